@@ -1,0 +1,43 @@
+// Tests of the CP932 helpers and the integer conversions.
+#include <gtest/gtest.h>
+
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/numconv.h"
+
+namespace {
+
+TEST(Cp932, RoundTripKeepsWindowsExtensions) {
+  // ～ － ① ㈱ exist in CP932 but not in plain Shift-JIS.
+  std::string s = rt::cp932("取引先～－①㈱ABC");
+  EXPECT_EQ(s.size(), 17u);  // seven double-byte characters and three ASCII
+  EXPECT_EQ(rt::utf8(s), "取引先～－①㈱ABC");
+}
+
+TEST(Cp932, BadBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(rt::utf8(std::string("A\x81", 2)), "A\xEF\xBF\xBD");
+}
+
+TEST(Cp932, FitWidthNeverSplitsADoubleByteCharacter) {
+  struct Case { const char* in; size_t width; const char* out; } cases[] = {
+      {"取引先", 5, "取引 "}, {"取引先", 6, "取引先"}, {"AB", 4, "AB  "},
+      {"A取", 2, "A "}, {"", 3, "   "}};
+  for (const auto& c : cases)
+    EXPECT_EQ(rt::fit_width(rt::cp932(c.in), c.width), rt::cp932(c.out)) << c.in << " " << c.width;
+}
+
+TEST(NumConv, HalvesAndOverflow) {
+  EXPECT_EQ(TO_I16(2.5), 3);
+  EXPECT_EQ(TO_I16(-2.5), -3);
+  EXPECT_EQ(TO_I16_EVEN(2.5), 2);
+  EXPECT_EQ(TO_I16(32767.4), 32767);
+  for (double bad : {32767.5, -32768.5, 1e300, double(NAN), double(INFINITY)}) {
+    try {
+      TO_I16(bad);
+      ADD_FAILURE() << bad;
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.number(), 6);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// Module SUB001 of the common library (declarations follow as the module is written).
+#pragma once

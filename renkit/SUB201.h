@@ -1,0 +1,2 @@
+// Module SUB201 of the common library (declarations follow as the module is written).
+#pragma once

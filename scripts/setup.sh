@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the system builds and tests with (only those missing),
+# then configures and builds everything into ./build. Safe to run again; never prompts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libcairo2-dev libsqlite3-dev libfontconfig-dev libfreetype-dev
+          fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils xvfb xauth xdotool
+          cups-client imagemagick)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
