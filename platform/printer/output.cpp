@@ -1,0 +1,202 @@
+// Print output: unnamed job files, their publishing, and the print queue.
+#include "platform/printer/output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/process.h"
+#include "platform/runtime/rt_error.h"
+
+extern char** environ;
+
+namespace prn {
+namespace {
+
+std::string with_slash(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// Runs ARGV (no shell) with stdin from IN_FD (or /dev/null), stdout into *OUT when OUT is
+// given, stderr to /dev/null; kills it after TIMEOUT_MS. Returns its exit status, -1
+// when it could not run or was killed.
+int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int timeout_ms) {
+  int pipefd[2] = {-1, -1};
+  if (out && pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (out)
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (out) close(pipefd[1]);
+  if (rc != 0) {
+    if (out) close(pipefd[0]);
+    return -1;
+  }
+  bool killed = false;
+  if (out) {
+    char buf[4096];
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      pollfd p{pipefd[0], POLLIN, 0};
+      if (spent >= timeout_ms || poll(&p, 1, static_cast<int>(timeout_ms - spent)) <= 0) {
+        kill(pid, SIGKILL);
+        killed = true;
+        break;
+      }
+      ssize_t n = read(pipefd[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out->append(buf, static_cast<size_t>(n));
+    }
+    close(pipefd[0]);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (killed || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string time_stamp() {
+  std::tm t = rt::now_local();
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &t);
+  return buf;
+}
+
+}  // namespace
+
+std::string print_dir() {
+  std::string d = rt::env("RENKIT_PRINT_DIR");
+  return with_slash(d.empty() ? "./print/" : d);
+}
+
+std::string safe_file_name(std::string_view doc) {
+  std::string name = rt::utf8(doc);
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|'`$&;!", c))
+      out += '_';
+    else
+      out += static_cast<char>(c);
+  }
+  size_t b = out.find_first_not_of(" .-");
+  size_t e = out.find_last_not_of(' ');
+  out = b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+  return out.empty() ? "print" : out;
+}
+
+OutputFile::OutputFile(const std::string& dir) : dir_(with_slash(dir)) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir_, ec);
+  if (!std::filesystem::is_directory(dir_, ec)) RT_RAISE(76);
+  fd_ = open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd_ < 0) {  // a file system without unnamed files: a hidden name, removed on discard
+    std::string templ = dir_ + ".printjob-XXXXXX.part";
+    fd_ = mkstemps(templ.data(), 5);
+    if (fd_ < 0) RT_RAISE(75);
+    fchmod(fd_, 0644);
+    temp_path_ = templ;
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (!published_) discard();
+}
+
+bool OutputFile::write_all(const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd_, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::string OutputFile::publish(std::string_view doc) {
+  if (fd_ < 0) RT_RAISE(75);
+  fsync(fd_);
+  std::string base = dir_ + safe_file_name(doc) + "_" + time_stamp();
+  std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int k = 1; k < 1000; ++k) {
+    std::string path = base + (k == 1 ? "" : "-" + std::to_string(k)) + ".pdf";
+    int rc = temp_path_.empty()
+                 ? linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                 : link(temp_path_.c_str(), path.c_str());
+    if (rc == 0) {
+      published_ = true;
+      discard();
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  RT_RAISE(75);
+}
+
+void OutputFile::discard() {
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  temp_path_.clear();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool send_to_queue(const std::string& queue, const std::string& title, int fd,
+                   std::string* error) {
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    *error = "the print file cannot be read back";
+    return false;
+  }
+  int rc = run({"lp", "-d", queue, "-t", title}, fd, nullptr, 60000);
+  if (rc == 0) return true;
+  *error = rc < 0 ? "lp could not be run" : "lp refused the job (exit " + std::to_string(rc) + ")";
+  return false;
+}
+
+std::vector<std::string> list_queues() {
+  std::string out;
+  std::vector<std::string> queues;
+  if (run({"lpstat", "-e"}, -1, &out, 3000) != 0) return queues;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t nl = out.find('\n', pos);
+    if (nl == std::string::npos) nl = out.size();
+    std::string q = out.substr(pos, nl - pos);
+    if (!q.empty()) queues.push_back(q);
+    pos = nl + 1;
+  }
+  return queues;
+}
+
+}  // namespace prn

@@ -1,0 +1,235 @@
+// Cairo drawing into a PDF stream, page by page; the stream goes to an OutputFile.
+#include "platform/printer/pdf_device.h"
+
+#include <cairo-pdf.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/printer/fontmap.h"
+#include "platform/printer/output.h"
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/rt_error.h"
+
+namespace prn {
+namespace {
+
+constexpr double kTwip = 1.0 / 20.0;  // points per twip
+
+// CP932 -> UTF-8 with one converter kept open; bytes that are not CP932 (a lone lead
+// byte) are dropped.
+class Utf8Converter {
+ public:
+  Utf8Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
+  ~Utf8Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  const std::string& operator()(std::string_view in) {
+    out_.resize(in.size() * 3 + 4);
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* dst = out_.data();
+    size_t room = out_.size();
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    while (left > 0) {
+      if (iconv(cd_, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) break;
+        ++src;  // skip the byte that is not CP932
+        --left;
+      }
+    }
+    out_.resize(static_cast<size_t>(dst - out_.data()));
+    return out_;
+  }
+
+ private:
+  iconv_t cd_;
+  std::string out_;
+};
+
+class PdfDevice : public Device {
+ public:
+  PdfDevice(const JobSetup& setup, const std::string& dir, std::string* last_output)
+      : setup_(setup), geo_(page_geometry(setup.paper, setup.orient)), out_(dir),
+        last_output_(last_output) {
+    if (last_output_) last_output_->clear();
+  }
+  ~PdfDevice() override { close_surface(); }
+
+  void begin_document(std::string_view name) override {
+    name_ = name;
+    surface_ = cairo_pdf_surface_create_for_stream(&PdfDevice::write_cb, this, geo_.paper_w_pt,
+                                                   geo_.paper_h_pt);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, rt::utf8(name).c_str());
+    cr_ = cairo_create(surface_);
+    cairo_translate(cr_, kMarginPt, kMarginPt);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+  }
+
+  void begin_page() override {
+    cairo_pdf_surface_set_size(surface_, geo_.paper_w_pt, geo_.paper_h_pt);
+  }
+
+  void end_page() override {
+    cairo_show_page(cr_);
+    ++pages_;
+  }
+
+  void text(double x, double y, std::string_view text, const Font& font, int mx,
+            int my) override {
+    const PrintFace& pf = print_face(font.face);
+    if (pf.face != face_ || font.size != size_) {
+      cairo_set_font_face(cr_, pf.face);
+      cairo_set_font_size(cr_, font.size);
+      face_ = pf.face;
+      size_ = font.size;
+    }
+    set_color(0);
+    const std::string& s = utf8_(text);
+    double ascent = pf.ascent * font.size;
+    if (mx == 1 && my == 1) {
+      cairo_move_to(cr_, x * kTwip, y * kTwip + ascent);
+      cairo_show_text(cr_, s.c_str());
+      return;
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, x * kTwip, y * kTwip);
+    cairo_scale(cr_, mx, my);
+    cairo_move_to(cr_, 0, ascent);
+    cairo_show_text(cr_, s.c_str());
+    cairo_restore(cr_);
+  }
+
+  void line(double x1, double y1, double x2, double y2, bool box, const Pen& pen) override {
+    if (!set_pen(pen)) return;
+    if (box) {
+      cairo_rectangle(cr_, std::min(x1, x2) * kTwip, std::min(y1, y2) * kTwip,
+                      std::fabs(x2 - x1) * kTwip, std::fabs(y2 - y1) * kTwip);
+    } else {
+      cairo_move_to(cr_, x1 * kTwip, y1 * kTwip);
+      cairo_line_to(cr_, x2 * kTwip, y2 * kTwip);
+    }
+    cairo_stroke(cr_);
+  }
+
+  void circle(double x, double y, double r, const Pen& pen) override {
+    if (!set_pen(pen)) return;
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, x * kTwip, y * kTwip, r * kTwip, 0, 2 * M_PI);
+    cairo_stroke(cr_);
+  }
+
+  void finish() override {
+    close_surface();
+    if (write_failed_) RT_RAISE(61);
+    if (pages_ == 0) {  // nothing to print
+      out_.discard();
+      return;
+    }
+    flush();
+    if (write_failed_) RT_RAISE(61);
+    if (!setup_.queue.empty()) {
+      std::string why;
+      if (send_to_queue(setup_.queue, rt::utf8(name_), out_.fd(), &why)) {
+        out_.discard();
+        return;
+      }
+      std::string path = out_.publish(name_);
+      std::fprintf(stderr, "print queue %s: %s; the document is kept as %s\n",
+                   setup_.queue.c_str(), why.c_str(), path.c_str());
+      if (last_output_) *last_output_ = path;
+      return;
+    }
+    std::string path = out_.publish(name_);
+    if (last_output_) *last_output_ = path;
+  }
+
+  void abandon() override {
+    abandoned_ = true;
+    close_surface();
+    out_.discard();
+  }
+
+ private:
+  static cairo_status_t write_cb(void* self, const unsigned char* data, unsigned int n) {
+    auto* d = static_cast<PdfDevice*>(self);
+    if (d->abandoned_) return CAIRO_STATUS_SUCCESS;
+    d->buf_.append(reinterpret_cast<const char*>(data), n);
+    if (d->buf_.size() >= (1u << 16)) d->flush();
+    return d->write_failed_ ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+  }
+
+  void flush() {
+    if (!buf_.empty() && !out_.write_all(buf_.data(), buf_.size())) write_failed_ = true;
+    buf_.clear();
+  }
+
+  void close_surface() {
+    if (!surface_) return;
+    cairo_destroy(cr_);
+    cairo_surface_finish(surface_);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) write_failed_ = true;
+    cairo_surface_destroy(surface_);
+    cr_ = nullptr;
+    surface_ = nullptr;
+  }
+
+  void set_color(uint32_t rgb) {
+    if (rgb == color_) return;
+    cairo_set_source_rgb(cr_, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                         (rgb & 0xFF) / 255.0);
+    color_ = rgb;
+  }
+
+  // Sets up the pen; false for the invisible pen.
+  bool set_pen(const Pen& pen) {
+    static const double kDash[] = {4, 2};
+    static const double kDot[] = {1, 1.5};
+    static const double kDashDot[] = {4, 1.5, 1, 1.5};
+    static const double kDashDotDot[] = {4, 1.5, 1, 1.5, 1, 1.5};
+    switch (pen.style) {
+      case 1: cairo_set_dash(cr_, kDash, 2, 0); break;
+      case 2: cairo_set_dash(cr_, kDot, 2, 0); break;
+      case 3: cairo_set_dash(cr_, kDashDot, 4, 0); break;
+      case 4: cairo_set_dash(cr_, kDashDotDot, 6, 0); break;
+      case 5: return false;
+      default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+    }
+    set_color(pen.color);
+    cairo_set_line_width(cr_, pen.width * kTwip);
+    return true;
+  }
+
+  JobSetup setup_;
+  PageGeometry geo_;
+  OutputFile out_;
+  std::string* last_output_;
+  std::string name_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  cairo_font_face_t* face_ = nullptr;
+  double size_ = 0;
+  uint32_t color_ = 0;
+  int pages_ = 0;
+  std::string buf_;
+  bool write_failed_ = false;
+  bool abandoned_ = false;
+  Utf8Converter utf8_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string& dir,
+                                        std::string* last_output) {
+  return std::make_unique<PdfDevice>(setup, dir, last_output);
+}
+
+std::unique_ptr<Printer> make_pdf_printer(SetupDialog dialog) {
+  return std::make_unique<Printer>(
+      [](const JobSetup& setup) { return make_pdf_device(setup, print_dir()); },
+      std::move(dialog));
+}
+
+}  // namespace prn

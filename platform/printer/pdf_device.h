@@ -1,0 +1,23 @@
+// The PDF device: a print job drawn through Cairo into a PDF with its fonts embedded.
+// A finished job with at least one page is named in the print directory, or handed
+// to the chosen print queue (and kept in the print directory when the queue refuses
+// it, so nothing is lost); a job given up or without pages leaves nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/printer/device.h"
+
+namespace prn {
+
+// A device for SETUP writing into DIR (default: the print directory). LAST_OUTPUT, when
+// given, receives the path of each published PDF ("" when nothing was published).
+std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string& dir,
+                                        std::string* last_output = nullptr);
+
+// The printer object of the programs: PDF devices in the print directory, the set-up
+// DIALOG given (the console panel in the programs).
+std::unique_ptr<Printer> make_pdf_printer(SetupDialog dialog);
+
+}  // namespace prn

@@ -1,0 +1,244 @@
+// Tests of real print jobs: the PDF read back with pdfinfo, pdftotext -bbox and
+// pdftoppm; the output rules (named only when finished, nothing left by a job given
+// up, safe names); and the print queue through a stand-in `lp`.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/printer/fontmap.h"
+#include "platform/printer/output.h"
+#include "platform/printer/pdf_device.h"
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/rt_error.h"
+
+namespace prn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+  std::vector<fs::path> v;
+  if (fs::exists(dir))
+    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
+  return v;
+}
+
+class PdfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/prntestXXXXXX";
+    dir = mkdtemp(templ);
+    out_dir = dir / "out";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A printer writing into out_dir with SETUP chosen in its dialog.
+  std::unique_ptr<Printer> printer(JobSetup setup) {
+    return std::make_unique<Printer>(
+        [this](const JobSetup& s) { return make_pdf_device(s, out_dir.string(), &last); },
+        [setup](JobSetup& s) {
+          s = setup;
+          return true;
+        });
+  }
+  std::unique_ptr<Printer> start(JobSetup setup, std::string_view doc) {
+    auto p = printer(setup);
+    EXPECT_TRUE(p->setup_dialog());
+    p->open_device("SETUPPRINTER:");
+    p->start_doc(doc);
+    Font f;
+    f.face = rt::cp932("ＭＳ 明朝");
+    f.size = 10;
+    p->set_font(f);
+    return p;
+  }
+
+  fs::path dir, out_dir;
+  std::string last;
+};
+
+TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
+  auto p = start({"", kPaperA4, kLandscape}, rt::cp932("試験頁"));
+  p->start_page();
+  p->set_current_pos(2000, 1000);  // 100 pt, 50 pt into the printable area
+  p->print_text(rt::cp932("取引先一覧"));
+  p->line(0, 4000, 10000, 4000, false, kPenSolid);  // y = 200 pt
+  p->end_page();
+  p->start_page();
+  p->set_current_pos(0, 0);
+  p->print_text(rt::cp932("二頁目"));
+  p->end_doc();
+
+  ASSERT_FALSE(last.empty());
+  ASSERT_TRUE(fs::exists(last));
+  std::string pdf = last;
+  std::string info = run("pdfinfo '" + pdf + "'");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +試験頁"))) << info;
+  std::string fonts = run("pdffonts '" + pdf + "'");
+  EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find(" yes "), std::string::npos) << "fonts are embedded:\n" << fonts;
+
+  // The Japanese text comes back, its cell's top-left corner where it was put.
+  std::string bbox = run("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+  std::smatch m;
+  std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">取引先一覧</word>)re");
+  ASSERT_TRUE(std::regex_search(bbox, m, word)) << bbox;
+  EXPECT_NEAR(std::stod(m[1]), kMarginPt + 100, 1.0);
+  EXPECT_NEAR(std::stod(m[2]), kMarginPt + 50, 1.0);
+  EXPECT_NEAR(std::stod(m[3]), kMarginPt + 150, 1.0);  // five full-width characters, 10 pt each
+  EXPECT_NEAR(std::stod(m[4]), kMarginPt + 60, 1.0);
+  EXPECT_NE(run("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"), std::string::npos);
+
+  // The line is dark on its pixel row and nowhere near it (one pixel per point).
+  run("pdftoppm -f 1 -l 1 -r 72 -gray '" + pdf + "' '" + (dir / "page").string() + "'");
+  std::ifstream pgm(dir / "page-1.pgm", std::ios::binary);
+  ASSERT_TRUE(pgm.good());
+  std::string magic;
+  int w, h, maxv;
+  pgm >> magic >> w >> h >> maxv;
+  pgm.get();
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h);
+  pgm.read(reinterpret_cast<char*>(px.data()), px.size());
+  ASSERT_EQ(w, 842);
+  auto darkest = [&](int row, int x0, int x1) {
+    int d = 255;
+    for (int x = x0; x < x1; ++x) d = std::min<int>(d, px[static_cast<size_t>(row) * w + x]);
+    return d;
+  };
+  int row = static_cast<int>(std::floor(kMarginPt + 200));
+  int x0 = static_cast<int>(kMarginPt) + 20, x1 = static_cast<int>(kMarginPt + 480);
+  EXPECT_LT(std::min(darkest(row, x0, x1), darkest(row + 1, x0, x1)), 160);
+  EXPECT_EQ(darkest(row - 3, x0, x1), 255);
+  EXPECT_EQ(darkest(row + 4, x0, x1), 255);
+  EXPECT_EQ(darkest(row, static_cast<int>(kMarginPt + 510), 800), 255);  // the line ends
+}
+
+TEST_F(PdfTest, OnlyAFinishedJobLeavesAFile) {
+  {
+    auto p = start({"", kPaperA4, kPortrait}, "RUN");
+    p->print_text("A");
+    EXPECT_TRUE(files_in(out_dir).empty()) << "nothing shows while the job runs";
+    p->release();  // given up
+  }
+  {
+    auto p = start({"", kPaperA4, kPortrait}, "RUN");
+    p->print_text("A");
+  }  // the program ends with the job open
+  EXPECT_TRUE(files_in(out_dir).empty());
+  {
+    auto p = start({"", kPaperA4, kPortrait}, "EMPTY");
+    p->end_doc();  // no page: nothing to print
+  }
+  EXPECT_TRUE(files_in(out_dir).empty());
+  // Two finished jobs of the same name in the same second both stay.
+  for (int i = 0; i < 2; ++i) {
+    auto p = start({"", kPaperA4, kPortrait}, "LIST");
+    p->print_text("A");
+    p->end_doc();
+  }
+  auto files = files_in(out_dir);
+  ASSERT_EQ(files.size(), 2u);
+  for (auto& f : files) EXPECT_EQ(f.filename().string().substr(0, 5), "LIST_");
+}
+
+TEST_F(PdfTest, DocumentNameCannotLeaveThePrintDirectory) {
+  auto p = start({"", kPaperA4, kPortrait}, "../../etc/x:y");
+  p->print_text("A");
+  p->end_doc();
+  auto files = files_in(out_dir);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].parent_path(), out_dir);
+  EXPECT_EQ(files[0].filename().string().substr(0, 15), "_.._etc_x_y_202");
+}
+
+TEST(SafeFileName, Cases) {
+  struct Case { const char* doc; const char* name; } cases[] = {
+      {"取引先一覧表", "取引先一覧表"}, {"a/b\\c", "a_b_c"}, {"..", "print"},
+      {"", "print"}, {"$(rm x);`y`", "_(rm x)__y_"}, {"  .hidden ", "hidden"}};
+  for (const Case& c : cases) EXPECT_EQ(safe_file_name(rt::cp932(c.doc)), c.name) << c.doc;
+}
+
+TEST(PrintFonts, SpecFaceNamesResolveToTheIpaFonts) {
+  EXPECT_EQ(family_for(rt::cp932("ＭＳ 明朝")), "IPAMincho");
+  EXPECT_EQ(family_for(rt::cp932("ＭＳ ゴシック")), "IPAGothic");
+  EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ ゴシック")).file).filename(), "ipag.ttf");
+  EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ 明朝")).file).filename(), "ipam.ttf");
+}
+
+class QueueTest : public PdfTest {
+ protected:
+  void SetUp() override {
+    PdfTest::SetUp();
+    fs::create_directories(dir / "bin");
+    old_path = getenv("PATH");
+    setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path.c_str(), 1);
+    PdfTest::TearDown();
+  }
+  // A stand-in lp that keeps its arguments and its input, and exits with RC.
+  void fake_lp(int rc) {
+    std::ofstream f(dir / "bin" / "lp");
+    f << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (dir / "args").string()
+      << "'\ncat > '" << (dir / "job.pdf").string() << "'\nexit " << rc << "\n";
+    f.close();
+    fs::permissions(dir / "bin" / "lp", fs::perms::owner_all);
+  }
+  std::string old_path;
+};
+
+TEST_F(QueueTest, FinishedJobGoesToLpWithoutAShell) {
+  fake_lp(0);
+  auto p = start({"office-1", kPaperA4, kPortrait}, "$(touch pwned)");
+  p->print_text("A");
+  p->end_doc();
+  std::ifstream a(dir / "args");
+  std::stringstream args;
+  args << a.rdbuf();
+  EXPECT_EQ(args.str(), "-d\noffice-1\n-t\n$(touch pwned)\n");
+  EXPECT_EQ(run("head -c 5 '" + (dir / "job.pdf").string() + "'"), "%PDF-");
+  EXPECT_TRUE(files_in(out_dir).empty());
+  EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(QueueTest, RefusedJobIsKeptInThePrintDirectory) {
+  fake_lp(1);
+  auto p = start({"office-1", kPaperA4, kPortrait}, "LIST");
+  p->print_text("A");
+  p->end_doc();
+  ASSERT_EQ(files_in(out_dir).size(), 1u);
+  EXPECT_EQ(last, files_in(out_dir)[0].string());
+}
+
+TEST_F(QueueTest, AbandonedJobQueuesNothing) {
+  fake_lp(0);
+  {
+    auto p = start({"office-1", kPaperA4, kPortrait}, "LIST");
+    p->print_text("A");
+  }
+  EXPECT_FALSE(fs::exists(dir / "args"));
+}
+
+}  // namespace
+}  // namespace prn
