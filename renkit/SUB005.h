@@ -1,2 +1,6 @@
-// Module SUB005 of the common library (declarations follow as the module is written).
+// Module SUB005: the console window's close button.
 #pragma once
+
+// Disables the window's close button: close requests are ignored for the program's life,
+// so it ends only through its own end question or abnormal end.
+void CLOSE_BUTTON_OFF();

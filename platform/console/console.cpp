@@ -1,0 +1,715 @@
+// The console engine: one per process, holding the cell grid, the graphics layer, the
+// composite framebuffer, the colour state, the key queue with the key script, and the
+// backend that presents it all.
+//
+// Pixels: `text_` is the grid rendered alone (cell fields and glyphs); `gfx_` is the drawn
+// graphics layer (0 = nothing drawn, else 0xFF000000 | RGB); `fb_` is the composite that
+// pixel reads, snapshots and the window see. Grid writes mark rows dirty; sync() re-renders
+// those rows into `text_` and re-composites them, graphics writes update `fb_` directly.
+#include "platform/console/console.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include "platform/console/backend.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/grid.h"
+#include "platform/console/keyscript.h"
+#include "platform/console/png.h"
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/process.h"
+#include "platform/runtime/rt_error.h"
+
+namespace console {
+namespace {
+
+// The 16-colour palette of background and drawing colours.
+constexpr uint32_t kPalette[16] = {
+    0x000000, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xC0C0C0,
+    0x808080, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
+// Text colours (foreground AND 7) of display modes 0, 1 and of modes 4, 5.
+constexpr uint32_t kTextDim[8] = {0x808080, 0x000080, 0x800000, 0x800080,
+                                  0x008000, 0x008080, 0x808000, 0xC0C0C0};
+constexpr uint32_t kTextBright[8] = {0x000000, 0x0000FF, 0xFF0000, 0xFF00FF,
+                                     0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
+
+const std::string kDefaultFont = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";  // "ＭＳ 明朝"
+
+bool valid_mode(int m) { return m == 0 || m == 1 || m == 4 || m == 5; }
+
+int round_px(double v) { return static_cast<int>(std::lround(v)); }  // halves away from 0
+
+struct Engine {
+  std::unique_ptr<Backend> backend;
+  bool is_headless = true;
+  Grid grid;
+  Glyphs glyphs;
+  std::string font_name = kDefaultFont;
+  double font_size = 16;
+  int coord_mode = 0;
+  int fg = 7, bg = 0, draw = 15, mode = 4;
+  bool cursor_visible = false;
+  double scale_w = 0, scale_h = 0;  // 0: pixel scale
+  int fb_w = 0, fb_h = 0;
+  std::vector<uint32_t> text_, gfx_, fb_;
+  bool close_enabled = true;
+  int pointer = 0;
+  bool ime_open = false;
+  ImeFont ime_font;
+  int ime_x = -1, ime_y = -1;
+  int beeps = 0;
+  std::function<void()> hardcopy;
+  // Keys.
+  std::deque<int> pending;
+  std::deque<ScriptItem> script;
+  bool has_script = false;
+  std::function<void()> wait_hook;
+  std::function<void(const std::string&)> sync_handler;
+  bool throw_on_end = false;
+
+  void init_from_env();
+  void layout();  // resizes the pixel buffers to the grid and font, redraws all
+  void sync();
+  void render_row(int row);
+  void composite_rows(int y0, int y1);
+  void present();
+  void set_gfx(int x, int y, uint32_t rgb);
+  double to_px_x(double x) const {
+    return scale_w > 0 ? x * backend->client_size().w / scale_w : x;
+  }
+  double to_px_y(double y) const {
+    return scale_h > 0 ? y * backend->client_size().h / scale_h : y;
+  }
+  uint32_t color_rgb(int c) const { return kPalette[(c < 0 ? draw : c) & 15]; }
+  void wait_point(int timeout_ms);
+  [[noreturn]] void end_run(int status, const std::string& why);
+  void do_sync(const std::string& name);
+};
+
+Engine* g_engine = nullptr;
+
+Engine& E() {
+  if (!g_engine) {
+    g_engine = new Engine();  // lives until the process ends (used by the exit handler)
+    g_engine->init_from_env();
+  }
+  return *g_engine;
+}
+
+void Engine::init_from_env() {
+  grid.resize(80, 25);
+  glyphs.load(font_name, static_cast<int>(font_size));
+  std::string which = rt::env("RENKIT_CONSOLE");
+  if (which.empty())
+    which = (!rt::env("DISPLAY").empty() || !rt::env("WAYLAND_DISPLAY").empty()) ? "sdl"
+                                                                                : "headless";
+  int w = grid.cols() * glyphs.cell_w(), h = grid.rows() * glyphs.cell_h();
+  if (which == "sdl") {
+    std::string err;
+    backend = make_sdl_backend(w, h, &err);
+    if (!backend) {
+      std::fprintf(stderr, "console: cannot open a window (%s); set RENKIT_CONSOLE=headless "
+                   "and RENKIT_KEYS to run without a display\n", err.c_str());
+      std::fflush(stderr);
+      std::_Exit(kExitNoInput);
+    }
+    is_headless = false;
+  } else {
+    backend = make_headless_backend(w, h);
+  }
+  std::string keys = rt::env("RENKIT_KEYS");
+  if (!keys.empty()) {
+    std::ifstream in(keys, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "console: cannot read the key script %s\n", keys.c_str());
+      std::_Exit(kExitNoInput);
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+      script = parse_key_script(text);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "console: %s (%s)\n", e.what(), keys.c_str());
+      std::_Exit(kExitNoInput);
+    }
+    has_script = true;
+  }
+  layout();
+  std::atexit([] { write_exit_files(); });
+}
+
+void Engine::layout() {
+  fb_w = grid.cols() * glyphs.cell_w();
+  fb_h = grid.rows() * glyphs.cell_h();
+  size_t n = static_cast<size_t>(fb_w) * fb_h;
+  text_.assign(n, 0);
+  gfx_.assign(n, 0);
+  fb_.assign(n, 0);
+  grid.mark_all_dirty();
+  sync();
+}
+
+void Engine::render_row(int row) {
+  int cw = glyphs.cell_w(), ch = glyphs.cell_h();
+  for (int c = 0; c < grid.cols(); ++c) {
+    const GridCell& cell = grid.at(c, row);
+    if (cell.kind == 2) continue;  // drawn with its lead cell
+    int cells = cell.kind == 1 && c + 1 < grid.cols() ? 2 : 1;
+    uint32_t ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
+    uint32_t field = kPalette[cell.bg & 15];
+    if (cell.mode == 1 || cell.mode == 5 || cell.fg > 7) std::swap(ink, field);
+    uint16_t code = cells == 2 ? static_cast<uint16_t>(cell.byte << 8 | grid.at(c + 1, row).byte)
+                               : cell.byte;
+    const GlyphImage& g = glyphs.get(code, cells);
+    for (int y = 0; y < ch; ++y) {
+      uint32_t* dst = &text_[static_cast<size_t>(row * ch + y) * fb_w + c * cw];
+      const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
+      for (int x = 0; x < g.w; ++x) {
+        uint32_t al = a[x];
+        if (al == 0) {
+          dst[x] = field;
+        } else if (al == 255) {
+          dst[x] = ink;
+        } else {
+          uint32_t out = 0;
+          for (int sh = 0; sh < 24; sh += 8) {
+            int f = (field >> sh) & 0xFF, k = (ink >> sh) & 0xFF;
+            out |= static_cast<uint32_t>(f + (k - f) * static_cast<int>(al) / 255) << sh;
+          }
+          dst[x] = out;
+        }
+      }
+    }
+  }
+}
+
+void Engine::composite_rows(int y0, int y1) {
+  for (size_t i = static_cast<size_t>(y0) * fb_w; i < static_cast<size_t>(y1) * fb_w; ++i)
+    fb_[i] = gfx_[i] ? (gfx_[i] & 0xFFFFFF) : text_[i];
+}
+
+void Engine::sync() {
+  auto& dirty = grid.dirty();
+  int ch = glyphs.cell_h();
+  for (int r = 0; r < grid.rows(); ++r) {
+    if (!dirty[r]) continue;
+    render_row(r);
+    composite_rows(r * ch, (r + 1) * ch);
+    dirty[r] = false;
+  }
+}
+
+void Engine::present() {
+  if (is_headless) return;
+  sync();
+  CaretInfo caret{std::min(grid.cur_col, grid.cols() - 1) * glyphs.cell_w(),
+                  grid.cur_row * glyphs.cell_h(), glyphs.cell_w(), glyphs.cell_h(),
+                  cursor_visible};
+  backend->present(fb_.data(), fb_w, fb_h, caret);
+}
+
+void Engine::set_gfx(int x, int y, uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= fb_w || y >= fb_h) return;
+  size_t i = static_cast<size_t>(y) * fb_w + x;
+  gfx_[i] = 0xFF000000u | rgb;
+  fb_[i] = rgb;
+}
+
+void Engine::end_run(int status, const std::string& why) {
+  if (throw_on_end) throw ScriptEnded(why);
+  sync();
+  std::fprintf(stderr, "console: %s\n", why.c_str());
+  if (status == kExitScriptEnd)
+    std::fprintf(stderr, "console: the screen at the end:\n%s", screen_text().c_str());
+  write_exit_files();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+void Engine::do_sync(const std::string& name) {
+  if (sync_handler) {
+    sync_handler(name);
+    return;
+  }
+  std::string dir = rt::env("RENKIT_SYNC_DIR");
+  if (dir.empty()) dir = ".";
+  std::string base = dir + "/" + name;
+  { std::ofstream(base + ".ready") << "ready\n"; }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct stat st;
+  while (stat((base + ".go").c_str(), &st) != 0) {
+    if (std::chrono::steady_clock::now() > deadline)
+      end_run(kExitScriptEnd, "no go-ahead for {Sync:" + name + "} within 60 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A wait point: the program waits for a key. With a key script, the next scripted key
+// becomes pending (running the dump, snapshot and sync items before it); without one, the
+// window delivers input for up to TIMEOUT_MS (headless: the run ends, nothing can answer).
+void Engine::wait_point(int timeout_ms) {
+  present();
+  if (wait_hook) wait_hook();
+  if (!has_script) {
+    if (is_headless)
+      end_run(kExitNoInput,
+              "no display and no key script (RENKIT_KEYS): nothing can answer the program");
+    if (!backend->pump(timeout_ms) && close_enabled) std::exit(1);
+    return;
+  }
+  if (!is_headless) backend->pump(0);  // keep the window alive
+  while (true) {
+    if (script.empty())
+      end_run(kExitScriptEnd, "the key script is used up and the program waits for a key");
+    ScriptItem it = script.front();
+    script.pop_front();
+    switch (it.kind) {
+      case ScriptItem::kKey:
+        pending.push_back(it.key);
+        return;
+      case ScriptItem::kDump: {
+        sync();
+        std::ofstream(it.arg, std::ios::binary) << screen_text();
+        break;
+      }
+      case ScriptItem::kSnap:
+        sync();
+        write_png(it.arg);
+        break;
+      case ScriptItem::kSync:
+        do_sync(it.arg);
+        break;
+    }
+  }
+}
+
+void check_cell(int col, int row) {
+  Engine& e = E();
+  if (col < 0 || row < 0 || col >= e.grid.cols() || row >= e.grid.rows()) RT_RAISE(5);
+}
+
+void plot_line(int x1, int y1, int x2, int y2, int style, uint32_t rgb) {
+  // On/off run lengths in pixels of the pen styles (dash, dot, dash-dot, dash-dot-dot).
+  static const std::vector<int> kPatterns[5] = {
+      {1, 0}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+  if (style < 0 || style > 4) return;  // 5 invisible; anything else draws nothing
+  const std::vector<int>& pat = kPatterns[style];
+  int period = 0;
+  for (int v : pat) period += v;
+  Engine& e = E();
+  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy, step = 0;
+  while (true) {
+    bool on = true;
+    if (style != 0) {
+      int pos = step % period, acc = 0;
+      for (size_t k = 0; k < pat.size(); ++k) {
+        acc += pat[k];
+        if (pos < acc) {
+          on = (k % 2) == 0;
+          break;
+        }
+      }
+    }
+    if (on) e.set_gfx(x1, y1, rgb);
+    if (x1 == x2 && y1 == y2) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+    ++step;
+  }
+}
+
+}  // namespace
+
+// ---- start and end ------------------------------------------------------------------
+
+void start() { E(); }
+
+void write_exit_files() {
+  if (!g_engine) return;
+  g_engine->sync();
+  std::string dump = rt::env("RENKIT_SCREEN_DUMP");
+  if (!dump.empty()) std::ofstream(dump, std::ios::binary) << screen_text();
+  std::string snap = rt::env("RENKIT_SNAPSHOT");
+  if (!snap.empty()) write_png(snap);
+}
+
+// ---- grid, font, coordinate mode ----------------------------------------------------
+
+void set_text_size(int cols, int rows) {
+  if (cols < 1 || rows < 1 || cols > 255 || rows > 255) RT_RAISE(5);
+  Engine& e = E();
+  e.grid.resize(cols, rows);
+  e.layout();
+  e.present();
+}
+int cols() { return E().grid.cols(); }
+int rows() { return E().grid.rows(); }
+
+void set_font(const std::string& name, double size_px) {
+  int size = round_px(size_px);
+  if (!std::isfinite(size_px) || size < 4 || size > 96) RT_RAISE(5);
+  size &= ~1;  // a cell is half the size wide: keep it whole
+  Engine& e = E();
+  e.font_name = name;
+  e.font_size = size_px;
+  e.glyphs.load(name, size);
+  e.layout();
+  e.present();
+}
+const std::string& font_name() { return E().font_name; }
+double font_size() { return E().font_size; }
+int cell_width() { return E().glyphs.cell_w(); }
+int cell_height() { return E().glyphs.cell_h(); }
+
+void set_coord_mode(int mode) { E().coord_mode = mode; }
+int coord_mode() { return E().coord_mode; }
+
+// ---- cursor and text ----------------------------------------------------------------
+
+void locate(int col, int row) {
+  check_cell(col, row);
+  E().grid.cur_col = col;
+  E().grid.cur_row = row;
+}
+void locate(int col, int row, bool visible) {
+  locate(col, row);
+  E().cursor_visible = visible;
+}
+void show_cursor(bool visible) { E().cursor_visible = visible; }
+int cursor_col() { return std::min(E().grid.cur_col, E().grid.cols() - 1); }
+int cursor_row() { return E().grid.cur_row; }
+bool cursor_visible() { return E().cursor_visible; }
+
+void print(std::string_view text) {
+  Engine& e = E();
+  e.grid.write(text, static_cast<uint8_t>(e.fg), static_cast<uint8_t>(e.bg),
+               static_cast<uint8_t>(e.mode));
+}
+void print_line(std::string_view text) {
+  print(text);
+  E().grid.newline();
+}
+
+std::string number_text(double v) {
+  std::string out = v < 0 ? "-" : " ";
+  double a = std::fabs(v);
+  char buf[64];
+  if (a >= 1e15 || (a != 0 && a < 1e-15)) {
+    std::snprintf(buf, sizeof buf, "%.14E", a);
+    std::string s = buf;  // mantissa without trailing zeros, then the exponent
+    auto epos = s.find('E');
+    std::string mant = s.substr(0, epos), ex = s.substr(epos);
+    while (mant.back() == '0') mant.pop_back();
+    if (mant.back() == '.') mant.pop_back();
+    out += mant + ex;
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", a);
+    std::string s = buf;
+    if (s.find('e') != std::string::npos) {  // %g chose an exponent: write it out plainly
+      std::snprintf(buf, sizeof buf, "%.15f", a);
+      s = buf;
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    out += s;
+  }
+  return out + " ";
+}
+void print_number(double v) { print(number_text(v)); }
+
+void cls() {
+  Engine& e = E();
+  e.grid.clear();
+  std::fill(e.gfx_.begin(), e.gfx_.end(), 0);
+  e.sync();
+}
+
+void clear_graphics() {
+  Engine& e = E();
+  std::fill(e.gfx_.begin(), e.gfx_.end(), 0);
+  e.sync();
+  e.fb_ = e.text_;
+}
+
+// ---- colour -------------------------------------------------------------------------
+
+void color(int fg, int bg, int draw, int mode) {
+  auto bad = [](int v, int hi) { return v != kKeep && (v < 0 || v > hi); };
+  if (bad(fg, 15) || bad(bg, 15) || bad(draw, 15) || (mode != kKeep && !valid_mode(mode)))
+    RT_RAISE(5);
+  Engine& e = E();
+  if (fg != kKeep) e.fg = fg;
+  if (bg != kKeep) e.bg = bg;
+  if (draw != kKeep) e.draw = draw;
+  if (mode != kKeep) e.mode = mode;
+}
+int fg_color() { return E().fg; }
+int bg_color() { return E().bg; }
+int draw_color() { return E().draw; }
+int display_mode() { return E().mode; }
+uint32_t palette_rgb(int index) { return kPalette[index & 15]; }
+uint32_t text_rgb(int fg, int mode) {
+  return (mode == 0 || mode == 1 ? kTextDim : kTextBright)[fg & 7];
+}
+
+// ---- graphics -----------------------------------------------------------------------
+
+void line(double x1, double y1, double x2, double y2, int style, int color) {
+  Engine& e = E();
+  e.sync();
+  plot_line(round_px(e.to_px_x(x1)), round_px(e.to_px_y(y1)), round_px(e.to_px_x(x2)),
+            round_px(e.to_px_y(y2)), style, e.color_rgb(color));
+}
+
+void box(double x1, double y1, double x2, double y2, int style, int color) {
+  Engine& e = E();
+  e.sync();
+  int a = round_px(e.to_px_x(x1)), b = round_px(e.to_px_y(y1));
+  int c = round_px(e.to_px_x(x2)), d = round_px(e.to_px_y(y2));
+  uint32_t rgb = e.color_rgb(color);
+  plot_line(a, b, c, b, style, rgb);
+  plot_line(c, b, c, d, style, rgb);
+  plot_line(c, d, a, d, style, rgb);
+  plot_line(a, d, a, b, style, rgb);
+}
+
+void pset(double x, double y, int color) {
+  Engine& e = E();
+  e.sync();
+  e.set_gfx(round_px(e.to_px_x(x)), round_px(e.to_px_y(y)), e.color_rgb(color));
+}
+
+int point(double x, double y) {
+  Engine& e = E();
+  e.sync();
+  int px = round_px(e.to_px_x(x)), py = round_px(e.to_px_y(y));
+  if (px < 0 || py < 0 || px >= e.fb_w || py >= e.fb_h) return 0;
+  return e.fb_[static_cast<size_t>(py) * e.fb_w + px] == kPalette[e.bg] ? 0 : -1;
+}
+
+void draw_char(double x, double y, std::string_view ch, int mx, int my) {
+  if (ch.empty()) return;
+  if (mx < 1 || my < 1) RT_RAISE(5);
+  Engine& e = E();
+  e.sync();
+  uint8_t b = static_cast<uint8_t>(ch[0]);
+  bool dbl = rt::is_lead_byte(b) && ch.size() > 1;
+  uint16_t code = dbl ? static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(ch[1])) : b;
+  const GlyphImage& g = e.glyphs.get(code, dbl ? 2 : 1);
+  int x0 = round_px(e.to_px_x(x)), y0 = round_px(e.to_px_y(y));
+  uint32_t ink = text_rgb(e.fg, e.mode);
+  for (int gy = 0; gy < g.h; ++gy)
+    for (int gx = 0; gx < g.w; ++gx)
+      if (g.alpha[static_cast<size_t>(gy) * g.w + gx] >= 128)
+        for (int j = 0; j < my; ++j)
+          for (int i = 0; i < mx; ++i) e.set_gfx(x0 + gx * mx + i, y0 + gy * my + j, ink);
+}
+
+void set_scale(double w, double h) {
+  if (!(w > 0) || !(h > 0)) RT_RAISE(5);
+  E().scale_w = w;
+  E().scale_h = h;
+}
+void reset_scale() {
+  E().scale_w = 0;
+  E().scale_h = 0;
+}
+
+// ---- window -------------------------------------------------------------------------
+
+Size screen_size() { return E().backend->screen_size(); }
+Size outer_size() { return E().backend->outer_size(); }
+Size client_size() { return E().backend->client_size(); }
+void resize_window(int w, int h) {
+  E().backend->resize(w, h);
+  E().present();
+}
+void move_window(int x, int y) { E().backend->move(x, y); }
+int window_x() { return E().backend->x(); }
+int window_y() { return E().backend->y(); }
+void hide_window() { E().backend->set_visible(false); }
+void show_window() {
+  E().backend->set_visible(true);
+  E().present();
+}
+bool window_visible() { return E().backend->visible(); }
+void set_close_enabled(bool enabled) { E().close_enabled = enabled; }
+bool close_enabled() { return E().close_enabled; }
+void set_pointer(int shape) {
+  E().pointer = shape == 2 ? 2 : 0;
+  E().backend->set_pointer(E().pointer);
+}
+int pointer() { return E().pointer; }
+
+// ---- beep, input method, hard copy ----------------------------------------------------
+
+void beep() {
+  Engine& e = E();
+  ++e.beeps;
+  e.backend->beep();
+  std::string log = rt::env("RENKIT_BEEP_LOG");
+  if (!log.empty()) std::ofstream(log, std::ios::app) << "beep\n";
+}
+int beep_count() { return E().beeps; }
+
+void set_ime_open(bool open) {
+  Engine& e = E();
+  e.ime_open = open;
+  e.backend->set_ime(open, caret_x(), caret_y(), e.glyphs.cell_h());
+}
+bool ime_open() { return E().ime_open; }
+void set_ime_font(const ImeFont& font) { E().ime_font = font; }
+ImeFont ime_font() { return E().ime_font; }
+void set_ime_position(int x, int y) {
+  Engine& e = E();
+  e.ime_x = x;
+  e.ime_y = y;
+  e.backend->set_ime(e.ime_open, x, y, e.glyphs.cell_h());
+}
+int caret_x() { return cursor_col() * E().glyphs.cell_w(); }
+int caret_y() { return cursor_row() * E().glyphs.cell_h(); }
+
+Framebuffer framebuffer() {
+  Engine& e = E();
+  e.sync();
+  return Framebuffer{e.fb_w, e.fb_h, e.fb_};
+}
+void set_hardcopy_handler(std::function<void()> handler) { E().hardcopy = std::move(handler); }
+void hardcopy() {
+  if (E().hardcopy) E().hardcopy();
+}
+
+std::string screen_text() {
+  Engine& e = E();
+  std::string out;
+  for (int r = 0; r < e.grid.rows(); ++r) {
+    std::string line = rt::utf8(e.grid.row_bytes(r));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool write_png(const std::string& path) {
+  Engine& e = E();
+  e.sync();
+  return write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h);
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+int inkey() {
+  Engine& e = E();
+  if (!e.is_headless && e.pending.empty()) {
+    if (!e.backend->pump(0) && e.close_enabled) std::exit(1);
+  }
+  if (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kKey &&
+      e.script.front().marked) {
+    int k = e.script.front().key;
+    e.script.pop_front();
+    return k;
+  }
+  if (e.pending.empty()) return kNoKey;
+  int k = e.pending.front();
+  e.pending.pop_front();
+  return k;
+}
+
+int getkey() {
+  Engine& e = E();
+  while (true) {
+    int k = inkey();
+    if (k != kNoKey) return k;
+    e.wait_point(-1);
+  }
+}
+
+void idle() { E().wait_point(10); }
+
+int wait_key() {
+  int k;
+  while ((k = inkey()) == kNoKey) idle();
+  return k;
+}
+
+void set_key_script(std::string_view text) {
+  Engine& e = E();
+  e.script = parse_key_script(text);
+  e.pending.clear();
+  e.has_script = true;
+}
+bool has_key_script() { return E().has_script; }
+void set_wait_hook(std::function<void()> hook) { E().wait_hook = std::move(hook); }
+void set_sync_handler(std::function<void(const std::string&)> h) {
+  E().sync_handler = std::move(h);
+}
+void set_throw_on_script_end(bool enabled) { E().throw_on_end = enabled; }
+void push_key(int key) { E().pending.push_back(key); }
+
+// ---- cells --------------------------------------------------------------------------
+
+Cell cell(int col, int row) {
+  check_cell(col, row);
+  const GridCell& g = E().grid.at(col, row);
+  Cell c;
+  c.byte = g.byte;
+  c.lead = g.kind == 1;
+  c.trail = g.kind == 2;
+  c.fg = g.fg;
+  c.bg = g.bg;
+  c.mode = g.mode;
+  c.reverse = g.mode == 1 || g.mode == 5 || g.fg > 7;
+  return c;
+}
+std::string row_bytes(int row) {
+  if (row < 0 || row >= E().grid.rows()) RT_RAISE(5);
+  return E().grid.row_bytes(row);
+}
+
+void reset_for_test() {
+  Engine& e = E();
+  e.backend = make_headless_backend(640, 400);
+  e.is_headless = true;
+  e.font_name = kDefaultFont;
+  e.font_size = 16;
+  e.glyphs.load(e.font_name, 16);
+  e.grid.resize(80, 25);
+  e.coord_mode = 0;
+  e.fg = 7, e.bg = 0, e.draw = 15, e.mode = 4;
+  e.cursor_visible = false;
+  e.scale_w = e.scale_h = 0;
+  e.close_enabled = true;
+  e.pointer = 0;
+  e.ime_open = false;
+  e.ime_font = ImeFont{};
+  e.ime_x = e.ime_y = -1;
+  e.beeps = 0;
+  e.hardcopy = nullptr;
+  e.pending.clear();
+  e.script.clear();
+  e.has_script = false;
+  e.wait_hook = nullptr;
+  e.sync_handler = nullptr;
+  e.throw_on_end = true;
+  e.layout();
+}
+
+}  // namespace console

@@ -1,0 +1,259 @@
+// Tests of the console engine and its headless backend: text placement, double-byte cells,
+// colours and display modes, the key script's delivery rules, and program runs through the
+// test kit.
+#include "platform/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console/testkit.h"
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/rt_error.h"
+
+namespace tk = console::testkit;
+using rt::cp932;
+
+namespace {
+
+int error_number(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ConsoleText, PrintsAtCursorAndWrapsAndScrolls) {
+  tk::start(10, 3);
+  console::locate(7, 0);
+  console::print("ABCDE");  // 3 fit on row 0, the rest wraps to row 1
+  EXPECT_EQ(tk::row(0), "       ABC");
+  EXPECT_EQ(tk::row(1), "DE        ");
+  console::locate(0, 2);
+  console::print_line("last");  // a line end on the last row scrolls up
+  EXPECT_EQ(tk::row(0), "DE        ");
+  EXPECT_EQ(tk::row(1), "last      ");
+  EXPECT_EQ(tk::row(2), "          ");
+  EXPECT_EQ(console::cursor_row(), 2);
+  EXPECT_EQ(console::cursor_col(), 0);
+}
+
+TEST(ConsoleText, FillingTheLastCellDoesNotScroll) {
+  tk::start(4, 2);
+  console::locate(0, 1);
+  console::print("WXYZ");
+  EXPECT_EQ(tk::row(0), "    ");
+  EXPECT_EQ(tk::row(1), "WXYZ");
+}
+
+TEST(ConsoleText, DoubleByteCharactersTakeTwoCellsAndNeverSplit) {
+  tk::start(6, 2);
+  console::locate(0, 0);
+  console::print(cp932("A漢字"));
+  EXPECT_EQ(tk::row_utf8(0), "A漢字 ");
+  EXPECT_TRUE(tk::cell(1, 0).lead);
+  EXPECT_TRUE(tk::cell(2, 0).trail);
+  // Overwriting the trail half of 漢 blanks its lead half; overwriting 字's lead blanks its trail.
+  console::locate(2, 0);
+  console::print("xy");
+  EXPECT_EQ(tk::row(0), "A xy  ");
+  EXPECT_FALSE(tk::cell(4, 0).trail);
+  // A double-byte character with one cell left on the row moves to the next row whole.
+  console::locate(5, 0);
+  console::print(cp932("字"));
+  EXPECT_EQ(tk::row(0), "A xy  ");
+  EXPECT_EQ(tk::row_utf8(1), "字    ");
+}
+
+TEST(ConsoleText, CursorOffTheGridIsError5) {
+  tk::start(80, 25);
+  EXPECT_EQ(error_number([] { console::locate(80, 0); }), 5);
+  EXPECT_EQ(error_number([] { console::locate(-1, 0); }), 5);
+  EXPECT_EQ(error_number([] { console::locate(0, 25); }), 5);
+  EXPECT_EQ(error_number([] { console::locate(79, 24, true); }), 0);
+  EXPECT_TRUE(console::cursor_visible());
+  EXPECT_EQ(console::caret_x(), 79 * 8);
+  EXPECT_EQ(console::caret_y(), 24 * 16);
+}
+
+TEST(ConsoleText, NumbersPrintWithSignPlaceAndTrailingBlank) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {{0, " 0 "}, {16, " 16 "}, {-3, "-3 "}, {2.5, " 2.5 "}, {-0.25, "-0.25 "},
+               {123456789012, " 123456789012 "}};
+  for (const Case& c : cases) EXPECT_EQ(console::number_text(c.v), c.text) << c.v;
+}
+
+TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
+  tk::start(10, 2);
+  console::locate(0, 0);
+  console::print("AB");
+  console::line(0, 20, 79, 20, console::kSolid);
+  console::clear_graphics();
+  EXPECT_EQ(tk::row(0), "AB        ");
+  EXPECT_EQ(console::point(10, 20), 0);
+  console::line(0, 20, 79, 20, console::kSolid);
+  console::cls();
+  EXPECT_EQ(tk::row(0), "          ");
+  EXPECT_EQ(console::point(10, 20), 0);
+}
+
+TEST(ConsoleColour, ModesAndColoursAreCheckedAndKept) {
+  tk::start(10, 2);
+  for (int bad_mode : {2, 3, 6, -2})
+    EXPECT_EQ(error_number([=] { console::color(console::kKeep, console::kKeep, console::kKeep,
+                                                bad_mode); }),
+              5)
+        << bad_mode;
+  EXPECT_EQ(error_number([] { console::color(16); }), 5);
+  EXPECT_EQ(console::display_mode(), 4);
+  console::color(0, 15, 0, 4);
+  EXPECT_EQ(console::fg_color(), 0);
+  console::color(console::kKeep, console::kKeep, console::kKeep, 5);
+  EXPECT_EQ(console::fg_color(), 0);
+  EXPECT_EQ(console::bg_color(), 15);
+  EXPECT_EQ(console::display_mode(), 5);
+}
+
+TEST(ConsoleColour, ReverseVideoSwapsTextAndField) {
+  tk::start(4, 1);
+  struct Case {
+    int fg, mode;
+    bool reverse;
+  } cases[] = {{7, 4, false}, {7, 5, true}, {7, 1, true}, {7, 0, false}, {9, 4, true}};
+  for (const Case& c : cases) {
+    console::color(c.fg, 0, console::kKeep, c.mode);
+    console::locate(0, 0);
+    console::print(" ");
+    EXPECT_EQ(tk::cell(0, 0).reverse, c.reverse) << c.fg << "/" << c.mode;
+    // A blank cell shows its field: the background colour, or the text colour reversed.
+    uint32_t field = c.reverse ? console::text_rgb(c.fg, c.mode) : console::palette_rgb(0);
+    EXPECT_EQ(tk::pixel(3, 8), field) << c.fg << "/" << c.mode;
+  }
+  // Modes 0/1 use the dim table, 4/5 the bright one.
+  EXPECT_EQ(console::text_rgb(7, 4), 0xFFFFFFu);
+  EXPECT_EQ(console::text_rgb(7, 0), 0xC0C0C0u);
+  EXPECT_EQ(console::text_rgb(0, 0), 0x808080u);
+  EXPECT_EQ(console::text_rgb(0, 4), 0x000000u);
+}
+
+TEST(ConsoleColour, GlyphsAreDrawnInTheTextColour) {
+  tk::start(4, 1);
+  console::locate(0, 0);
+  console::print(cp932("■"));
+  bool ink = false;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ink |= tk::pixel(x, y) == 0xFFFFFFu;
+  EXPECT_TRUE(ink) << "no glyph pixels: font not found?";
+  EXPECT_EQ(console::point(8, 8), -1);
+}
+
+TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
+  tk::start(10, 2, "a{Enter}");
+  EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain sees nothing
+  EXPECT_EQ(console::getkey(), 'a');
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  EXPECT_EQ(console::wait_key(), console::KC_ENTER);
+}
+
+TEST(ConsoleKeys, MarkedKeyIsSeenByADrain) {
+  tk::start(10, 2, "{Enter}{!Esc}x");
+  EXPECT_EQ(console::getkey(), console::KC_ENTER);
+  EXPECT_EQ(console::inkey(), console::KC_ESC);  // typed ahead: pending at once
+  EXPECT_EQ(console::inkey(), console::kNoKey);  // the next plain key waits for a wait point
+  EXPECT_EQ(console::getkey(), 'x');
+}
+
+TEST(ConsoleKeys, UsedUpScriptEndsTheRun) {
+  tk::start(10, 2, "q");
+  EXPECT_EQ(console::getkey(), 'q');
+  EXPECT_THROW(console::getkey(), console::ScriptEnded);
+  EXPECT_THROW(console::idle(), console::ScriptEnded);
+}
+
+TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
+  tk::start(10, 2, "漢{Up}{Down}{Left}{Right}{Home}{Ins}{Del}{BS}{PgUp}{PgDn}{End}{Key:7}{{\n");
+  std::string k = cp932("漢");
+  std::vector<int> want = {static_cast<uint8_t>(k[0]), static_cast<uint8_t>(k[1]), 30, 31, 29,
+                           28, 11, 18, 127, 8, 19, 20, 21, 7, '{'};
+  for (int w : want) EXPECT_EQ(console::getkey(), w);
+  EXPECT_THROW(console::set_key_script("{Bogus}"), std::invalid_argument);
+}
+
+TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {
+  tk::start(10, 2, "a{Sync:change}b");
+  int waits = 0;
+  std::vector<std::string> syncs;
+  console::set_wait_hook([&] { ++waits; });
+  console::set_sync_handler([&](const std::string& n) { syncs.push_back(n); });
+  EXPECT_EQ(console::getkey(), 'a');
+  EXPECT_TRUE(syncs.empty());
+  EXPECT_EQ(console::getkey(), 'b');
+  EXPECT_EQ(syncs, std::vector<std::string>{"change"});
+  EXPECT_EQ(waits, 2);
+}
+
+TEST(ConsoleMisc, BeepsCountAndHardcopyCallsTheHandler) {
+  tk::start(10, 2);
+  console::beep();
+  console::beep();
+  EXPECT_EQ(tk::beeps(), 2);
+  console::hardcopy();  // no handler: nothing happens
+  int copies = 0;
+  console::set_hardcopy_handler([&] {
+    ++copies;
+    EXPECT_EQ(console::framebuffer().width, 80);
+  });
+  console::hardcopy();
+  EXPECT_EQ(copies, 1);
+}
+
+// ---- programs run through the kit ------------------------------------------------------
+
+tk::RunSpec probe(const std::string& keys, std::vector<std::string> args = {}) {
+  tk::RunSpec s;
+  s.exe = CONSOLE_PROBE;
+  s.keys = keys;
+  s.args = std::move(args);
+  return s;
+}
+
+TEST(ConsoleRun, KeysArriveAndEnterEndsNormally) {
+  tk::RunResult r = tk::run(probe("a{Esc}{Up}{Enter}"));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  ASSERT_GE(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0], "キー確認");
+  EXPECT_EQ(r.lines[2], "97 27 30");
+  EXPECT_EQ(r.beeps, 1);
+}
+
+TEST(ConsoleRun, UsedUpScriptDumpsTheScreenAndExits3) {
+  tk::RunResult r = tk::run(probe("ab", {"drain"}));
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, console::kExitScriptEnd);
+  ASSERT_GE(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[2], "97 98");  // the drain before each read ate no scripted key
+  EXPECT_NE(r.err.find("key script is used up"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("キー確認"), std::string::npos) << r.err;
+}
+
+TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
+  tk::RunSpec s = probe("");
+  s.env = {{"RENKIT_KEYS", ""}, {"DISPLAY", ""}};
+  tk::RunResult r = tk::run(s);
+  EXPECT_EQ(r.exit_status, console::kExitNoInput);
+  EXPECT_NE(r.err.find("no display and no key script"), std::string::npos) << r.err;
+}
+
+TEST(ConsoleRun, SyncItemPausesUntilTheTestHasActed) {
+  std::vector<std::string> seen;
+  tk::RunSpec s = probe("a{Sync:edit}b{Enter}");
+  s.on_sync = [&](const std::string& n) { seen.push_back(n); };
+  tk::RunResult r = tk::run(s);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(seen, std::vector<std::string>{"edit"});
+  EXPECT_EQ(r.lines[2], "97 98");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// The cell grid: COLS x ROWS cells, each holding one CP932 byte with the colours and display
+// mode it was written with. A double-byte character fills two neighbouring cells of one row
+// (lead byte left, trail byte right); overwriting either half blanks the other half, so the
+// grid never holds half a character. Text writes keep a cursor that wraps at the row end
+// (deferred until the next byte) and scroll the whole grid up below the last row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct GridCell {
+  uint8_t byte = ' ';
+  uint8_t kind = 0;  // 0 single, 1 lead, 2 trail
+  uint8_t fg = 7, bg = 0, mode = 4;
+};
+
+class Grid {
+ public:
+  void resize(int cols, int rows);  // and clear
+  void clear();
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  const GridCell& at(int col, int row) const { return cells_[idx(col, row)]; }
+
+  // Cursor; col may equal cols() after the last cell of a row (wrap pending).
+  int cur_col = 0, cur_row = 0;
+
+  // Writes TEXT at the cursor with the given attributes (see the file comment).
+  void write(std::string_view text, uint8_t fg, uint8_t bg, uint8_t mode);
+  // Line end: column 0 of the next row, scrolling below the last row.
+  void newline();
+
+  // Rows changed since the last take_dirty() (one flag per row).
+  std::vector<bool>& dirty() { return dirty_; }
+  void mark_all_dirty();
+
+  std::string row_bytes(int row) const;
+
+ private:
+  size_t idx(int c, int r) const { return static_cast<size_t>(r) * cols_ + c; }
+  void put(int col, int row, uint8_t byte, uint8_t kind, uint8_t fg, uint8_t bg, uint8_t mode);
+  void unsplit(int col, int row);  // blanks the other half of a character at (col,row)
+  void scroll_up();
+  void wrap_if_pending();
+
+  int cols_ = 0, rows_ = 0;
+  std::vector<GridCell> cells_;
+  std::vector<bool> dirty_;
+};
+
+}  // namespace console

@@ -1,0 +1,112 @@
+// Key script parsing: plain text becomes CP932 bytes, braces name keys and requests.
+#include "platform/console/keyscript.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "platform/console/console.h"
+#include "platform/runtime/cp932.h"
+
+namespace console {
+namespace {
+
+const std::pair<const char*, int> kNames[] = {
+    {"Enter", KC_ENTER}, {"Esc", KC_ESC},   {"BS", KC_BS},       {"Up", KC_UP},
+    {"Down", KC_DOWN},   {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"Home", KC_HOME},
+    {"Ins", KC_INS},     {"Del", KC_DEL},   {"Clear", KC_CLEAR}, {"PgUp", KC_PGUP},
+    {"PgDn", KC_PGDN},   {"End", KC_END},   {"Tab", 9},          {"Space", ' '},
+};
+
+void add_text(std::deque<ScriptItem>* out, std::string_view utf8, bool marked) {
+  std::string bytes = rt::cp932(utf8);
+  for (char c : bytes) {
+    ScriptItem it;
+    it.key = static_cast<uint8_t>(c);
+    it.marked = marked;
+    out->push_back(it);
+  }
+}
+
+// Length in bytes of the UTF-8 character starting at S[0].
+size_t utf8_len(std::string_view s) {
+  uint8_t b = static_cast<uint8_t>(s[0]);
+  size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return n > s.size() ? s.size() : n;
+}
+
+}  // namespace
+
+int key_code_by_name(std::string_view name) {
+  for (auto& [n, code] : kNames)
+    if (name == n) return code;
+  return -1;
+}
+
+std::deque<ScriptItem> parse_key_script(std::string_view script) {
+  std::deque<ScriptItem> out;
+  size_t i = 0;
+  std::string text;
+  auto flush = [&] {
+    if (!text.empty()) add_text(&out, text, false);
+    text.clear();
+  };
+  while (i < script.size()) {
+    char c = script[i];
+    if (c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '{') {
+      text += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < script.size() && script[i + 1] == '{') {
+      text += '{';
+      i += 2;
+      continue;
+    }
+    size_t end = script.find('}', i + 2);  // "{}}" names the key "}"
+    if (end == std::string_view::npos)
+      throw std::invalid_argument("key script: unclosed '{' at byte " + std::to_string(i));
+    std::string_view item = script.substr(i + 1, end - i - 1);
+    i = end + 1;
+    flush();
+    bool marked = false;
+    if (!item.empty() && item[0] == '!') {
+      marked = true;
+      item.remove_prefix(1);
+    }
+    auto colon = item.find(':');
+    std::string_view head = item.substr(0, colon);
+    std::string arg = colon == std::string_view::npos ? "" : std::string(item.substr(colon + 1));
+    ScriptItem it;
+    it.marked = marked;
+    if (int code = key_code_by_name(item); code >= 0) {
+      it.key = code;
+      out.push_back(it);
+    } else if (head == "Key" && !arg.empty()) {
+      try {
+        it.key = std::stoi(arg);
+      } catch (const std::exception&) {
+        it.key = -1;
+      }
+      if (it.key < 0 || it.key > 255)
+        throw std::invalid_argument("key script: bad key code {" + std::string(item) + "}");
+      out.push_back(it);
+    } else if (!marked && (head == "Dump" || head == "Snap" || head == "Sync") && !arg.empty()) {
+      it.kind = head == "Dump" ? ScriptItem::kDump
+                : head == "Snap" ? ScriptItem::kSnap : ScriptItem::kSync;
+      it.arg = arg;
+      out.push_back(it);
+    } else if (marked && !item.empty() && utf8_len(item) == item.size()) {
+      add_text(&out, item, true);  // {!x}: one marked character
+    } else {
+      throw std::invalid_argument("key script: unknown item {" + std::string(item) + "}");
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace console

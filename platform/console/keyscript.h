@@ -1,0 +1,24 @@
+// Key scripts of the headless console: parsing of the script text into items (keys, marked
+// keys, dump/snapshot/sync requests). The item syntax is documented in console.h.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct ScriptItem {
+  enum Kind { kKey, kDump, kSnap, kSync } kind = kKey;
+  int key = 0;          // kKey: the key code (a CP932 byte or a named key's code)
+  bool marked = false;  // kKey: pending as soon as it comes up (typed ahead)
+  std::string arg;      // kDump, kSnap: a file path; kSync: a name
+};
+
+// Parses SCRIPT (UTF-8). Throws std::invalid_argument naming the first bad item.
+std::deque<ScriptItem> parse_key_script(std::string_view script);
+
+// The code of a key name ("Enter", "Esc", ...), or -1.
+int key_code_by_name(std::string_view name);
+
+}  // namespace console

@@ -1,0 +1,151 @@
+// The console test kit: in-process helpers over the console's inspection routines, and a
+// process runner that feeds a key script and collects the screen dump and beeps.
+#include "platform/console/testkit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/runtime/cp932.h"
+
+extern char** environ;
+
+namespace console::testkit {
+
+void start(int cols, int rows, std::string_view script) {
+  console::reset_for_test();
+  console::set_text_size(cols, rows);
+  console::set_key_script(script);
+  console::set_throw_on_script_end(true);
+}
+
+std::string row(int r) { return console::row_bytes(r); }
+std::string row_utf8(int r) { return rt::utf8(console::row_bytes(r)); }
+std::string text_at(int col, int row, int len) {
+  return console::row_bytes(row).substr(col, len);
+}
+std::string screen() { return console::screen_text(); }
+
+uint32_t pixel(int x, int y) {
+  Framebuffer fb = console::framebuffer();
+  if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return 0;
+  return fb.at(x, y);
+}
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Answers the {Sync:NAME} handshake: NAME.ready appeared -> on_sync(NAME) -> NAME.go.
+void answer_syncs(const std::string& dir, const RunSpec& spec) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& ent : fs::directory_iterator(dir, ec)) {
+    std::string f = ent.path().filename().string();
+    if (f.size() <= 6 || f.compare(f.size() - 6, 6, ".ready") != 0) continue;
+    std::string name = f.substr(0, f.size() - 6);
+    fs::remove(ent.path(), ec);
+    if (spec.on_sync) spec.on_sync(name);
+    std::ofstream(dir + "/" + name + ".go") << "go\n";
+  }
+}
+
+}  // namespace
+
+RunResult run(const RunSpec& spec) {
+  namespace fs = std::filesystem;
+  RunResult res;
+  char tmpl[] = "/tmp/rk_run_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string keys = dir + "/keys.txt", dump = dir + "/screen.txt", beeps = dir + "/beeps";
+  std::string out = dir + "/stdout", err = dir + "/stderr", sync = dir + "/sync";
+  fs::create_directory(sync);
+  std::ofstream(keys, std::ios::binary) << spec.keys;
+
+  // The child's environment: ours, then the console settings, then the spec's.
+  std::vector<std::pair<std::string, std::string>> env;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) env.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+  }
+  auto set = [&env](const std::string& k, const std::string& v) {
+    for (auto& p : env)
+      if (p.first == k) {
+        p.second = v;
+        return;
+      }
+    env.emplace_back(k, v);
+  };
+  set("RENKIT_CONSOLE", "headless");
+  set("RENKIT_KEYS", keys);
+  set("RENKIT_SCREEN_DUMP", dump);
+  set("RENKIT_BEEP_LOG", beeps);
+  set("RENKIT_SYNC_DIR", sync);
+  for (const auto& [k, v] : spec.env) set(k, v);
+  std::vector<std::string> envs;
+  for (auto& [k, v] : env) envs.push_back(k + "=" + v);
+  std::vector<char*> envp, argv;
+  for (auto& s : envs) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{spec.exe};
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
+    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fi = open("/dev/null", O_RDONLY);
+    dup2(fi, 0);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.time_limit_ms);
+  int status = 0;
+  while (true) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    answer_syncs(sync, spec);
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      res.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!res.timed_out && WIFEXITED(status)) res.exit_status = WEXITSTATUS(status);
+  res.screen = read_file(dump);
+  std::istringstream ls(res.screen);
+  for (std::string l; std::getline(ls, l);) res.lines.push_back(l);
+  std::string b = read_file(beeps);
+  for (char c : b) res.beeps += c == '\n';
+  res.out = read_file(out);
+  res.err = read_file(err);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return res;
+}
+
+}  // namespace console::testkit
