@@ -1,4 +1,4 @@
-// Face name -> fontconfig family -> cairo font face, cached by name.
+// Face name -> font file (rt::font_file) -> Cairo font face, cached by name.
 #include "platform/printer/fontmap.h"
 
 #include <cairo-ft.h>
@@ -7,30 +7,21 @@
 #include <map>
 #include <mutex>
 
-#include "platform/runtime/cp932.h"
+#include "platform/runtime/fonts.h"
 
 namespace prn {
 namespace {
 
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-PrintFace load(const std::string& family) {
+PrintFace load(const std::string& name) {
   PrintFace pf;
+  rt::FontFile ff = rt::font_file(name);
+  if (ff.path.empty()) ff = rt::font_file("IPAMincho");
+  pf.file = ff.path;
   FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAMincho"));
-  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternAddString(pat, FC_FILE, reinterpret_cast<const FcChar8*>(ff.path.c_str()));
+  FcPatternAddInteger(pat, FC_INDEX, ff.index);
+  pf.face = cairo_ft_font_face_create_for_pattern(pat);
   FcPatternDestroy(pat);
-  if (!match) return pf;
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    pf.file = reinterpret_cast<const char*>(file);
-  pf.face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
 
   // The cell is the font size high: the baseline sits at ascent / (ascent + descent).
   cairo_matrix_t m, ctm;
@@ -48,25 +39,13 @@ PrintFace load(const std::string& family) {
 
 }  // namespace
 
-std::string family_for(std::string_view face_name) {
-  std::string name = rt::utf8(face_name);
-  size_t n = name.find_last_not_of(' ');
-  name.resize(n == std::string::npos ? 0 : n + 1);
-  bool proportional = has(name, "Ｐ") || has(name, "MS P");
-  if (has(name, "ゴシック") || has(name, "Gothic"))
-    return proportional ? "IPAPGothic" : "IPAGothic";
-  if (has(name, "明朝") || has(name, "Mincho") || name.empty())
-    return proportional ? "IPAPMincho" : "IPAMincho";
-  return name;
-}
-
 const PrintFace& print_face(std::string_view face_name) {
   static std::mutex mu;
   static std::map<std::string, PrintFace, std::less<>> cache;
   std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(face_name);
   if (it != cache.end()) return it->second;
-  return cache.emplace(std::string(face_name), load(family_for(face_name))).first->second;
+  return cache.emplace(std::string(face_name), load(std::string(face_name))).first->second;
 }
 
 }  // namespace prn

@@ -1,7 +1,6 @@
 // Print fonts: a face name as the programs give it (CP932, "ＭＳ 明朝", "ＭＳ ゴシック")
-// resolved to an installed font through fontconfig. The Mincho and Gothic names map to
-// the IPA fonts, which are fixed-pitch like the originals; any other name is looked up
-// as a family, with IPA Mincho behind it. Faces are loaded once and kept for the process.
+// resolved to a font file by the system's font lookup (the IPA fonts for those names,
+// fixed-pitch like the originals) and loaded as a Cairo face once for the process.
 #pragma once
 
 #include <cairo.h>
@@ -19,8 +18,5 @@ struct PrintFace {
 
 // The face for FACE_NAME (CP932).
 const PrintFace& print_face(std::string_view face_name);
-
-// The fontconfig family a face name stands for ("IPAMincho" for "ＭＳ 明朝").
-std::string family_for(std::string_view face_name);
 
 }  // namespace prn

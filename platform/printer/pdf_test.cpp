@@ -179,8 +179,6 @@ TEST(SafeFileName, Cases) {
 }
 
 TEST(PrintFonts, SpecFaceNamesResolveToTheIpaFonts) {
-  EXPECT_EQ(family_for(rt::cp932("ＭＳ 明朝")), "IPAMincho");
-  EXPECT_EQ(family_for(rt::cp932("ＭＳ ゴシック")), "IPAGothic");
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ ゴシック")).file).filename(), "ipag.ttf");
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ 明朝")).file).filename(), "ipam.ttf");
 }
