@@ -25,12 +25,7 @@ int16_t SCAN_ESC() {
 
 void FEP_ON() {
   console::set_ime_open(true);
-  // Start from the composition font in force, then put the console font over it.
-  console::ImeFont current = console::ime_font();
-  IME_FONT.lfHeight = current.height;
-  std::memset(IME_FONT.lfFaceName, 0, sizeof IME_FONT.lfFaceName);
-  std::memcpy(IME_FONT.lfFaceName, current.face.data(),
-              std::min(current.face.size(), sizeof IME_FONT.lfFaceName - 1));
+  // IME_FONT keeps the composition font in force; the console font goes over it.
   IME_FONT.lfHeight = std::abs(TO_I32(G_CRT_FONT_SIZE));
   IME_FONT.lfWidth = 0;
   std::memset(IME_FONT.lfFaceName, 0, sizeof IME_FONT.lfFaceName);
