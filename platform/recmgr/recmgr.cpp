@@ -1,0 +1,531 @@
+// RECCALL: the record manager's entry. A position block names a handle of this process;
+// the handle holds the file's SQLite connection, its layout, its prepared statements and
+// its currency (the record last read, and the place a walk goes on from). Every call runs
+// under one lock, is one committed transaction or a plain read, and checks every length
+// before it writes a byte; a failing call changes neither the data buffer nor the data
+// length.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/store.h"
+#include "platform/runtime/process.h"
+
+namespace recmgr {
+namespace {
+
+// One prepared statement, reset and unbound whenever a use of it ends.
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(st_); }
+  // Prepares SQL once; returns the SQLite result.
+  int prepare(sqlite3* db, const std::string& sql) {
+    if (st_) return SQLITE_OK;
+    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
+  }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+// Ends a use of a statement: reset, so no read transaction outlives the call.
+struct Using {
+  explicit Using(sqlite3_stmt* s) : st(s) {}
+  ~Using() {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+  sqlite3_stmt* st;
+};
+
+// The statements of one key, prepared on first use.
+struct KeyStmts {
+  Stmt equal, greater, less, first, next_same;
+};
+
+struct Handle {
+  uint32_t slot = 0;
+  uint64_t serial = 0;
+  uint32_t pid = 0;
+  sqlite3* db = nullptr;
+  FileLayout layout;
+  Stmt begin, commit, rollback, insert, update, remove;
+  std::vector<KeyStmts> key_stmts;
+  // The current record: the one update and delete act on.
+  bool has_current = false;
+  int64_t cur_id = 0;
+  int64_t cur_version = 0;
+  std::string cur_rec;  // its bytes as read or written
+  // The walk position: get next goes on from here along key pos_path.
+  bool has_pos = false;
+  int pos_path = -1;
+  std::string pos_key;
+  int64_t pos_id = 0;
+  // Scratch space kept between calls, so that a call allocates nothing once warm.
+  std::vector<std::string> keys;
+  std::string from, old_key;
+
+  ~Handle() {
+    key_stmts.clear();
+    sqlite3_close_v2(db);  // after the statements above are finalized by their destructors
+  }
+  void clear_currency() {
+    has_current = false;
+    has_pos = false;
+    pos_path = -1;
+  }
+};
+
+std::mutex g_lock;
+std::vector<std::unique_ptr<Handle>> g_handles;  // index = slot
+uint64_t g_next_serial = 0;
+
+void put_u32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+void put_u64(char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+uint32_t get_u32(const char* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+uint64_t get_u64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Writes the position block of handle H (layout in recmgr.h).
+void write_block(char* block, const Handle& h) {
+  std::memset(block, 0, RECMGR_POS_BLOCK_LEN);
+  std::memcpy(block, "RMPB", 4);
+  put_u32(block + 4, h.slot);
+  put_u64(block + 8, h.serial);
+  put_u32(block + 16, h.pid);
+  int16_t path = static_cast<int16_t>(h.has_pos ? h.pos_path : -1);
+  block[20] = static_cast<char>(path & 0xFF);
+  block[21] = static_cast<char>((path >> 8) & 0xFF);
+  put_u64(block + 22, static_cast<uint64_t>(h.has_current ? h.cur_id : 0));
+  put_u64(block + 30, static_cast<uint64_t>(h.has_current ? h.cur_version : 0));
+}
+
+// Returns the open handle BLOCK names, or nullptr.
+Handle* handle_of(const char* block) {
+  if (std::memcmp(block, "RMPB", 4) != 0) return nullptr;
+  uint32_t slot = get_u32(block + 4);
+  if (slot >= g_handles.size() || !g_handles[slot]) return nullptr;
+  Handle* h = g_handles[slot].get();
+  if (h->serial != get_u64(block + 8) || h->pid != get_u32(block + 16)) return nullptr;
+  if (h->pid != static_cast<uint32_t>(getpid())) return nullptr;
+  return h;
+}
+
+// The path in a key buffer: KEY_LEN bytes, ended early by a NUL byte.
+std::string path_of(const char* key_buf, int16_t key_len) {
+  size_t n = 0;
+  while (n < static_cast<size_t>(key_len) && key_buf[n] != '\0') ++n;
+  return std::string(key_buf, n);
+}
+
+int run(sqlite3* db, Stmt& s) {
+  Using u(s.get());
+  int rc = sqlite3_step(s.get());
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// Ends a write transaction that failed, so that nothing of it stays.
+void abandon(Handle& h) {
+  if (!sqlite3_get_autocommit(h.db)) {
+    if (run(h.db, h.rollback) != SQLITE_OK) sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+int16_t begin_write(Handle& h) {
+  int rc = run(h.db, h.begin);
+  if (rc != SQLITE_OK) {
+    abandon(h);
+    return status_of(rc);
+  }
+  return BST_OK;
+}
+
+int16_t commit_write(Handle& h) {
+  int rc = run(h.db, h.commit);
+  if (rc != SQLITE_OK) {
+    abandon(h);
+    return status_of(rc);
+  }
+  return BST_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// Open, close, create
+
+int16_t prepare_writes(Handle& h) {
+  const auto& keys = h.layout.keys;
+  std::string cols, params, sets;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    std::string n = std::to_string(k);
+    cols += ", k" + n;
+    params += ", ?" + std::to_string(k + 3);
+    sets += ", k" + n + " = ?" + std::to_string(k + 3);
+  }
+  const std::string tail = std::to_string(keys.size() + 3);
+  const std::string tail2 = std::to_string(keys.size() + 4);
+  int rc = h.begin.prepare(h.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = h.commit.prepare(h.db, "COMMIT");
+  if (rc == SQLITE_OK) rc = h.rollback.prepare(h.db, "ROLLBACK");
+  if (rc == SQLITE_OK) {
+    rc = h.insert.prepare(h.db, "INSERT INTO rm_record(version, data" + cols + ") VALUES (?1, ?2" +
+                                    params + ")");
+  }
+  if (rc == SQLITE_OK) {
+    rc = h.update.prepare(h.db, "UPDATE rm_record SET version = ?1, data = ?2" + sets +
+                                    " WHERE id = ?" + tail + " AND version = ?" + tail2);
+  }
+  if (rc == SQLITE_OK) rc = h.remove.prepare(h.db, "DELETE FROM rm_record WHERE id = ?1 AND version = ?2");
+  if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_FILE_DAMAGED : status_of(rc);
+  return BST_OK;
+}
+
+int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
+  if (!key_buf || key_len < 0) return BST_BAD_ARGUMENT;
+  if (handle_of(block)) return BST_ALREADY_OPEN;
+  std::string path = path_of(key_buf, key_len);
+  if (path.empty()) return BST_BAD_PATH;
+  if (key_no != 0) return BST_BAD_KEY_NUMBER;
+  std::string os = rt::os_path(path);
+  struct stat st;
+  if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
+
+  auto h = std::make_unique<Handle>();
+  int rc = sqlite3_open_v2(os.c_str(), &h->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
+  sqlite3_busy_timeout(h->db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(h->db, 1);
+
+  // Our file? (A file that is not a database at all fails here with SQLITE_NOTADB.)
+  sqlite3_stmt* st_id = nullptr;
+  rc = sqlite3_prepare_v2(h->db, "PRAGMA application_id", -1, &st_id, nullptr);
+  int64_t app_id = -1;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st_id);
+    if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st_id, 0), rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st_id);
+  if (rc != SQLITE_OK) return status_of(rc);
+  if (app_id != kApplicationId) return BST_NOT_RECORD_FILE;
+  rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
+                    nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
+  int16_t status = load_layout(h->db, h->layout);
+  if (status != BST_OK) return status;
+  status = prepare_writes(*h);
+  if (status != BST_OK) return status;
+  h->key_stmts = std::vector<KeyStmts>(h->layout.keys.size());
+
+  size_t slot = 0;
+  while (slot < g_handles.size() && g_handles[slot]) ++slot;
+  if (slot == g_handles.size()) g_handles.emplace_back();
+  if (g_next_serial == 0) {
+    g_next_serial = static_cast<uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
+  }
+  h->slot = static_cast<uint32_t>(slot);
+  h->serial = g_next_serial++;
+  h->pid = static_cast<uint32_t>(getpid());
+  write_block(block, *h);
+  g_handles[slot] = std::move(h);
+  return BST_OK;
+}
+
+int16_t op_close(char* block) {
+  Handle* h = handle_of(block);
+  if (!h) return BST_NOT_OPEN;
+  g_handles[h->slot].reset();
+  std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
+  return BST_OK;
+}
+
+int16_t op_create(char* data_buf, uint32_t* data_len, char* key_buf, int16_t key_len) {
+  if (!data_buf || !data_len || !key_buf || key_len < 0) return BST_BAD_ARGUMENT;
+  FileLayout layout;
+  int16_t status =
+      parse_create_buffer(reinterpret_cast<const unsigned char*>(data_buf), *data_len, layout);
+  if (status != BST_OK) return status;
+  std::string path = path_of(key_buf, key_len);
+  if (path.empty()) return BST_BAD_PATH;
+  return create_file(rt::os_path(path), layout);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reads
+
+enum class Query { kEqual, kGreater, kLess, kFirst, kNextSame };
+
+sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
+  KeyStmts& ks = h.key_stmts[k];
+  Stmt* s = q == Query::kEqual     ? &ks.equal
+            : q == Query::kGreater ? &ks.greater
+            : q == Query::kLess    ? &ks.less
+            : q == Query::kFirst   ? &ks.first
+                                   : &ks.next_same;
+  *rc = SQLITE_OK;
+  if (s->get()) return s->get();
+  const std::string c = "k" + std::to_string(k);
+  const std::string sel = "SELECT id, version, data FROM rm_record ";
+  std::string sql;
+  switch (q) {
+    case Query::kEqual: sql = sel + "WHERE " + c + " = ?1 ORDER BY " + c + ", id LIMIT 1"; break;
+    case Query::kGreater: sql = sel + "WHERE " + c + " > ?1 ORDER BY " + c + ", id LIMIT 1"; break;
+    case Query::kLess: sql = sel + "WHERE " + c + " < ?1 ORDER BY " + c + " DESC, id DESC LIMIT 1"; break;
+    case Query::kFirst: sql = sel + "ORDER BY " + c + ", id LIMIT 1"; break;
+    case Query::kNextSame: sql = sel + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY " + c + ", id LIMIT 1"; break;
+  }
+  *rc = s->prepare(h.db, sql);
+  return *rc == SQLITE_OK ? s->get() : nullptr;
+}
+
+// Steps a bound read of key K. Returns BST_OK with the record delivered, NOT_FOUND_STATUS
+// when there is none (currency cleared), or a failure status (nothing changed).
+int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, char* data_buf,
+                uint32_t* data_len, char* key_buf, int16_t key_len) {
+  Using u(st);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) {
+    h.clear_currency();
+    return not_found_status;
+  }
+  if (rc != SQLITE_ROW) return status_of(rc);
+  const uint32_t reclen = h.layout.record_length;
+  if (static_cast<uint32_t>(sqlite3_column_bytes(st, 2)) != reclen) return BST_FILE_DAMAGED;
+  const char* data = static_cast<const char*>(sqlite3_column_blob(st, 2));
+  if (!data) return BST_OUT_OF_MEMORY;
+  std::memcpy(data_buf, data, reclen);
+  *data_len = reclen;
+  key_value_into(h.layout.keys[k], data, h.pos_key);
+  if (key_buf && key_len >= 0 && static_cast<size_t>(key_len) >= h.pos_key.size()) {
+    std::memcpy(key_buf, h.pos_key.data(), h.pos_key.size());
+  }
+  h.has_current = true;
+  h.cur_id = sqlite3_column_int64(st, 0);
+  h.cur_version = sqlite3_column_int64(st, 1);
+  h.cur_rec.assign(data, reclen);
+  h.has_pos = true;
+  h.pos_path = k;
+  h.pos_id = h.cur_id;
+  return BST_OK;
+}
+
+int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* key_buf,
+               int16_t key_len, int16_t key_no) {
+  if (!data_buf || !data_len || key_len < 0 || (key_len > 0 && !key_buf)) return BST_BAD_ARGUMENT;
+  if (*data_len < h.layout.record_length) return BST_DATA_BUFFER_SHORT;
+  int k = key_no;
+  if (op == BTR_GET_NEXT) {
+    if (!h.has_pos) return BST_NO_CURRENT_RECORD;
+    k = h.pos_path;
+  } else if (key_no < 0 || static_cast<size_t>(key_no) >= h.layout.keys.size()) {
+    return BST_BAD_KEY_NUMBER;
+  }
+  int rc = SQLITE_OK;
+  sqlite3_stmt* st = nullptr;
+  int16_t not_found = BST_END_OF_FILE;
+  switch (op) {
+    case BTR_GET_EQUAL: st = key_stmt(h, k, Query::kEqual, &rc), not_found = BST_KEY_NOT_FOUND; break;
+    case BTR_GET_GREATER: st = key_stmt(h, k, Query::kGreater, &rc); break;
+    case BTR_GET_LESS: st = key_stmt(h, k, Query::kLess, &rc); break;
+    case BTR_GET_FIRST: st = key_stmt(h, k, Query::kFirst, &rc); break;
+    case BTR_GET_NEXT: {
+      h.from = h.pos_key;  // the bound value must outlive the statement's use of it
+      if (h.layout.keys[k].dup) {
+        // Later duplicates of the same value first, then greater values.
+        st = key_stmt(h, k, Query::kNextSame, &rc);
+        if (!st) return status_of(rc);
+        sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, h.pos_id);
+        int16_t s = deliver(h, st, k, BST_END_OF_FILE, data_buf, data_len, key_buf, key_len);
+        if (s != BST_END_OF_FILE) return s;
+      }
+      st = key_stmt(h, k, Query::kGreater, &rc);
+      if (!st) return status_of(rc);
+      sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
+      return deliver(h, st, k, BST_END_OF_FILE, data_buf, data_len, key_buf, key_len);
+    }
+  }
+  if (!st) return status_of(rc);
+  if (op != BTR_GET_FIRST) {
+    sqlite3_bind_blob(st, 1, key_len > 0 ? key_buf : "", key_len, SQLITE_STATIC);
+  }
+  return deliver(h, st, k, not_found, data_buf, data_len, key_buf, key_len);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes
+
+void bind_record(sqlite3_stmt* st, const char* data, uint32_t reclen,
+                 const std::vector<std::string>& keys) {
+  sqlite3_bind_blob(st, 2, data, static_cast<int>(reclen), SQLITE_STATIC);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    sqlite3_bind_blob(st, static_cast<int>(k + 3), keys[k].data(), static_cast<int>(keys[k].size()),
+                      SQLITE_STATIC);
+  }
+}
+
+// Fills h.keys with the key values of DATA.
+void keys_of(Handle& h, const char* data) {
+  h.keys.resize(h.layout.keys.size());
+  for (size_t k = 0; k < h.keys.size(); ++k) key_value_into(h.layout.keys[k], data, h.keys[k]);
+}
+
+int16_t op_insert(Handle& h, char* data_buf, uint32_t* data_len, char* key_buf, int16_t key_len,
+                  int16_t key_no) {
+  if (!data_buf || !data_len || key_len < 0 || (key_len > 0 && !key_buf)) return BST_BAD_ARGUMENT;
+  if (*data_len != h.layout.record_length) return BST_BAD_RECORD_LENGTH;
+  if (key_no < 0 || static_cast<size_t>(key_no) >= h.layout.keys.size()) return BST_BAD_KEY_NUMBER;
+  keys_of(h, data_buf);
+  int16_t status = begin_write(h);
+  if (status != BST_OK) return status;
+  {
+    Using u(h.insert.get());
+    sqlite3_bind_int64(u.st, 1, 1);
+    bind_record(u.st, data_buf, h.layout.record_length, h.keys);
+    int rc = sqlite3_step(u.st);
+    if (rc != SQLITE_DONE) {
+      abandon(h);
+      return status_of(rc);
+    }
+  }
+  int64_t id = sqlite3_last_insert_rowid(h.db);
+  status = commit_write(h);
+  if (status != BST_OK) return status;
+  const std::string& kv = h.keys[key_no];
+  if (key_buf && static_cast<size_t>(key_len) >= kv.size()) std::memcpy(key_buf, kv.data(), kv.size());
+  h.has_current = true;
+  h.cur_id = id;
+  h.cur_version = 1;
+  h.cur_rec.assign(data_buf, h.layout.record_length);
+  h.has_pos = true;
+  h.pos_path = key_no;
+  h.pos_key = kv;
+  h.pos_id = id;
+  return BST_OK;
+}
+
+int16_t op_update(Handle& h, char* data_buf, uint32_t* data_len) {
+  if (!data_buf || !data_len) return BST_BAD_ARGUMENT;
+  if (!h.has_current) return BST_NO_CURRENT_RECORD;
+  if (*data_len != h.layout.record_length) return BST_BAD_RECORD_LENGTH;
+  keys_of(h, data_buf);
+  for (size_t k = 0; k < h.keys.size(); ++k) {
+    if (h.layout.keys[k].mod) continue;
+    key_value_into(h.layout.keys[k], h.cur_rec.data(), h.old_key);
+    if (h.keys[k] != h.old_key) return BST_KEY_NOT_MODIFIABLE;
+  }
+  int16_t status = begin_write(h);
+  if (status != BST_OK) return status;
+  {
+    Using u(h.update.get());
+    const int n = static_cast<int>(h.keys.size());
+    sqlite3_bind_int64(u.st, 1, h.cur_version + 1);
+    bind_record(u.st, data_buf, h.layout.record_length, h.keys);
+    sqlite3_bind_int64(u.st, n + 3, h.cur_id);
+    sqlite3_bind_int64(u.st, n + 4, h.cur_version);
+    int rc = sqlite3_step(u.st);
+    if (rc != SQLITE_DONE) {
+      abandon(h);
+      return status_of(rc);
+    }
+    if (sqlite3_changes(h.db) == 0) {
+      abandon(h);
+      return BST_CONFLICT;
+    }
+  }
+  status = commit_write(h);
+  if (status != BST_OK) return status;
+  h.cur_version += 1;
+  h.cur_rec.assign(data_buf, h.layout.record_length);
+  if (h.has_pos && h.pos_id == h.cur_id) h.pos_key = h.keys[h.pos_path];
+  return BST_OK;
+}
+
+int16_t op_delete(Handle& h) {
+  if (!h.has_current) return BST_NO_CURRENT_RECORD;
+  int16_t status = begin_write(h);
+  if (status != BST_OK) return status;
+  {
+    Using u(h.remove.get());
+    sqlite3_bind_int64(u.st, 1, h.cur_id);
+    sqlite3_bind_int64(u.st, 2, h.cur_version);
+    int rc = sqlite3_step(u.st);
+    if (rc != SQLITE_DONE) {
+      abandon(h);
+      return status_of(rc);
+    }
+    if (sqlite3_changes(h.db) == 0) {
+      abandon(h);
+      return BST_CONFLICT;
+    }
+  }
+  status = commit_write(h);
+  if (status != BST_OK) return status;
+  h.has_current = false;  // a walk still goes on from the deleted record's place
+  return BST_OK;
+}
+
+int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, char* key_buf,
+                 int16_t key_len, int16_t key_no) {
+  if (!block) return BST_BAD_ARGUMENT;
+  switch (op) {
+    case BTR_OPEN: return op_open(block, key_buf, key_len, key_no);
+    case BTR_CLOSE: return op_close(block);
+    case BTR_CREATE: return op_create(data_buf, data_len, key_buf, key_len);
+    case BTR_INSERT: case BTR_UPDATE: case BTR_DELETE: case BTR_GET_EQUAL: case BTR_GET_NEXT:
+    case BTR_GET_GREATER: case BTR_GET_LESS: case BTR_GET_FIRST:
+      break;
+    default: return BST_BAD_OPERATION;
+  }
+  Handle* h = handle_of(block);
+  if (!h) return BST_NOT_OPEN;
+  int16_t status;
+  switch (op) {
+    case BTR_INSERT: status = op_insert(*h, data_buf, data_len, key_buf, key_len, key_no); break;
+    case BTR_UPDATE: status = op_update(*h, data_buf, data_len); break;
+    case BTR_DELETE: status = op_delete(*h); break;
+    default: status = op_get(*h, op, data_buf, data_len, key_buf, key_len, key_no); break;
+  }
+  write_block(block, *h);
+  return status;
+}
+
+}  // namespace
+}  // namespace recmgr
+
+extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, char* pos_block,
+                                                                  char* data_buf, uint32_t* data_len,
+                                                                  char* key_buf, int16_t key_len,
+                                                                  int16_t key_no) {
+  try {
+    std::lock_guard<std::mutex> lock(recmgr::g_lock);
+    return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
+  } catch (const std::bad_alloc&) {
+    return BST_OUT_OF_MEMORY;
+  } catch (...) {
+    return BST_IO_ERROR;
+  }
+}

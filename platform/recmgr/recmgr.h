@@ -1,0 +1,124 @@
+// The record manager's interface: operation codes, statuses, and the byte layouts of the
+// position block and the create buffer. One entry, RECCALL (its prototype is in
+// recmgr_entry.h), does one whole operation per call: each call is one committed SQLite
+// transaction or a plain read, never holds a transaction after it returns, never writes
+// past the data length or key length it is given, and on any non-zero status leaves the
+// data buffer and the data length as they were. Statuses 0, 4, 5, 9, 80 are the ones the
+// programs test; every other failure has a number of its own below (and in README.md).
+#pragma once
+
+#include <stdint.h>
+
+// ---------------------------------------------------------------------------------------
+// Operations (first argument of RECCALL). Key buffer, key length, key number per operation:
+//   0  BTR_OPEN        path of the record file (CP932), ended by a NUL byte or by the key
+//                      length; key number = open mode, 0 only (normal, shared).
+//   1  BTR_CLOSE       nothing is read; the position block becomes 128 blanks.
+//   2  BTR_INSERT      data = the new record, data length = the record length exactly;
+//                      the key buffer's content is ignored (keys come from the record).
+//                      The new record becomes the current record, on the key number given.
+//   3  BTR_UPDATE      replaces the current record with the data; 80 if it changed or
+//                      went since it was read; key buffer and key number are ignored.
+//   4  BTR_DELETE      deletes the current record; 80 as update.
+//   5  BTR_GET_EQUAL   first record (in insertion order) whose key equals the key buffer.
+//   6  BTR_GET_NEXT    next record after the current position along its key, duplicates
+//                      included, in insertion order among equal keys (ours).
+//   8  BTR_GET_GREATER first record whose key is greater than the key buffer.
+//  10  BTR_GET_LESS    last record whose key is smaller than the key buffer.
+//  12  BTR_GET_FIRST   first record along the key number given (ours).
+//  14  BTR_CREATE      data = the create buffer (layout below); key buffer = the new file's
+//                      path, ended by a NUL byte or by the key length. Exclusive, atomic.
+// Keys compare as unsigned bytes, a shorter value that is a prefix of a longer one first.
+// A get that succeeds writes the record (data length = record length) and, when the key
+// length has room for it, the record's value of that key into the key buffer. A get whose
+// data length is shorter than the record length fails (BST_DATA_BUFFER_SHORT). A get with
+// status 4 or 9 leaves no current record and no position to walk on from.
+#define BTR_OPEN 0
+#define BTR_CLOSE 1
+#define BTR_INSERT 2
+#define BTR_UPDATE 3
+#define BTR_DELETE 4
+#define BTR_GET_EQUAL 5
+#define BTR_GET_NEXT 6
+#define BTR_GET_GREATER 8
+#define BTR_GET_LESS 10
+#define BTR_GET_FIRST 12
+#define BTR_CREATE 14
+
+// ---------------------------------------------------------------------------------------
+// Statuses (RECCALL's result).
+#define BST_OK 0
+#define BST_KEY_NOT_FOUND 4       // get equal: no record has that key
+#define BST_DUPLICATE_KEY 5       // insert or update: a key without duplicates exists; nothing written
+#define BST_END_OF_FILE 9         // get greater/less/first/next: no such record
+#define BST_CONFLICT 80           // update or delete: the record changed or went since it was read
+// Ours:
+#define BST_BAD_OPERATION 100     // unknown operation code
+#define BST_NOT_OPEN 101          // the position block names no file open in this process
+#define BST_ALREADY_OPEN 102      // open through a position block that names an open file
+#define BST_FILE_NOT_FOUND 103    // open: no regular file at the path
+#define BST_NOT_RECORD_FILE 104   // open: the file is not a record file of this manager
+#define BST_BAD_PATH 105          // empty path, or create in a directory that does not exist
+#define BST_BAD_KEY_NUMBER 106    // key number outside the file's keys, or open mode not 0
+#define BST_DATA_BUFFER_SHORT 107 // get: data length shorter than the record length
+#define BST_BAD_RECORD_LENGTH 108 // insert or update: data length is not the record length
+#define BST_NO_CURRENT_RECORD 109 // update, delete or get next with no current record
+#define BST_KEY_NOT_MODIFIABLE 110  // update: changes the value of a key that may not change
+#define BST_BUSY 111              // another process held the file locked past the wait time
+#define BST_IO_ERROR 112          // the file system failed (read, write, space, permission)
+#define BST_FILE_EXISTS 113       // create: something already exists at the path
+#define BST_BAD_CREATE_BUFFER 114 // create: the file specification is refused (below)
+#define BST_BAD_ARGUMENT 115      // a buffer the operation needs is missing, or key length < 0
+#define BST_FILE_DAMAGED 116      // the record file's content is damaged
+#define BST_OUT_OF_MEMORY 117     // memory ran out
+
+// ---------------------------------------------------------------------------------------
+// Position block, 128 bytes, written only by the record manager. 128 blanks (or anything
+// that does not name a handle open in this process) is "not open".
+//   [0..3]    "RMPB"
+//   [4..7]    handle slot, u32 little-endian
+//   [8..15]   handle serial, u64 LE (unique per open within the process)
+//   [16..19]  process id that opened it, u32 LE
+//   [20..21]  key path of the position, i16 LE (-1: none)
+//   [22..29]  current record id, i64 LE (0: none)
+//   [30..37]  current record version, i64 LE
+//   [38..127] zero
+// Bytes 20..37 mirror the handle's state for inspection; the handle itself is the truth.
+#define RECMGR_POS_BLOCK_LEN 128
+
+// ---------------------------------------------------------------------------------------
+// Create buffer (BTR_CREATE's data buffer), data length 16 + 16 x n, n = 1..31 segments.
+// All integers unsigned little-endian.
+//   File specification, bytes 0..15:
+//     [0..1]   record length, 1..65535
+//     [2..3]   page size, 512..4096, a multiple of 512
+//     [4..5]   number of keys (must equal the keys the segment chain makes)
+//     [6..9]   reserved (not read)
+//     [10..11] file flags: 4 pre-allocation, 256 duplicate reserve; any other bit refused
+//     [12]     duplicate pointers (not read)   [13] unused (not read)
+//     [14..15] pre-allocation in pages (kept, no effect)
+//   Segment slot n at 16 + 16 x n, bytes 0..15:
+//     [0..1]   position of the first byte in the record, from 1
+//     [2..3]   length; position - 1 + length must not pass the record's end
+//     [4..5]   flags: 1 duplicates allowed, 2 value may change on update, 16 another
+//              segment of the same key follows; any other bit refused. A key allows
+//              duplicates (may change) when any of its segments says so.
+//     [6..9]   reserved (not read)
+//     [10]     extended key type, must be 0 (string)   [11] null value (not read)
+//     [12..13] reserved (not read)   [14] key number (not read)
+//     [15]     collating sequence number, must be 0
+//   Keys follow each other in slot order; the last slot must not carry flag 16.
+//   Keys and segment total must also fit the page size: 512 -> 8, 1024 -> 23,
+//   1536 -> 24, 2048..3584 -> 54, 4096 -> 119.
+#define RECMGR_FS_PREALLOC 4
+#define RECMGR_FS_DUP_RESERVE 256
+#define RECMGR_KS_DUP 1
+#define RECMGR_KS_MOD 2
+#define RECMGR_KS_SEG 16
+#define RECMGR_MAX_SEGMENTS 31
+
+// The entry's type, for binding it by name (dlsym "RECCALL"). Operation, key length and
+// key number by value; position block (128 bytes), data buffer, data length and key buffer
+// by reference.
+typedef int16_t (*RECCALL_FN)(int16_t op, char* pos_block, char* data_buf, uint32_t* data_len,
+                              char* key_buf, int16_t key_len, int16_t key_no);

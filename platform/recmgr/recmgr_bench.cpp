@@ -1,0 +1,279 @@
+// RECCALL against raw SQLite prepared statements doing the same work on the same schema
+// and pragmas (WAL, synchronous=NORMAL, BEGIN IMMEDIATE per write): get equal, a
+// get-greater walk over 100,000 partner records, insert, update. Each pair runs on its own
+// copy of the file. Run: build/bin/recmgr_bench (not part of ctest).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/recmgr_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRecords = 100000;
+
+recmgr::FileSpec trh_spec() {
+  return {240, 512, 0,
+          {recmgr::KeySpec{false, false, {{1, 6}}}, recmgr::KeySpec{false, true, {{7, 20}, {1, 6}}},
+           recmgr::KeySpec{false, true, {{95, 5}, {1, 6}}}}};
+}
+
+std::string code_of(int i) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%06d", i);
+  return b;
+}
+
+std::string record(int i) {
+  std::string r(240, ' ');
+  r.replace(0, 6, code_of(i));
+  std::string kana = "KANA" + std::to_string((i * 7919) % kRecords);
+  r.replace(6, kana.size(), kana);
+  r.replace(94, 5, code_of(i % 47 * 1000 + 1).substr(1));
+  return r;
+}
+
+// Key values of a partner record, as the record manager stores them.
+void keys_of(const std::string& r, std::string k[3]) {
+  k[0] = r.substr(0, 6);
+  k[1] = r.substr(6, 20) + r.substr(0, 6);
+  k[2] = r.substr(94, 5) + r.substr(0, 6);
+}
+
+// A directory with two identical files, "rc" for RECCALL and "raw", each created by the
+// record manager and filled with kRecords partner records.
+struct Files {
+  std::string dir, rc, raw;
+  Files() {
+    char tmpl[] = "/tmp/recmgr_bench.XXXXXX";
+    dir = mkdtemp(tmpl);
+    rc = dir + "/rc";
+    raw = dir + "/raw";
+    for (const std::string& p : {rc, raw}) {
+      char block[128];
+      std::memset(block, ' ', 128);
+      std::string b = recmgr::create_buffer(trh_spec()), key = p;
+      uint32_t len = static_cast<uint32_t>(b.size());
+      if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0)) {
+        std::abort();
+      }
+      sqlite3* db;
+      sqlite3_open(p.c_str(), &db);
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      sqlite3_stmt* st;
+      sqlite3_prepare_v2(db, "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)",
+                         -1, &st, nullptr);
+      for (int i = 0; i < kRecords; ++i) {
+        std::string r = record(i * 2), k[3];
+        keys_of(r, k);
+        sqlite3_bind_blob(st, 1, r.data(), 240, SQLITE_TRANSIENT);
+        for (int j = 0; j < 3; ++j) sqlite3_bind_blob(st, j + 2, k[j].data(), int(k[j].size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+      }
+      sqlite3_finalize(st);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+  }
+  ~Files() { fs::remove_all(dir); }
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+struct Rc {
+  char block[128];
+  std::string data = std::string(240, ' ');
+  uint32_t len = 240;
+  explicit Rc(const std::string& path) {
+    std::memset(block, ' ', 128);
+    std::string key = path + '\0';
+    if (RECCALL(BTR_OPEN, block, data.data(), &len, key.data(), int16_t(key.size()), 0)) std::abort();
+  }
+  ~Rc() {
+    std::string key;
+    RECCALL(BTR_CLOSE, block, data.data(), &len, key.data(), 0, 0);
+  }
+  int16_t call(int16_t op, std::string& key, int16_t key_no = 0) {
+    len = 240;
+    return RECCALL(op, block, data.data(), &len, key.data(), int16_t(key.size()), key_no);
+  }
+};
+
+struct Raw {
+  sqlite3* db;
+  sqlite3_stmt *eq, *gt, *ins, *upd, *begin, *commit;
+  char data[240];
+  explicit Raw(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 3000);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    auto prep = [&](const char* sql) {
+      sqlite3_stmt* s;
+      sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      return s;
+    };
+    eq = prep("SELECT id, version, data FROM rm_record WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
+    gt = prep("SELECT id, version, data FROM rm_record WHERE k0 > ?1 ORDER BY k0, id LIMIT 1");
+    ins = prep("INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (?1, ?2, ?3, ?4, ?5)");
+    upd = prep("UPDATE rm_record SET version = ?1, data = ?2, k0 = ?3, k1 = ?4, k2 = ?5 "
+               "WHERE id = ?6 AND version = ?7");
+    begin = prep("BEGIN IMMEDIATE");
+    commit = prep("COMMIT");
+  }
+  ~Raw() {
+    for (sqlite3_stmt* s : {eq, gt, ins, upd, begin, commit}) sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+  // Runs a bound SELECT and copies the row's record out; returns whether there was one.
+  bool read(sqlite3_stmt* st, int64_t* id, int64_t* version) {
+    bool found = sqlite3_step(st) == SQLITE_ROW;
+    if (found) {
+      *id = sqlite3_column_int64(st, 0);
+      *version = sqlite3_column_int64(st, 1);
+      std::memcpy(data, sqlite3_column_blob(st, 2), 240);
+    }
+    sqlite3_reset(st);
+    return found;
+  }
+  void step(sqlite3_stmt* st) {
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  void write(sqlite3_stmt* st, int64_t version, const std::string& r, int64_t id = 0, int64_t old = 0) {
+    std::string k[3];
+    keys_of(r, k);
+    step(begin);
+    sqlite3_bind_int64(st, 1, version);
+    sqlite3_bind_blob(st, 2, r.data(), 240, SQLITE_STATIC);
+    for (int j = 0; j < 3; ++j) sqlite3_bind_blob(st, j + 3, k[j].data(), int(k[j].size()), SQLITE_STATIC);
+    if (id) {
+      sqlite3_bind_int64(st, 6, id);
+      sqlite3_bind_int64(st, 7, old);
+    }
+    if (sqlite3_step(st) != SQLITE_DONE || (id && sqlite3_changes(db) != 1)) std::abort();
+    sqlite3_reset(st);
+    step(commit);
+  }
+};
+
+void BM_GetEqual_Reccall(benchmark::State& state) {
+  Rc rc(files().rc);
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    std::string key = code_of(2 * (rng() % kRecords));
+    if (rc.call(BTR_GET_EQUAL, key)) std::abort();
+  }
+}
+void BM_GetEqual_Raw(benchmark::State& state) {
+  Raw raw(files().raw);
+  std::mt19937 rng(1);
+  int64_t id, version;
+  for (auto _ : state) {
+    std::string key = code_of(2 * (rng() % kRecords));
+    sqlite3_bind_blob(raw.eq, 1, key.data(), 6, SQLITE_STATIC);
+    if (!raw.read(raw.eq, &id, &version)) std::abort();
+  }
+}
+
+void BM_WalkGreater_Reccall(benchmark::State& state) {
+  Rc rc(files().rc);
+  for (auto _ : state) {
+    std::string key(6, ' ');
+    int n = 0;
+    while (rc.call(BTR_GET_GREATER, key) == 0) {
+      key.assign(rc.data, 0, 6);
+      ++n;
+    }
+    if (n != kRecords) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+void BM_WalkGreater_Raw(benchmark::State& state) {
+  Raw raw(files().raw);
+  int64_t id, version;
+  for (auto _ : state) {
+    std::string key(6, ' ');
+    int n = 0;
+    for (;;) {
+      sqlite3_bind_blob(raw.gt, 1, key.data(), 6, SQLITE_STATIC);
+      if (!raw.read(raw.gt, &id, &version)) break;
+      key.assign(raw.data, 6);
+      ++n;
+    }
+    if (n != kRecords) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_Insert_Reccall(benchmark::State& state) {
+  Rc rc(files().rc);
+  static int next = 0;  // odd codes, free in the file
+  for (auto _ : state) {
+    rc.data = record(2 * (next++ % kRecords) + 1);
+    std::string key(6, ' ');
+    rc.len = 240;
+    if (RECCALL(BTR_INSERT, rc.block, rc.data.data(), &rc.len, key.data(), 6, 0)) {
+      state.SkipWithError("insert failed");
+      break;
+    }
+  }
+}
+void BM_Insert_Raw(benchmark::State& state) {
+  Raw raw(files().raw);
+  static int next = 0;
+  for (auto _ : state) raw.write(raw.ins, 1, record(2 * (next++ % kRecords) + 1));
+}
+
+void BM_Update_Reccall(benchmark::State& state) {
+  Rc rc(files().rc);
+  std::string key = code_of(2 * 500);
+  if (rc.call(BTR_GET_EQUAL, key)) std::abort();
+  std::string a = rc.data, b = rc.data;
+  b.replace(6, 4, "ZZZZ");
+  bool flip = false;
+  for (auto _ : state) {
+    rc.data = (flip = !flip) ? b : a;
+    rc.len = 240;
+    if (RECCALL(BTR_UPDATE, rc.block, rc.data.data(), &rc.len, key.data(), 6, 0)) std::abort();
+  }
+}
+void BM_Update_Raw(benchmark::State& state) {
+  Raw raw(files().raw);
+  std::string key = code_of(2 * 500);
+  int64_t id, version;
+  sqlite3_bind_blob(raw.eq, 1, key.data(), 6, SQLITE_STATIC);
+  if (!raw.read(raw.eq, &id, &version)) std::abort();
+  std::string a(raw.data, 240), b = a;
+  b.replace(6, 4, "ZZZZ");
+  bool flip = false;
+  for (auto _ : state) {
+    raw.write(raw.upd, version + 1, (flip = !flip) ? b : a, id, version);
+    ++version;
+  }
+}
+
+BENCHMARK(BM_GetEqual_Reccall);
+BENCHMARK(BM_GetEqual_Raw);
+BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkGreater_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert_Reccall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Insert_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update_Reccall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update_Raw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

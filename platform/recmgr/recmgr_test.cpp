@@ -1,0 +1,664 @@
+// Tests of RECCALL: create (good and refused file specifications), open and close, every
+// operation's statuses, the currency rules, duplicates, two processes on one file, a
+// writer killed mid-run, and storage failures that must never read as status 0.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/recmgr_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using recmgr::FileSpec;
+using recmgr::KeySpec;
+
+// The partner master's layout: 240 bytes; key 0 code 1/6; key 1 kana 7/20 + code;
+// key 2 address code 95/5 + code; keys 1 and 2 may change.
+FileSpec trh_spec() {
+  return FileSpec{240, 512, 0,
+                  {KeySpec{false, false, {{1, 6}}},
+                   KeySpec{false, true, {{7, 20}, {1, 6}}},
+                   KeySpec{false, true, {{95, 5}, {1, 6}}}}};
+}
+
+std::string trh(const std::string& code, const std::string& kana = "KANA",
+                const std::string& adrcd = "13101") {
+  std::string r(240, ' ');
+  r.replace(0, 6, code);
+  r.replace(6, kana.size(), kana);
+  r.replace(94, 5, adrcd);
+  return r;
+}
+
+std::string hex(const std::string& s) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : s) {
+    std::snprintf(b, sizeof b, "%02X ", c);
+    out += b;
+  }
+  return out;
+}
+
+// A position block and the calls made through it.
+struct Pb {
+  char block[RECMGR_POS_BLOCK_LEN];
+  Pb() { std::memset(block, ' ', sizeof block); }
+  int16_t call(int16_t op, std::string& data, std::string& key, int16_t key_no = 0) {
+    uint32_t len = static_cast<uint32_t>(data.size());
+    int16_t s = RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
+                        key_no);
+    if (s == 0) data.resize(len);
+    return s;
+  }
+  int16_t open(const std::string& path) {
+    std::string data(240, ' '), key = path + '\0';
+    return call(BTR_OPEN, data, key);
+  }
+  int16_t close() {
+    std::string data, key;
+    return call(BTR_CLOSE, data, key);
+  }
+  int16_t insert(std::string rec, int16_t key_no = 0) {
+    std::string key(6, ' ');
+    return call(BTR_INSERT, rec, key, key_no);
+  }
+  // Get OP with KEY on KEY_NO into rec_ (240 bytes).
+  int16_t get(int16_t op, std::string key, int16_t key_no = 0) {
+    rec_.assign(240, '#');
+    return call(op, rec_, key, key_no);
+  }
+  int16_t update(std::string rec) {
+    std::string key = rec.substr(0, 6);
+    return call(BTR_UPDATE, rec, key);
+  }
+  int16_t remove() {
+    std::string data(240, ' '), key(6, ' ');
+    return call(BTR_DELETE, data, key);
+  }
+  std::string code() const { return rec_.substr(0, 6); }
+  std::string rec_;
+};
+
+int16_t create(const std::string& path, std::string buf, uint32_t data_len) {
+  char block[RECMGR_POS_BLOCK_LEN];
+  std::memset(block, ' ', sizeof block);
+  std::string key = path;
+  buf.resize(std::max<size_t>(buf.size(), 512), '\0');
+  return RECCALL(BTR_CREATE, block, buf.data(), &data_len, key.data(),
+                 static_cast<int16_t>(key.size()), 0);
+}
+int16_t create(const std::string& path, const FileSpec& spec) {
+  std::string b = recmgr::create_buffer(spec);
+  return create(path, b, static_cast<uint32_t>(b.size()));
+}
+
+class RecFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/recmgr_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/ZZ-TRH";
+    ASSERT_EQ(create(path_, trh_spec()), BST_OK);
+    ASSERT_EQ(a_.open(path_), BST_OK);
+  }
+  void TearDown() override {
+    a_.close();
+    fs::remove_all(dir_);
+  }
+  // Codes along a walk: first OP with KEY on KEY_NO, then OP again from each record's key.
+  std::vector<std::string> walk(Pb& pb, int16_t op, std::string key, int16_t key_no,
+                                size_t key_len) {
+    std::vector<std::string> codes;
+    while (pb.get(op, key, key_no) == BST_OK) {
+      codes.push_back(pb.code());
+      key = key_no == 0 ? pb.rec_.substr(0, 6)
+            : key_no == 1 ? pb.rec_.substr(6, 20) + pb.rec_.substr(0, 6)
+                          : pb.rec_.substr(94, 5) + pb.rec_.substr(0, 6);
+      key.resize(key_len);
+    }
+    return codes;
+  }
+  std::string dir_, path_;
+  Pb a_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Create
+
+TEST(CreateBuffer, PartnerMasterBytesAreTheDocumentedExample) {
+  std::string b = recmgr::create_buffer(trh_spec());
+  EXPECT_EQ(b.size(), 96u);
+  std::string want =
+      "F0 00 00 02 03 00 00 00 00 00 00 00 00 00 00 00 "
+      "01 00 06 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+      "07 00 14 00 12 00 00 00 00 00 00 00 00 00 00 00 "
+      "01 00 06 00 02 00 00 00 00 00 00 00 00 00 00 00 "
+      "5F 00 05 00 12 00 00 00 00 00 00 00 00 00 00 00 "
+      "01 00 06 00 02 00 00 00 00 00 00 00 00 00 00 00 ";
+  EXPECT_EQ(hex(b), want);
+  FileSpec dup{100, 512, 1, {KeySpec{true, false, {{1, 2}}}}};
+  EXPECT_EQ(hex(recmgr::create_buffer(dup).substr(10, 2)), "04 01 ");
+}
+
+TEST(Create, TableOfSpecifications) {
+  char tmpl[] = "/tmp/recmgr_create.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  auto slot = [](std::string& b, int n, int at, uint16_t v) {
+    b[16 + 16 * n + at] = static_cast<char>(v & 0xFF);
+    b[16 + 16 * n + at + 1] = static_cast<char>(v >> 8);
+  };
+  FileSpec many{1024, 4096, 0, {}};
+  for (int k = 0; k < 31; ++k) many.keys.push_back(KeySpec{false, false, {{uint16_t(1 + k), 1}}});
+  FileSpec nine{16, 512, 0, {}};
+  for (int k = 0; k < 9; ++k) nine.keys.push_back(KeySpec{false, false, {{uint16_t(1 + k), 1}}});
+  const std::string trh = recmgr::create_buffer(trh_spec());
+  struct Case {
+    const char* name;
+    std::function<std::string()> buffer;
+    int data_len;  // -1: the buffer's size
+    int16_t want;
+  };
+  std::vector<Case> cases = {
+      {"partner master", [&] { return trh; }, -1, BST_OK},
+      {"address master", [] { return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}}); }, -1, BST_OK},
+      {"era master", [] { return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}}); }, -1, BST_OK},
+      {"31 segments, 4096 pages", [&] { return recmgr::create_buffer(many); }, -1, BST_OK},
+      {"segment ends at the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 2}}}}}); }, -1, BST_OK},
+      {"duplicates and pre-allocation", [] { return recmgr::create_buffer({16, 512, 3, {KeySpec{true, true, {{1, 4}}}}}); }, -1, BST_OK},
+      {"segment past the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
+      {"position 0", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{0, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
+      {"key count says 2, chain makes 3", [&] { std::string b = trh; b[4] = 2; return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"last segment says another follows", [&] { std::string b = trh; slot(b, 4, 4, 2 | 16); return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"data length 17", [&] { return trh; }, 17, BST_BAD_CREATE_BUFFER},
+      {"data length 16 (no segment)", [&] { return trh; }, 16, BST_BAD_CREATE_BUFFER},
+      {"data length 528 (32 segments)", [&] { return trh; }, 528, BST_BAD_CREATE_BUFFER},
+      {"data length 80 cuts key 2 short", [&] { return trh; }, 80, BST_BAD_CREATE_BUFFER},
+      {"unknown key flag 8", [&] { std::string b = trh; slot(b, 0, 4, 8); return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"unknown file flag 1", [&] { std::string b = trh; b[10] = 1; return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"typed key", [&] { std::string b = trh; b[16 + 10] = 1; return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"page size 1000", [&] { std::string b = trh; b[2] = char(0xE8); b[3] = 3; return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"9 keys on 512 pages", [&] { return recmgr::create_buffer(nine); }, -1, BST_BAD_CREATE_BUFFER},
+      {"record length 0", [&] { std::string b = trh; b[0] = 0; return b; }, -1, BST_BAD_CREATE_BUFFER},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir + "/F" + std::to_string(n++);
+    std::string b = c.buffer();
+    uint32_t len = c.data_len < 0 ? static_cast<uint32_t>(b.size()) : static_cast<uint32_t>(c.data_len);
+    EXPECT_EQ(create(path, b, len), c.want) << c.name;
+    EXPECT_EQ(fs::exists(path), c.want == BST_OK) << c.name;
+    if (c.want == BST_OK) {
+      Pb pb;
+      EXPECT_EQ(pb.open(path), BST_OK) << c.name;
+      EXPECT_EQ(pb.close(), BST_OK) << c.name;
+    }
+  }
+  // Nothing but the created files is left behind (no temporary, no journal).
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 6u);
+  fs::remove_all(dir);
+}
+
+TEST_F(RecFile, CreateIsExclusiveAndNeedsADirectory) {
+  EXPECT_EQ(a_.insert(trh("000001")), BST_OK);
+  EXPECT_EQ(create(path_, trh_spec()), BST_FILE_EXISTS);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);  // the file was not touched
+  fs::create_directory(dir_ + "/D");
+  EXPECT_EQ(create(dir_ + "/D", trh_spec()), BST_FILE_EXISTS);
+  EXPECT_EQ(create(dir_ + "/none/F", trh_spec()), BST_BAD_PATH);
+  // The path ends at the key length when no NUL comes first.
+  EXPECT_EQ(create((dir_ + "/SHORTxyz").substr(0, dir_.size() + 6), trh_spec()), BST_OK);
+  EXPECT_TRUE(fs::exists(dir_ + "/SHORT"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Open and close
+
+TEST_F(RecFile, OpenAndCloseStatuses) {
+  Pb b;
+  EXPECT_EQ(b.open(dir_ + "/missing"), BST_FILE_NOT_FOUND);
+  EXPECT_EQ(b.open(dir_), BST_FILE_NOT_FOUND);  // a directory
+  std::ofstream(dir_ + "/text") << "not a record file, just some text that is long enough\n";
+  EXPECT_EQ(b.open(dir_ + "/text"), BST_NOT_RECORD_FILE);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/other.db").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(b.open(dir_ + "/other.db"), BST_NOT_RECORD_FILE);
+  EXPECT_EQ(b.open(""), BST_BAD_PATH);
+  {
+    std::string data(240, ' '), key = path_ + '\0';
+    EXPECT_EQ(b.call(BTR_OPEN, data, key, 1), BST_BAD_KEY_NUMBER);  // open mode 1
+  }
+  // Nothing works through a block of blanks; the failed opens left it blank.
+  EXPECT_EQ(std::string(b.block, 128), std::string(128, ' '));
+  EXPECT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_NOT_OPEN);
+  EXPECT_EQ(b.insert(trh("000001")), BST_NOT_OPEN);
+  EXPECT_EQ(b.close(), BST_NOT_OPEN);
+
+  EXPECT_EQ(a_.open(path_), BST_ALREADY_OPEN);
+  {
+    std::string data(240, ' '), key(6, ' ');
+    EXPECT_EQ(a_.call(7, data, key), BST_BAD_OPERATION);
+    EXPECT_EQ(a_.call(-1, data, key), BST_BAD_OPERATION);
+  }
+  Pb copy = a_;  // a copy of an open block names the same handle
+  EXPECT_EQ(a_.close(), BST_OK);
+  EXPECT_EQ(std::string(a_.block, 128), std::string(128, ' '));
+  EXPECT_EQ(copy.get(BTR_GET_FIRST, ""), BST_NOT_OPEN);  // closed under it
+  EXPECT_EQ(a_.close(), BST_NOT_OPEN);
+  EXPECT_EQ(a_.open(path_), BST_OK);  // and the block opens again
+}
+
+// ---------------------------------------------------------------------------------------
+// Insert and the gets
+
+TEST_F(RecFile, InsertAndGetStatuses) {
+  EXPECT_EQ(a_.insert(trh("000002", "B")), BST_OK);
+  EXPECT_EQ(a_.insert(trh("000001", "C")), BST_OK);
+  EXPECT_EQ(a_.insert(trh("000003", "A")), BST_OK);
+  // Key 0 exists: 5 and nothing written (the stored record keeps its kana).
+  EXPECT_EQ(a_.insert(trh("000001", "ZZZ")), BST_DUPLICATE_KEY);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(a_.rec_, trh("000001", "C"));
+
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000009"), BST_KEY_NOT_FOUND);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "00000"), BST_KEY_NOT_FOUND);  // a key must match whole
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002", 3), BST_BAD_KEY_NUMBER);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002", -1), BST_BAD_KEY_NUMBER);
+
+  EXPECT_EQ(walk(a_, BTR_GET_GREATER, "      ", 0, 6),
+            (std::vector<std::string>{"000001", "000002", "000003"}));
+  EXPECT_EQ(walk(a_, BTR_GET_LESS, "999999", 0, 6),
+            (std::vector<std::string>{"000003", "000002", "000001"}));
+  // Key 1: kana order with 26-byte values; key 2 with 11-byte values.
+  EXPECT_EQ(walk(a_, BTR_GET_GREATER, std::string(26, ' '), 1, 26),
+            (std::vector<std::string>{"000003", "000002", "000001"}));
+  EXPECT_EQ(walk(a_, BTR_GET_LESS, std::string(26, '\xFF'), 1, 26),
+            (std::vector<std::string>{"000001", "000002", "000003"}));
+  EXPECT_EQ(walk(a_, BTR_GET_GREATER, std::string(11, ' '), 2, 11).size(), 3u);
+  EXPECT_EQ(a_.get(BTR_GET_GREATER, "000003"), BST_END_OF_FILE);
+  EXPECT_EQ(a_.get(BTR_GET_LESS, "000001"), BST_END_OF_FILE);
+  // Bytes compare unsigned: 0xDF sorts after digits.
+  EXPECT_EQ(a_.get(BTR_GET_LESS, "\xDF\xDF\xDF\xDF\xDF\xDF"), BST_OK);
+  EXPECT_EQ(a_.code(), "000003");
+
+  // Wrong record length on insert.
+  std::string shorter = trh("000004").substr(0, 239);
+  std::string key(6, ' ');
+  EXPECT_EQ(a_.call(BTR_INSERT, shorter, key), BST_BAD_RECORD_LENGTH);
+  std::string longer = trh("000004") + "x";
+  EXPECT_EQ(a_.call(BTR_INSERT, longer, key), BST_BAD_RECORD_LENGTH);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000004"), BST_KEY_NOT_FOUND);
+}
+
+TEST_F(RecFile, BuffersAreNeverWrittenPastTheirLengthsNorOnFailure) {
+  ASSERT_EQ(a_.insert(trh("000001", "KANA1")), BST_OK);
+  // Data length one short of the record: failure, buffer and length untouched.
+  std::string data(260, '#'), key = "000001";
+  uint32_t len = 239;
+  EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0),
+            BST_DATA_BUFFER_SHORT);
+  EXPECT_EQ(len, 239u);
+  EXPECT_EQ(data, std::string(260, '#'));
+  // A longer buffer gets the record, the rest untouched, and the record length back.
+  len = 250;
+  EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0), BST_OK);
+  EXPECT_EQ(len, 240u);
+  EXPECT_EQ(data.substr(0, 240), trh("000001", "KANA1"));
+  EXPECT_EQ(data.substr(240), std::string(20, '#'));
+  // Not found: buffer and length as they were.
+  std::string before = data;
+  len = 250;
+  key = "000009";
+  EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0), BST_KEY_NOT_FOUND);
+  EXPECT_EQ(len, 250u);
+  EXPECT_EQ(data, before);
+  // The found record's key comes back into a key buffer long enough for it, and only then.
+  std::string k1 = std::string(26, ' ') + "!!!!";
+  len = 240;
+  EXPECT_EQ(RECCALL(BTR_GET_GREATER, a_.block, data.data(), &len, k1.data(), 26, 1), BST_OK);
+  EXPECT_EQ(k1, std::string("KANA1") + std::string(15, ' ') + "000001!!!!");
+  std::string k2 = std::string(10, ' ') + "!!";
+  len = 240;
+  EXPECT_EQ(RECCALL(BTR_GET_GREATER, a_.block, data.data(), &len, k2.data(), 10, 2), BST_OK);
+  EXPECT_EQ(k2, std::string(10, ' ') + "!!");
+}
+
+// ---------------------------------------------------------------------------------------
+// Update, delete and the current record
+
+TEST_F(RecFile, UpdateAndDeleteActOnTheRecordLastRead) {
+  ASSERT_EQ(a_.insert(trh("000001", "A")), BST_OK);
+  ASSERT_EQ(a_.insert(trh("000002", "B")), BST_OK);
+  Pb b;
+  ASSERT_EQ(b.open(path_), BST_OK);
+  // No current record: nothing read yet.
+  EXPECT_EQ(b.update(trh("000001", "X")), BST_NO_CURRENT_RECORD);
+  EXPECT_EQ(b.remove(), BST_NO_CURRENT_RECORD);
+  // Read, then a miss: the miss clears the current record.
+  ASSERT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(b.get(BTR_GET_EQUAL, "000007"), BST_KEY_NOT_FOUND);
+  EXPECT_EQ(b.update(trh("000001", "X")), BST_NO_CURRENT_RECORD);
+  ASSERT_EQ(b.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  EXPECT_EQ(b.get(BTR_GET_GREATER, "000002"), BST_END_OF_FILE);
+  EXPECT_EQ(b.remove(), BST_NO_CURRENT_RECORD);
+
+  // Keys 1 and 2 may change; key 0 may not.
+  ASSERT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(b.update(trh("000009", "A")), BST_KEY_NOT_MODIFIABLE);
+  EXPECT_EQ(b.update(trh("000001", "Z", "01000")), BST_OK);
+  EXPECT_EQ(b.update(trh("000001", "Y", "01000")), BST_OK);  // again: still current
+  EXPECT_EQ(walk(b, BTR_GET_GREATER, std::string(26, ' '), 1, 26),
+            (std::vector<std::string>{"000002", "000001"}));
+  EXPECT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(b.rec_, trh("000001", "Y", "01000"));
+
+  // Wrong length on update.
+  std::string shorter(239, ' '), key = "000001";
+  EXPECT_EQ(b.call(BTR_UPDATE, shorter, key), BST_BAD_RECORD_LENGTH);
+
+  // Delete: the record goes, and it is no longer current.
+  EXPECT_EQ(b.remove(), BST_OK);
+  EXPECT_EQ(b.remove(), BST_NO_CURRENT_RECORD);
+  EXPECT_EQ(b.update(trh("000001")), BST_NO_CURRENT_RECORD);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_KEY_NOT_FOUND);
+  // An insert makes the new record current.
+  ASSERT_EQ(b.insert(trh("000005", "E")), BST_OK);
+  EXPECT_EQ(b.update(trh("000005", "F")), BST_OK);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000005"), BST_OK);
+  EXPECT_EQ(a_.rec_, trh("000005", "F"));
+  b.close();
+}
+
+TEST_F(RecFile, ChangesThroughAnotherHandleGiveConflict) {
+  ASSERT_EQ(a_.insert(trh("000001")), BST_OK);
+  ASSERT_EQ(a_.insert(trh("000002")), BST_OK);
+  Pb b;
+  ASSERT_EQ(b.open(path_), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  ASSERT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(b.update(trh("000001", "B")), BST_OK);
+  EXPECT_EQ(a_.update(trh("000001", "A")), BST_CONFLICT);
+  EXPECT_EQ(a_.remove(), BST_CONFLICT);
+  EXPECT_EQ(b.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(b.rec_, trh("000001", "B"));
+  // Read again, then the other handle deletes it.
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  ASSERT_EQ(b.remove(), BST_OK);
+  EXPECT_EQ(a_.update(trh("000001", "A")), BST_CONFLICT);
+  EXPECT_EQ(a_.remove(), BST_CONFLICT);
+  // A deleted and re-inserted record is a different record.
+  ASSERT_EQ(b.insert(trh("000001", "NEW")), BST_OK);
+  EXPECT_EQ(a_.update(trh("000001", "A")), BST_CONFLICT);
+  // The other record is untouched by all this and can be changed.
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  EXPECT_EQ(a_.update(trh("000002", "C")), BST_OK);
+  b.close();
+}
+
+TEST_F(RecFile, PositionBlocksKeepTheirOwnPlaces) {
+  for (const char* c : {"000001", "000002", "000003", "000004"}) ASSERT_EQ(a_.insert(trh(c)), BST_OK);
+  Pb b;
+  ASSERT_EQ(b.open(path_), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_FIRST, ""), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_NEXT, ""), BST_OK);
+  EXPECT_EQ(a_.code(), "000002");
+  ASSERT_EQ(b.get(BTR_GET_EQUAL, "000004"), BST_OK);
+  EXPECT_EQ(b.get(BTR_GET_NEXT, ""), BST_END_OF_FILE);
+  EXPECT_EQ(b.get(BTR_GET_NEXT, ""), BST_NO_CURRENT_RECORD);
+  ASSERT_EQ(a_.get(BTR_GET_NEXT, ""), BST_OK);
+  EXPECT_EQ(a_.code(), "000003");
+  // a_'s current record is 000003 whatever b read: update goes there.
+  EXPECT_EQ(a_.update(trh("000003", "AAA")), BST_OK);
+  EXPECT_EQ(b.get(BTR_GET_EQUAL, "000003"), BST_OK);
+  EXPECT_EQ(b.rec_, trh("000003", "AAA"));
+  b.close();
+}
+
+TEST_F(RecFile, FirstAndNextWalkEveryRecordAndSurviveDeletes) {
+  Pb none;
+  EXPECT_EQ(none.open(path_), BST_OK);
+  EXPECT_EQ(none.get(BTR_GET_FIRST, ""), BST_END_OF_FILE);
+  EXPECT_EQ(none.get(BTR_GET_NEXT, ""), BST_NO_CURRENT_RECORD);
+  none.close();
+  for (const char* c : {"000005", "000001", "000003", "000002", "000004"}) {
+    ASSERT_EQ(a_.insert(trh(c, std::string("K") + c[5])), BST_OK);
+  }
+  std::vector<std::string> seen;
+  for (int16_t s = a_.get(BTR_GET_FIRST, "", 0); s == BST_OK; s = a_.get(BTR_GET_NEXT, "")) {
+    seen.push_back(a_.code());
+    if (a_.code() == "000002") {
+      ASSERT_EQ(a_.remove(), BST_OK);  // deleting mid-walk
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"000001", "000002", "000003", "000004", "000005"}));
+  // Along key 2 (all the same address code), by code.
+  seen.clear();
+  for (int16_t s = a_.get(BTR_GET_FIRST, "", 2); s == BST_OK; s = a_.get(BTR_GET_NEXT, "", 2)) {
+    seen.push_back(a_.code());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"000001", "000003", "000004", "000005"}));
+}
+
+TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
+  char tmpl[] = "/tmp/recmgr_uniq.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/UNQ";
+  // Key 0 code 1/6; key 1 bytes 7/2, unique, may change.
+  ASSERT_EQ(create(path, FileSpec{240, 512, 0,
+                                  {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 2}}}}}),
+            BST_OK);
+  Pb a;
+  ASSERT_EQ(a.open(path), BST_OK);
+  ASSERT_EQ(a.insert(trh("000001", "AA")), BST_OK);
+  ASSERT_EQ(a.insert(trh("000002", "BB")), BST_OK);
+  EXPECT_EQ(a.insert(trh("000003", "AA")), BST_DUPLICATE_KEY);  // key 1 collides
+  EXPECT_EQ(a.get(BTR_GET_EQUAL, "000003"), BST_KEY_NOT_FOUND);
+  ASSERT_EQ(a.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  EXPECT_EQ(a.update(trh("000002", "AA")), BST_DUPLICATE_KEY);
+  ASSERT_EQ(a.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  EXPECT_EQ(a.rec_, trh("000002", "BB"));
+  EXPECT_EQ(a.update(trh("000002", "CC")), BST_OK);  // still current after the refusal
+  a.close();
+  fs::remove_all(dir);
+}
+
+TEST(Duplicates, ComeBackInInsertionOrder) {
+  char tmpl[] = "/tmp/recmgr_dup.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/DUP";
+  // Key 0 unique code 1/6; key 1 group 7/2 with duplicates, may change.
+  ASSERT_EQ(create(path, FileSpec{240, 512, 0,
+                                  {KeySpec{false, false, {{1, 6}}}, KeySpec{true, true, {{7, 2}}}}}),
+            BST_OK);
+  Pb a;
+  ASSERT_EQ(a.open(path), BST_OK);
+  // Inserted out of code order, groups interleaved.
+  const std::vector<std::pair<std::string, std::string>> recs = {
+      {"000009", "BB"}, {"000003", "AA"}, {"000007", "BB"}, {"000001", "AA"}, {"000005", "BB"}};
+  for (const auto& [code, group] : recs) ASSERT_EQ(a.insert(trh(code, group)), BST_OK);
+  EXPECT_EQ(a.get(BTR_GET_EQUAL, "BB", 1), BST_OK);
+  EXPECT_EQ(a.code(), "000009");
+  std::vector<std::string> seen;
+  for (int16_t s = a.get(BTR_GET_FIRST, "", 1); s == BST_OK; s = a.get(BTR_GET_NEXT, "", 1)) {
+    seen.push_back(a.code());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"000003", "000001", "000009", "000007", "000005"}));
+  // Greater skips the rest of the duplicates; less gives the last of the smaller value.
+  EXPECT_EQ(a.get(BTR_GET_GREATER, "AA", 1), BST_OK);
+  EXPECT_EQ(a.code(), "000009");
+  EXPECT_EQ(a.get(BTR_GET_LESS, "BB", 1), BST_OK);
+  EXPECT_EQ(a.code(), "000001");
+  // A record moved into a group takes its place there by when it was inserted.
+  ASSERT_EQ(a.get(BTR_GET_EQUAL, "000003"), BST_OK);
+  ASSERT_EQ(a.update(trh("000003", "BB")), BST_OK);
+  seen.clear();
+  for (int16_t s = a.get(BTR_GET_EQUAL, "BB", 1); s == BST_OK; s = a.get(BTR_GET_NEXT, "", 1)) {
+    seen.push_back(a.code());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"000009", "000003", "000007", "000005"}));
+  a.close();
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------
+// Two processes, a killed writer, failing storage
+
+std::string peer_path() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
+}
+
+// Runs the peer process with ARGS and returns its last output line (its status).
+std::string peer(const std::vector<std::string>& args) {
+  std::string cmd = peer_path();
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p)) out = buf;
+  if (p) pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
+  ASSERT_EQ(peer({path_, "insert", "000001"}), "0");
+  // The same key from here: 5, and the other process's record stays as it was.
+  EXPECT_EQ(a_.insert(trh("000001", "MINE")), BST_DUPLICATE_KEY);
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(a_.rec_.substr(6, 20), std::string(20, 'P'));
+  // Read here, changed there: 80 for update and delete.
+  ASSERT_EQ(peer({path_, "update", "000001"}), "0");
+  EXPECT_EQ(a_.update(trh("000001", "MINE")), BST_CONFLICT);
+  EXPECT_EQ(a_.remove(), BST_CONFLICT);
+  // Read again, deleted there: 80.
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(a_.rec_.substr(6, 20), std::string(20, 'U'));
+  ASSERT_EQ(peer({path_, "delete", "000001"}), "0");
+  EXPECT_EQ(a_.update(trh("000001", "MINE")), BST_CONFLICT);
+  EXPECT_EQ(a_.remove(), BST_CONFLICT);
+  // A change there to a different record leaves ours free to change.
+  ASSERT_EQ(a_.insert(trh("000002", "MINE")), BST_OK);
+  ASSERT_EQ(peer({path_, "insert", "000003"}), "0");
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  ASSERT_EQ(peer({path_, "update", "000003"}), "0");
+  EXPECT_EQ(a_.update(trh("000002", "MINE2")), BST_OK);
+  // And the other process sees our committed change at once.
+  EXPECT_EQ(peer({path_, "insert", "000002"}), "5");
+}
+
+TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
+  a_.close();
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::string exe = peer_path();
+    execl(exe.c_str(), exe.c_str(), path_.c_str(), "fill", "1000000", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::set<std::string> acked;
+  std::string pending;
+  char buf[4096];
+  bool killed = false;
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) {
+    pending.append(buf, n);
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (line.size() == 6) acked.insert(line);
+    }
+    if (!killed && acked.size() >= 300) {
+      kill(pid, SIGKILL);
+      killed = true;  // keep reading: what it acknowledged before dying is in the pipe
+    }
+  }
+  ::close(out[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ASSERT_TRUE(killed);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  ASSERT_EQ(a_.open(path_), BST_OK);
+  for (const std::string& code : acked) ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << code;
+}
+
+TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {
+  ASSERT_EQ(a_.insert(trh("000001")), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  // Another writer holds the file past the wait time.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(a_.insert(trh("000002")), BST_BUSY);
+  EXPECT_EQ(a_.update(trh("000001", "X")), BST_BUSY);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_KEY_NOT_FOUND);
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+  EXPECT_EQ(a_.rec_, trh("000001"));
+
+  // Damage every page after the first: whatever fails must not say 0.
+  for (int i = 2; i < 400; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    ASSERT_EQ(a_.insert(trh(code)), BST_OK);
+  }
+  a_.close();
+  {
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    std::string junk(fs::file_size(path_) - 4096, '\xA5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  int16_t s = a_.open(path_);
+  if (s == BST_OK) {
+    s = a_.get(BTR_GET_EQUAL, "000300");
+    EXPECT_NE(s, BST_OK);
+    EXPECT_NE(s, BST_KEY_NOT_FOUND);
+  } else {
+    EXPECT_TRUE(s == BST_FILE_DAMAGED || s == BST_NOT_RECORD_FILE) << s;
+  }
+}
+
+}  // namespace

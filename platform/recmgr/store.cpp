@@ -1,0 +1,272 @@
+// Record files on disk: parsing the create buffer, building a new file exclusively and
+// atomically (built under a temporary name, then linked to its path only if nothing is
+// there), reading a file's layout back, and turning SQLite results into statuses.
+#include "platform/recmgr/store.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/recmgr/recmgr.h"
+
+namespace recmgr {
+namespace {
+
+uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Largest key count and segment total per page size.
+int page_limit(uint32_t page_size) {
+  switch (page_size) {
+    case 512: return 8;
+    case 1024: return 23;
+    case 1536: return 24;
+    case 2048: case 2560: case 3072: case 3584: return 54;
+    case 4096: return 119;
+    default: return -1;
+  }
+}
+
+// Runs SQL that takes no outside values; returns the SQLite result.
+int exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+void remove_temp(const std::string& temp) {
+  unlink(temp.c_str());
+  unlink((temp + "-wal").c_str());
+  unlink((temp + "-shm").c_str());
+  unlink((temp + "-journal").c_str());
+}
+
+// Builds the empty database in the file TEMP; returns a status.
+int16_t build(const std::string& temp, const FileLayout& layout) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return status_of(rc);
+  }
+  std::string ddl =
+      "PRAGMA application_id = " + std::to_string(kApplicationId) +
+      "; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+      "; BEGIN;"
+      " CREATE TABLE rm_file(id INTEGER PRIMARY KEY CHECK (id = 1),"
+      " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
+      " key_count INTEGER NOT NULL, file_flags INTEGER NOT NULL, prealloc INTEGER NOT NULL);"
+      " CREATE TABLE rm_segment(slot INTEGER PRIMARY KEY, key_no INTEGER NOT NULL,"
+      " pos INTEGER NOT NULL, len INTEGER NOT NULL, flags INTEGER NOT NULL);"
+      " CREATE TABLE rm_record(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " version INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < layout.keys.size(); ++k) ddl += ", k" + std::to_string(k) + " BLOB NOT NULL";
+  ddl += ");";
+  for (size_t k = 0; k < layout.keys.size(); ++k) {
+    std::string n = std::to_string(k);
+    ddl += std::string(" CREATE ") + (layout.keys[k].dup ? "" : "UNIQUE ") + "INDEX rm_key" + n +
+           " ON rm_record(k" + n + ");";
+  }
+  rc = exec(db, ddl);
+  sqlite3_stmt* st = nullptr;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v2(db, "INSERT INTO rm_file VALUES (1, ?1, ?2, ?3, ?4, ?5)", -1, &st,
+                            nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, layout.record_length);
+    sqlite3_bind_int64(st, 2, layout.page_size);
+    sqlite3_bind_int64(st, 3, static_cast<int64_t>(layout.keys.size()));
+    sqlite3_bind_int64(st, 4, layout.file_flags);
+    sqlite3_bind_int64(st, 5, layout.prealloc);
+    rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v2(db, "INSERT INTO rm_segment VALUES (?1, ?2, ?3, ?4, ?5)", -1, &st,
+                            nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    int slot = 0;
+    for (size_t k = 0; k < layout.keys.size() && rc == SQLITE_OK; ++k) {
+      for (const Segment& s : layout.keys[k].segments) {
+        sqlite3_bind_int(st, 1, slot);
+        sqlite3_bind_int64(st, 2, static_cast<int64_t>(k));
+        sqlite3_bind_int64(st, 3, s.offset + 1);
+        sqlite3_bind_int64(st, 4, s.length);
+        sqlite3_bind_int(st, 5, layout.segment_flags[slot]);
+        ++slot;
+        if (sqlite3_step(st) != SQLITE_DONE) {
+          rc = sqlite3_errcode(db);
+          break;
+        }
+        sqlite3_reset(st);
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  if (rc == SQLITE_OK) rc = exec(db, "COMMIT; PRAGMA journal_mode = WAL;");
+  int16_t status = rc == SQLITE_OK ? BST_OK : status_of(rc);
+  if (sqlite3_close(db) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    if (status == BST_OK) status = BST_IO_ERROR;
+  }
+  return status;
+}
+
+int16_t status_of_errno(int e) {
+  switch (e) {
+    case EEXIST: return BST_FILE_EXISTS;
+    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return BST_BAD_PATH;
+    case ENOMEM: return BST_OUT_OF_MEMORY;
+    default: return BST_IO_ERROR;
+  }
+}
+
+}  // namespace
+
+void key_value_into(const KeyLayout& key, const char* record, std::string& out) {
+  out.clear();
+  for (const Segment& s : key.segments) out.append(record + s.offset, s.length);
+}
+
+int16_t status_of(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY: case SQLITE_LOCKED: return BST_BUSY;
+    case SQLITE_CONSTRAINT: return BST_DUPLICATE_KEY;
+    case SQLITE_CORRUPT: return BST_FILE_DAMAGED;
+    case SQLITE_NOTADB: return BST_NOT_RECORD_FILE;
+    case SQLITE_NOMEM: return BST_OUT_OF_MEMORY;
+    default: return BST_IO_ERROR;
+  }
+}
+
+int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLayout& layout) {
+  if (data_len < 32 || (data_len - 16) % 16 != 0 || (data_len - 16) / 16 > RECMGR_MAX_SEGMENTS) {
+    return BST_BAD_CREATE_BUFFER;
+  }
+  const uint32_t slots = (data_len - 16) / 16;
+  layout = FileLayout{};
+  layout.record_length = u16(buf);
+  layout.page_size = u16(buf + 2);
+  const uint32_t key_count = u16(buf + 4);
+  layout.file_flags = u16(buf + 10);
+  layout.prealloc = u16(buf + 14);
+  const int limit = page_limit(layout.page_size);
+  if (layout.record_length == 0 || limit < 0) return BST_BAD_CREATE_BUFFER;
+  if (layout.file_flags & ~static_cast<uint32_t>(RECMGR_FS_PREALLOC | RECMGR_FS_DUP_RESERVE)) {
+    return BST_BAD_CREATE_BUFFER;
+  }
+  KeyLayout key;
+  bool open_key = false;  // the last slot said another segment follows
+  for (uint32_t n = 0; n < slots; ++n) {
+    const unsigned char* s = buf + 16 + 16 * n;
+    const uint32_t pos = u16(s), len = u16(s + 2), flags = u16(s + 4);
+    if (flags & ~static_cast<uint32_t>(RECMGR_KS_DUP | RECMGR_KS_MOD | RECMGR_KS_SEG)) {
+      return BST_BAD_CREATE_BUFFER;
+    }
+    if (s[10] != 0 || s[15] != 0) return BST_BAD_CREATE_BUFFER;  // typed keys, own collation
+    if (pos < 1 || len < 1 || pos - 1 + len > layout.record_length) return BST_BAD_CREATE_BUFFER;
+    key.segments.push_back(Segment{pos - 1, len});
+    key.length += len;
+    key.dup = key.dup || (flags & RECMGR_KS_DUP);
+    key.mod = key.mod || (flags & RECMGR_KS_MOD);
+    layout.segment_flags.push_back(static_cast<uint16_t>(flags));
+    open_key = flags & RECMGR_KS_SEG;
+    if (!open_key) {
+      layout.keys.push_back(std::move(key));
+      key = KeyLayout{};
+    }
+  }
+  if (open_key || layout.keys.size() != key_count) return BST_BAD_CREATE_BUFFER;
+  if (static_cast<int>(key_count) > limit || static_cast<int>(slots) > limit) {
+    return BST_BAD_CREATE_BUFFER;
+  }
+  return BST_OK;
+}
+
+int16_t create_file(const std::string& path, const FileLayout& layout) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return BST_FILE_EXISTS;
+  std::string temp = path + ".rmnew.XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return status_of_errno(errno);
+  close(fd);
+  int16_t status = build(temp, layout);
+  if (status == BST_OK) {
+    // link() refuses an existing target: the file appears whole, and only if nothing was
+    // there. File systems without hard links fall back to a rename that refuses the same.
+    if (link(temp.c_str(), path.c_str()) != 0) {
+      int e = errno;
+      if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK) {
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+          status = status_of_errno(errno);
+        }
+      } else {
+        status = status_of_errno(e);
+      }
+    }
+  }
+  remove_temp(temp);
+  if (status == BST_OK) {
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+  }
+  return status;
+}
+
+int16_t load_layout(sqlite3* db, FileLayout& layout) {
+  layout = FileLayout{};
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT record_length, page_size, key_count, file_flags, prealloc FROM rm_file WHERE id = 1",
+      -1, &st, nullptr);
+  if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_NOT_RECORD_FILE : status_of(rc);
+  uint32_t key_count = 0;
+  rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    layout.record_length = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+    layout.page_size = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+    key_count = static_cast<uint32_t>(sqlite3_column_int64(st, 2));
+    layout.file_flags = static_cast<uint32_t>(sqlite3_column_int64(st, 3));
+    layout.prealloc = static_cast<uint32_t>(sqlite3_column_int64(st, 4));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? BST_FILE_DAMAGED : status_of(rc);
+  rc = sqlite3_prepare_v2(db, "SELECT key_no, pos, len, flags FROM rm_segment ORDER BY slot", -1,
+                          &st, nullptr);
+  if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_FILE_DAMAGED : status_of(rc);
+  layout.keys.resize(key_count);
+  int16_t status = BST_OK;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    int64_t k = sqlite3_column_int64(st, 0), pos = sqlite3_column_int64(st, 1),
+            len = sqlite3_column_int64(st, 2), flags = sqlite3_column_int64(st, 3);
+    if (k < 0 || k >= key_count || pos < 1 || len < 1 || pos - 1 + len > layout.record_length) {
+      status = BST_FILE_DAMAGED;
+      break;
+    }
+    KeyLayout& key = layout.keys[k];
+    key.segments.push_back(Segment{static_cast<uint32_t>(pos - 1), static_cast<uint32_t>(len)});
+    key.length += static_cast<uint32_t>(len);
+    key.dup = key.dup || (flags & RECMGR_KS_DUP);
+    key.mod = key.mod || (flags & RECMGR_KS_MOD);
+    layout.segment_flags.push_back(static_cast<uint16_t>(flags));
+  }
+  if (status == BST_OK && rc != SQLITE_DONE) status = status_of(rc);
+  sqlite3_finalize(st);
+  if (status != BST_OK) return status;
+  if (layout.record_length == 0 || key_count == 0) return BST_FILE_DAMAGED;
+  for (const KeyLayout& key : layout.keys) {
+    if (key.segments.empty()) return BST_FILE_DAMAGED;
+  }
+  return BST_OK;
+}
+
+}  // namespace recmgr

@@ -1,0 +1,66 @@
+// The inside of the record manager shared by its operations and its create: the layout of
+// one record file (record length and keys), the SQLite schema that holds it, and the
+// mapping of SQLite results to statuses. Not part of the library's interface.
+//
+// A record file is one SQLite database at the file's own path:
+//   rm_file(id = 1, record_length, page_size, key_count, file_flags, prealloc)
+//   rm_segment(slot, key_no, pos, len, flags)      one row per key segment, pos from 1
+//   rm_record(id, version, data, k0, k1, ...)      id grows with every insert and is never
+//                                                  reused; version grows with every update;
+//                                                  kN = the segments of key N, concatenated
+//   index rm_keyN on rm_record(kN), UNIQUE for a key without duplicates; equal values of a
+//   key with duplicates come back in id order, that is in insertion order.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace recmgr {
+
+// Marks our databases (PRAGMA application_id) and their schema version (user_version).
+constexpr int kApplicationId = 0x524D4731;
+constexpr int kSchemaVersion = 1;
+// How long a call waits for another process's write lock before BST_BUSY.
+constexpr int kBusyTimeoutMs = 3000;
+
+struct Segment {
+  uint32_t offset;  // from 0
+  uint32_t length;
+};
+
+struct KeyLayout {
+  bool dup = false;  // duplicates allowed
+  bool mod = false;  // value may change on update
+  std::vector<Segment> segments;
+  uint32_t length = 0;  // sum of the segments' lengths
+};
+
+struct FileLayout {
+  uint32_t record_length = 0;
+  uint32_t page_size = 0;
+  uint32_t file_flags = 0;
+  uint32_t prealloc = 0;
+  std::vector<KeyLayout> keys;
+  std::vector<uint16_t> segment_flags;  // per slot, as created
+};
+
+// Sets OUT to KEY's value in RECORD (record_length bytes).
+void key_value_into(const KeyLayout& key, const char* record, std::string& out);
+
+// Maps a failing SQLite result code to a status (never BST_OK).
+int16_t status_of(int sqlite_rc);
+
+// Reads a record file's layout from an open database; returns BST_OK or a failure status.
+int16_t load_layout(sqlite3* db, FileLayout& layout);
+
+// Creates the record file at PATH (OS path) with LAYOUT, exclusively and atomically.
+int16_t create_file(const std::string& path, const FileLayout& layout);
+
+// Parses a create buffer of DATA_LEN bytes into LAYOUT; returns BST_OK or
+// BST_BAD_CREATE_BUFFER.
+int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLayout& layout);
+
+}  // namespace recmgr
