@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/printer/fontmap.h"
 #include "platform/printer/output.h"
@@ -119,6 +120,27 @@ class PdfDevice : public Device {
     cairo_new_sub_path(cr_);
     cairo_arc(cr_, x * kTwip, y * kTwip, r * kTwip, 0, 2 * M_PI);
     cairo_stroke(cr_);
+  }
+
+  void image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
+             int ph) override {
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, pw);
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+    cairo_surface_flush(img);
+    unsigned char* data = cairo_image_surface_get_data(img);
+    for (int r = 0; r < ph; ++r)
+      std::memcpy(data + static_cast<size_t>(r) * stride, pixels + static_cast<size_t>(r) * pw,
+                  static_cast<size_t>(pw) * 4);
+    cairo_surface_mark_dirty(img);
+    cairo_save(cr_);
+    cairo_translate(cr_, x * kTwip, y * kTwip);
+    cairo_scale(cr_, w * kTwip / pw, h * kTwip / ph);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(img);
+    color_ = 0xFFFFFFFF;  // the source was replaced
   }
 
   void finish() override {

@@ -2,6 +2,8 @@
 // drawing is handed to the device of the open document.
 #include "platform/printer/printer.h"
 
+#include <algorithm>
+
 #include "platform/printer/device.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
@@ -170,6 +172,26 @@ void Printer::line(double x1, double y1, double x2, double y2, bool box, int sty
 void Printer::circle(double x, double y, double r) {
   if (r < 0) RT_RAISE(5);
   drawing_device().circle(x, y, r, pen_);
+}
+
+void Printer::image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
+                    int ph) {
+  if (pw <= 0 || ph <= 0 || w < 0 || h < 0) RT_RAISE(5);
+  drawing_device().image(x, y, w, h, pixels, pw, ph);
+}
+
+void Printer::hard_copy(const uint32_t* pixels, int pw, int ph) {
+  if (pw <= 0 || ph <= 0) RT_RAISE(5);
+  PageGeometry g = page_geometry(setup_.paper, setup_.orient);
+  double area_w = (g.paper_w_pt - 2 * kMarginPt) * 20, area_h = (g.paper_h_pt - 2 * kMarginPt) * 20;
+  double scale = std::min(area_w / pw, area_h / ph);
+  std::unique_ptr<Device> d = factory_(setup_);
+  if (!d) RT_RAISE(5);
+  d->begin_document("HARDCOPY");
+  d->begin_page();
+  d->image(0, 0, pw * scale, ph * scale, pixels, pw, ph);
+  d->end_page();
+  d->finish();
 }
 
 void Printer::set_pen(const Pen& pen) {

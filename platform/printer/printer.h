@@ -79,7 +79,7 @@ using PointerHook = std::function<void(bool busy)>;
 class Printer {
  public:
   Printer(DeviceFactory factory, SetupDialog dialog);
-  ~Printer();  // a document still open is abandoned: nothing is delivered
+  virtual ~Printer();  // a document still open is abandoned: nothing is delivered
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
@@ -123,6 +123,13 @@ class Printer {
   void line(double x1, double y1, double x2, double y2, bool box, int style = kCurrentPen);
   // A whole circle, outline only, centre (X, Y), radius R, in the current pen.
   void circle(double x, double y, double r);
+  // An image of PW x PH pixels (0xRRGGBB, row by row) stretched over the rectangle with
+  // top-left (X, Y), W wide and H high.
+  void image(double x, double y, double w, double h, const uint32_t* pixels, int pw, int ph);
+  // Prints the image as a document of one page of its own on the printer as set up now,
+  // without the set-up dialog, as large as fits the printable area with its proportions
+  // kept. A document open on this object is not disturbed.
+  void hard_copy(const uint32_t* pixels, int pw, int ph);
   // The current pen: style (0-5), width in twips (above 0), colour 0xRRGGBB.
   void set_pen(const Pen& pen);
   const Pen& pen() const { return pen_; }

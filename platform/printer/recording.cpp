@@ -50,6 +50,17 @@ class RecordingDevice : public Device {
     op.pen = pen;
     log_->ops.push_back(op);
   }
+  void image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
+             int ph) override {
+    Op op{Op::Kind::kImage};
+    op.x1 = x;
+    op.y1 = y;
+    op.x2 = w;
+    op.y2 = h;
+    op.mx = pw;
+    op.my = ph;
+    log_->ops.push_back(op);
+  }
   void finish() override { log_->ops.push_back(Op{Op::Kind::kFinish}); }
   void abandon() override { log_->ops.push_back(Op{Op::Kind::kAbandon}); }
 
@@ -70,6 +81,7 @@ const char* kind_name(Op::Kind k) {
     case Op::Kind::kFinish: return "finish";
     case Op::Kind::kAbandon: return "abandon";
     case Op::Kind::kPointer: return "pointer";
+    case Op::Kind::kImage: return "image";
   }
   return "?";
 }
@@ -90,6 +102,9 @@ std::string Op::str() const {
       return buf;
     case Kind::kCircle:
       std::snprintf(buf, sizeof buf, "circle (%g, %g) r %g", x1, y1, x2);
+      return buf;
+    case Kind::kImage:
+      std::snprintf(buf, sizeof buf, "image (%g, %g) %g x %g of %d x %d px", x1, y1, x2, y2, mx, my);
       return buf;
     case Kind::kBeginDoc:
       return std::string("begin-doc \"") + rt::utf8(text) + "\"";

@@ -1,0 +1,136 @@
+// Tests of the set-up panel driven by key scripts on the headless console, and of the
+// programs' printer object: a job after Enter, none after ESC, the screen hard copy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "platform/console/testkit.h"
+#include "platform/printer/page_printer.h"
+#include "platform/printer/setup_panel.h"
+#include "platform/runtime/cp932.h"
+
+namespace prn {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = console::testkit;
+
+// A screen with text under the panel, to see it come back.
+void fill_screen() {
+  for (int r = 0; r < console::rows(); ++r) {
+    console::locate(0, r);
+    console::color(r % 8, 0, console::kKeep, r % 2 ? 5 : 4);
+    console::print(rt::cp932("行" + std::to_string(r) + " 取引先マスター ABC"));
+  }
+  console::color(7, 0, console::kKeep, 4);
+  console::locate(3, 4, true);
+}
+
+TEST(SetupPanel, EnterAcceptsEscCancelsAndTheScreenComesBack) {
+  struct Case {
+    const char* keys;
+    bool ok;
+    JobSetup want;
+  } cases[] = {
+      {"{Enter}", true, {"", 9, 1}},
+      {"{Esc}", false, {"", 9, 1}},
+      {"{Down}{Right}{Down}{Right}{Enter}", true, {"", 12, 2}},
+      {"{Down}{Left}{Up}{Right}{Enter}", true, {"office-2", 8, 1}},
+      {"{Down}{Right}{Esc}", false, {"", 9, 1}},  // changes are dropped
+  };
+  for (const Case& c : cases) {
+    tk::start(80, 30, c.keys);
+    fill_screen();
+    std::string before = tk::screen();
+    console::Cell cell_before = console::cell(20, 14);
+    JobSetup setup;
+    EXPECT_EQ(run_setup_panel(setup, {"office-2", "floor-3"}), c.ok) << c.keys;
+    EXPECT_EQ(setup.queue, c.want.queue) << c.keys;
+    EXPECT_EQ(setup.paper, c.want.paper) << c.keys;
+    EXPECT_EQ(setup.orient, c.want.orient) << c.keys;
+    EXPECT_EQ(tk::screen(), before) << c.keys;
+    EXPECT_EQ(console::cell(20, 14).mode, cell_before.mode);
+    EXPECT_EQ(console::cell(20, 14).fg, cell_before.fg);
+    EXPECT_EQ(console::cursor_col(), 3);
+    EXPECT_TRUE(console::cursor_visible());
+  }
+}
+
+TEST(SetupPanel, ShowsTheCurrentChoiceWhileItWaits) {
+  tk::start(80, 30, "{Down}{Right}{Enter}");
+  std::vector<std::string> shots;
+  console::set_wait_hook([&] { shots.push_back(tk::screen()); });
+  JobSetup setup;
+  setup.paper = 13;
+  setup.orient = 2;
+  ASSERT_TRUE(run_setup_panel(setup, {}));
+  ASSERT_GE(shots.size(), 3u);  // a shot at each wait, before its key
+  EXPECT_NE(shots[0].find("プリンターの設定"), std::string::npos) << shots[0];
+  EXPECT_TRUE(std::regex_search(shots[0], std::regex("出力先 : ＰＤＦファイル"))) << shots[0];
+  EXPECT_TRUE(std::regex_search(shots[0], std::regex("用紙   : Ｂ５"))) << shots[0];
+  EXPECT_TRUE(std::regex_search(shots[0], std::regex("向き   : 横"))) << shots[0];
+  EXPECT_TRUE(std::regex_search(shots[2], std::regex("用紙   : Ａ３"))) << shots[2];  // wraps round
+  EXPECT_EQ(setup.paper, 8);
+}
+
+class PagePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/prnpanelXXXXXX";
+    dir = mkdtemp(templ);
+    setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("RENKIT_PRINT_DIR");
+    fs::remove_all(dir);
+  }
+  std::vector<fs::path> pdfs() const {
+    std::vector<fs::path> v;
+    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
+    return v;
+  }
+  fs::path dir;
+};
+
+TEST_F(PagePrinterTest, EnterGivesAJobInThePrintDirectory) {
+  tk::start(80, 30, "{Enter}");
+  auto p = make_page_printer();
+  p->set_paper_orient("", 9, 2);
+  ASSERT_TRUE(p->setup_dialog());
+  p->open_device("SETUPPRINTER:");
+  p->start_doc("LIST");
+  p->print_text("A");
+  p->end_doc();
+  auto files = pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().substr(0, 5), "LIST_");
+}
+
+TEST_F(PagePrinterTest, HardCopyPrintsTheConsoleImageOnOnePage) {
+  tk::start(80, 30, "");
+  console::print(rt::cp932("取引先照会"));
+  {
+    auto p = make_page_printer();
+    console::hardcopy();
+    auto files = pdfs();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().substr(0, 9), "HARDCOPY_");
+    FILE* f = popen(("pdfimages -list '" + files[0].string() + "'").c_str(), "r");
+    char buf[4096];
+    std::string out;
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+    console::Framebuffer fb = console::framebuffer();
+    std::string size = std::to_string(fb.width) + " +" + std::to_string(fb.height);
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\n +1 +0 image +" + size))) << out;
+  }
+  console::hardcopy();  // the printer is gone: nothing happens
+  EXPECT_EQ(pdfs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace prn
