@@ -9,7 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/rt_error.h"
+#include "renkit/SUB001.h"
+#include "renkit/SUB003.h"
+#include "renkit/SUB004.h"
+#include "renkit/SUB101.h"
 
 // ---------------------------------------------------------------- character classes
 
@@ -75,10 +81,178 @@ const std::string& text_arg_error() {
   return t;
 }
 
+
 int16_t job_col(int16_t cols) {
   return static_cast<int16_t>(std::lround((static_cast<double>(cols) - 60.0) / 2.0));
 }
+
+CharCount count_chars(const std::string& text) {
+  CharCount n;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IS_KANJI1(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) {
+      ++n.doubles;
+      ++i;
+    } else {
+      ++n.singles;
+    }
+  }
+  return n;
+}
 }  // namespace sub000
+
+// ---------------------------------------------------------------- message line
+
+namespace {
+
+const std::string kBlanks40(40, ' ');
+
+int16_t noted_err = 0;
+int32_t noted_erl = 0;
+
+// Waits for one key and drops it; a key typed ahead ends the wait at once.
+void wait_any_key() { console::wait_key(); }
+
+void set_mode(int mode) { console::color(console::kKeep, console::kKeep, console::kKeep, mode); }
+
+int job_row() { return G_CRT_ROWS - 2; }
+int job_column() { return sub000::job_col(G_CRT_COLS); }
+
+}  // namespace
+
+void MSGCLS() {
+  console::locate(0, 0, false);
+  console::print(kBlanks40);
+}
+
+void MSGMSG(const std::string& TEXT) {
+  console::locate(0, 0, false);
+  console::print(TEXT);
+}
+
+void MSGWAIT(const std::string& TEXT) {
+  MSGMSG(TEXT);
+  wait_any_key();
+}
+
+void ERR_SET(const rt::RuntimeError& E) {
+  noted_err = static_cast<int16_t>(E.number());
+  noted_erl = E.line();
+}
+int16_t ERR_NO() { return noted_err; }
+int32_t ERR_LINE() { return noted_erl; }
+
+void MSGERR(const std::string& PRG) {
+  console::locate(0, 0, false);
+  console::print_line(sub000::text_error() + " ERR =" + console::number_text(noted_err) +
+                      "  ERL =" + console::number_text(noted_erl) + "  " + PRG);
+  wait_any_key();
+}
+
+void MSGERR(const std::string& PRG, const rt::RuntimeError& E) {
+  ERR_SET(E);
+  MSGERR(PRG);
+}
+
+void MSGRECM(const std::string& PRG, int16_t STAT, int16_t SITE) {
+  console::locate(0, 0, false);
+  console::print_line(sub000::text_error() + " STAT =" + console::number_text(STAT) +
+                      "  RECM =" + console::number_text(SITE) + "  " + PRG);
+  wait_any_key();
+}
+
+void ENDMSG() { MSGMSG(sub000::text_endmsg()); }
+
+void ARGERR() {
+  console::beep();
+  MSGWAIT(sub000::text_arg_error());
+  MSGCLS();
+}
+
+// ---------------------------------------------------------------- job line
+
+void JOBCLS() {
+  set_mode(G_CRT_ATTR);
+  console::locate(job_column(), job_row(), false);
+  console::print(kBlanks40);
+  console::locate(job_column() + 60, job_row(), false);
+  console::print("  ");
+}
+
+void JOBMSG(const std::string& TEXT) {
+  set_mode(G_CRT_MSG_ATTR);
+  console::locate(job_column(), job_row(), false);
+  console::print(TEXT);
+  set_mode(G_CRT_ATTR);
+}
+
+void JOBWAIT(const std::string& TEXT) {
+  JOBMSG(TEXT);
+  wait_any_key();
+}
+
+void JOBPRINTING() { JOBMSG(sub000::text_printing()); }
+
+namespace {
+
+// The yes question: TEXT on the job line, a one-digit answer of range 0..0 at the answer
+// cell, asked again after cursor down.
+int16_t ask_yes(const std::string& text) {
+  int16_t k;
+  for (;;) {
+    JOBCLS();
+    JOBMSG(text);
+    int16_t answer = 0;
+    k = NUME_INT(answer, static_cast<int16_t>(job_column() + 60), static_cast<int16_t>(job_row()),
+                 1, 0, 0, 0);
+    if (k == console::KC_UP || k == console::KC_ESC || k == console::KC_ENTER) break;
+  }
+  JOBCLS();
+  return k;
+}
+
+}  // namespace
+
+int16_t SURE_END_PRG() { return ask_yes(sub000::text_end_prg()); }
+int16_t SURE_MOV_NXT() { return ask_yes(sub000::text_mov_nxt()); }
+int16_t SURE_MOV_RET() { return ask_yes(sub000::text_mov_ret()); }
+int16_t SURE_STT_PRN() { return ask_yes(sub000::text_stt_prn()); }
+int16_t SURE_STT_PRC() { return ask_yes(sub000::text_stt_prc()); }
+
+void SURE_ABT_PRG() {
+  set_mode(G_CRT_ATTR);
+  console::locate(job_column(), job_row(), false);
+  console::print(kBlanks40);
+  JOBMSG(sub000::text_abt_prg());
+  for (;;) {
+    KB_CLEAR();
+    console::locate(job_column() + 60, job_row(), false);
+    int k = console::getkey();
+    console::inkey();  // a second byte of the same key stroke, if any, is dropped too
+    if (k == console::KC_ENTER) break;
+  }
+  console::locate(job_column(), job_row(), false);
+  console::print(kBlanks40);
+}
+
+void SURE_END_PRN() {
+  console::beep();
+  for (;;) {
+    MSGCLS();
+    MSGMSG(sub000::text_end_prn());
+    int16_t k = NUME_INT(PRN_ABT, 39, 0, 1, 0, 0, 1);
+    if (k == console::KC_ENTER && (PRN_ABT == 0 || PRN_ABT == 1)) break;
+  }
+  MSGCLS();
+}
+
+int16_t END_SURE() {
+  for (;;) {
+    MSGCLS();
+    int16_t k = SURE_END_PRG();
+    if (k == console::KC_ENTER) return 1;
+    if (k == console::KC_UP) return 0;
+  }
+}
 
 // ---------------------------------------------------------------- number text
 

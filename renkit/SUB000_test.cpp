@@ -1,10 +1,8 @@
 // Tests of module SUB000: character classes, number text and the fixed texts.
-#include <gtest/gtest.h>
-
 #include <cmath>
 
-#include "platform/runtime/cp932.h"
-#include "renkit/renkit.h"
+#include "platform/runtime/rt_error.h"
+#include "renkit/editor_test_kit.h"
 
 namespace {
 
@@ -91,6 +89,156 @@ TEST(JobLine, ColumnFromGridWidth) {
   EXPECT_EQ(sub000::job_col(80), 10);
   EXPECT_EQ(sub000::job_col(81), 11);  // 10.5 rounds away from zero
   EXPECT_EQ(sub000::job_col(100), 20);
+}
+
+// ---- The message and job lines on the headless console (80 x 25: job line on row 23).
+
+using edtest::ConsoleTest;
+constexpr int kJobRow = 23;
+
+class Lines : public ConsoleTest {};
+
+TEST_F(Lines, MessageWaitEndsOnAKeyTypedAhead) {
+  keys("{!x}");  // pending before the wait starts; no further key in the script
+  MSGWAIT(rt::cp932("  確認  "));
+  EXPECT_EQ(screen(0, 0, 8), "  確認  ");
+  EXPECT_EQ(console::inkey(), console::kNoKey);  // the key was consumed
+}
+
+TEST_F(Lines, MessageClearBlanksOnlyTheFirstFortyColumns) {
+  console::locate(0, 0);
+  console::print(std::string(50, 'X'));
+  MSGCLS();
+  EXPECT_EQ(screen(0, 0, 50), std::string(40, ' ') + std::string(10, 'X'));
+  EXPECT_FALSE(console::cursor_visible());
+}
+
+TEST_F(Lines, ErrorLinesRunOnPastTheMessageLine) {
+  keys("xy");
+  MSGERR("PTEDIT", rt::RuntimeError(6, 123));
+  std::string want = sub000::text_error() + " ERR = 6   ERL = 123   PTEDIT";
+  EXPECT_EQ(console::row_bytes(0).substr(0, want.size()), want);
+  EXPECT_EQ(console::cursor_row(), 1);  // the line was ended
+  MSGRECM("PTVIEW", -4, 11);
+  want = sub000::text_error() + " STAT =-4   RECM = 11   PTVIEW";
+  EXPECT_EQ(console::row_bytes(0).substr(0, want.size()), want);
+}
+
+TEST_F(Lines, JobLineInReverseThenBackToNormal) {
+  JOBMSG(sub000::text_stt_prc());
+  EXPECT_EQ(console::row_bytes(kJobRow).substr(10, 40), sub000::text_stt_prc());
+  EXPECT_EQ(console::cell(10, kJobRow).mode, 5);
+  EXPECT_EQ(console::cell(49, kJobRow).mode, 5);
+  EXPECT_EQ(console::cell(50, kJobRow).mode, 4);
+  EXPECT_EQ(console::display_mode(), 4);
+  console::locate(70, kJobRow);
+  console::print("99");
+  JOBCLS();
+  EXPECT_EQ(screen(0, kJobRow, 80), std::string(80, ' '));
+  EXPECT_EQ(console::cell(10, kJobRow).mode, 4);
+}
+
+TEST_F(Lines, JobLineFollowsTheGridSize) {
+  G_CRT_ROWS = 20;
+  JOBPRINTING();
+  EXPECT_EQ(console::row_bytes(18).substr(10, 40), sub000::text_printing());
+}
+
+TEST_F(Lines, YesQuestions) {
+  struct Case {
+    const char* keys;
+    int16_t key;
+  } cases[] = {
+      {"{Enter}", 13},       {"0{Enter}", 13},    {"{Esc}", 27},  {"{Up}", 30},
+      {"{Down}{Enter}", 13},  // cursor down asks again
+      {"5{Enter}{Esc}", 27},  // 5 is refused; the question reads on
+      {"{!9}{Enter}", 13},    // a key typed ahead is not an answer
+  };
+  struct Routine {
+    int16_t (*ask)();
+    const std::string& text;
+  } routines[] = {
+      {SURE_END_PRG, sub000::text_end_prg()}, {SURE_MOV_NXT, sub000::text_mov_nxt()},
+      {SURE_MOV_RET, sub000::text_mov_ret()}, {SURE_STT_PRN, sub000::text_stt_prn()},
+      {SURE_STT_PRC, sub000::text_stt_prc()},
+  };
+  for (const auto& r : routines) {
+    for (const auto& c : cases) {
+      SetUp();
+      watch_row(kJobRow);
+      keys(c.keys);
+      EXPECT_EQ(r.ask(), c.key) << c.keys;
+      ASSERT_FALSE(seen_.empty());
+      EXPECT_EQ(seen_[0].substr(10, 40), r.text);  // asked with its text
+      EXPECT_EQ(screen(0, kJobRow, 80), std::string(80, ' ')) << c.keys;
+    }
+  }
+}
+
+TEST_F(Lines, YesQuestionShowsTheRefusedDigitAtTheAnswerCell) {
+  watch_row(kJobRow);
+  keys("5{Enter}{Esc}");
+  SURE_END_PRG();
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_EQ(seen_[2].substr(70, 1), "5");
+}
+
+TEST_F(Lines, AbnormalEndWaitsForEnterOnly) {
+  watch_row(kJobRow);
+  keys("{!a}{!b}x{Esc}{Enter}");
+  SURE_ABT_PRG();
+  ASSERT_EQ(seen_.size(), 3u);  // x, ESC and Enter were read; the keys typed ahead were not
+  EXPECT_EQ(seen_[0].substr(10, 40), sub000::text_abt_prg());
+  EXPECT_EQ(screen(10, kJobRow, 40), std::string(40, ' '));
+  EXPECT_EQ(console::display_mode(), 4);
+}
+
+TEST_F(Lines, StopPrintingQuestion) {
+  struct Case {
+    const char* keys;
+    int16_t answer;
+  } cases[] = {
+      {"1{Enter}", 1},
+      {"{Enter}", 0},
+      {"{Esc}{Up}{Down}1{Enter}", 1},  // ESC and the cursor keys ask again
+      {"5{Enter}{Esc}0{Enter}", 0},    // 5 is refused
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    PRN_ABT = 0;
+    watch_row(0);
+    keys(c.keys);
+    SURE_END_PRN();
+    EXPECT_EQ(PRN_ABT, c.answer) << c.keys;
+    EXPECT_EQ(console::beep_count(), 1) << c.keys;
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_[0].substr(0, 40), sub000::text_end_prn());
+    EXPECT_EQ(screen(0, 0, 40), std::string(40, ' ')) << c.keys;
+  }
+}
+
+TEST_F(Lines, EndQuestion) {
+  struct Case {
+    const char* keys;
+    int16_t result;
+  } cases[] = {{"{Enter}", 1}, {"{Up}", 0}, {"{Esc}{Enter}", 1}, {"{Down}{Esc}{Up}", 0}};
+  for (const auto& c : cases) {
+    SetUp();
+    MSGMSG("OLD MESSAGE");
+    keys(c.keys);
+    EXPECT_EQ(END_SURE(), c.result) << c.keys;
+    EXPECT_EQ(screen(0, 0, 40), std::string(40, ' '));
+  }
+}
+
+TEST_F(Lines, ArgumentErrorBeepsShowsWaitsAndClears) {
+  watch_row(0);
+  keys("x");
+  ARGERR();
+  EXPECT_EQ(console::beep_count(), 1);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].substr(0, 18), sub000::text_arg_error());
+  EXPECT_EQ(screen(0, 0, 40), std::string(40, ' '));
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Shared set-up of the line and editor tests: a fresh headless 80 x 25 console with the
+// library's console variables to match, a key script per test, and readers of the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
+
+namespace edtest {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::reset_for_test();
+    console::set_throw_on_script_end(true);
+    G_CRT_COLS = 80;
+    G_CRT_ROWS = 25;
+    G_CRT_ATTR = 4;
+    G_CRT_MSG_ATTR = 5;
+  }
+  void TearDown() override { console::set_wait_hook(nullptr); }
+
+  // Sets the key script; keys are typed one per wait.
+  void keys(const std::string& script) { console::set_key_script(script); }
+
+  // N bytes of row ROW from column COL, as UTF-8 for readable failures.
+  static std::string screen(int col, int row, int n) {
+    return rt::utf8(console::row_bytes(row).substr(col, n));
+  }
+
+  // Row 0 as it stands at each wait point (what an operator sees while a wait is open).
+  void watch_row(int row) {
+    seen_.clear();
+    console::set_wait_hook([this, row] { seen_.push_back(console::row_bytes(row)); });
+  }
+  std::vector<std::string> seen_;
+};
+
+}  // namespace edtest
