@@ -204,7 +204,7 @@ int16_t ask_yes(const std::string& text) {
     int16_t answer = 0;
     k = NUME_INT(answer, static_cast<int16_t>(job_column() + 60), static_cast<int16_t>(job_row()),
                  1, 0, 0, 0);
-    if (k == console::KC_UP || k == console::KC_ESC || k == console::KC_ENTER) break;
+    if (k == KC_UP || k == KC_ESC || k == KC_ENTER) break;
   }
   JOBCLS();
   return k;
@@ -228,7 +228,7 @@ void SURE_ABT_PRG() {
     console::locate(job_column() + 60, job_row(), false);
     int k = console::getkey();
     console::inkey();  // a second byte of the same key stroke, if any, is dropped too
-    if (k == console::KC_ENTER) break;
+    if (k == KC_ENTER) break;
   }
   console::locate(job_column(), job_row(), false);
   console::print(kBlanks40);
@@ -240,7 +240,7 @@ void SURE_END_PRN() {
     MSGCLS();
     MSGMSG(sub000::text_end_prn());
     int16_t k = NUME_INT(PRN_ABT, 39, 0, 1, 0, 0, 1);
-    if (k == console::KC_ENTER && (PRN_ABT == 0 || PRN_ABT == 1)) break;
+    if (k == KC_ENTER && (PRN_ABT == 0 || PRN_ABT == 1)) break;
   }
   MSGCLS();
 }
@@ -249,8 +249,8 @@ int16_t END_SURE() {
   for (;;) {
     MSGCLS();
     int16_t k = SURE_END_PRG();
-    if (k == console::KC_ENTER) return 1;
-    if (k == console::KC_UP) return 0;
+    if (k == KC_ENTER) return 1;
+    if (k == KC_UP) return 0;
   }
 }
 

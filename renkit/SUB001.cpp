@@ -18,14 +18,6 @@
 
 namespace {
 
-using console::KC_DOWN;
-using console::KC_ENTER;
-using console::KC_ESC;
-using console::KC_HOME;
-using console::KC_LEFT;
-using console::KC_RIGHT;
-using console::KC_UP;
-
 bool is_digit(int k) { return k >= '0' && k <= '9'; }
 
 bool on_grid(int col, int row) {

@@ -113,7 +113,9 @@ TEST_F(NumericEditors, RealKeysPointAndSign) {
     double var = 9;
     EXPECT_EQ(NUME_DBL(var, kCol, kRow, c.int_digits, c.dec, c.sgn, -1e15, 1e15), 13) << c.keys;
     EXPECT_EQ(var, c.result) << c.keys;
-    if (c.result == 0) EXPECT_FALSE(std::signbit(var)) << c.keys;  // never negative zero
+    if (c.result == 0) {
+      EXPECT_FALSE(std::signbit(var)) << c.keys;  // never negative zero
+    }
     EXPECT_EQ(screen(kCol, kRow, std::string(c.shown).size()), c.shown) << c.keys;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
 
@@ -16,8 +17,7 @@ namespace edtest {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset_for_test();
-    console::set_throw_on_script_end(true);
+    console::testkit::start(80, 25);
     G_CRT_COLS = 80;
     G_CRT_ROWS = 25;
     G_CRT_ATTR = 4;
