@@ -5,6 +5,7 @@
 // decimal digit).
 #include "renkit/SUB000.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,6 @@ const std::string& text_arg_error() {
   static const std::string& t = keep("  引数エラー！！  ");
   return t;
 }
-
 
 int16_t job_col(int16_t cols) {
   return static_cast<int16_t>(std::lround((static_cast<double>(cols) - 60.0) / 2.0));

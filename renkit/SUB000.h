@@ -2,7 +2,8 @@
 // columns 0-39), the job line (row G_CRT_ROWS-2, 40 columns centred, answer cell 60
 // columns on), the standard questions asked there, the argument-error notice of the
 // editors, and number text (the "#"-picture formatter and NUM_FMT).
-// Every routine that writes to the screen hides the cursor and leaves the normal mode set.
+// Every routine that writes to the screen hides the cursor; those that switch to the
+// job-line mode switch back to the normal mode (G_CRT_ATTR) before they return.
 #pragma once
 
 #include <cstdint>
