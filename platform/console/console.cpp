@@ -75,6 +75,7 @@ struct Engine {
   std::function<void()> wait_hook;
   std::function<void(const std::string&)> sync_handler;
   bool throw_on_end = false;
+  std::chrono::steady_clock::time_point last_present;
 
   void init_from_env();
   void layout();  // resizes the pixel buffers to the grid and font, redraws all
@@ -209,6 +210,7 @@ void Engine::sync() {
 
 void Engine::present() {
   if (is_headless) return;
+  last_present = std::chrono::steady_clock::now();
   sync();
   CaretInfo caret{std::min(grid.cur_col, grid.cols() - 1) * glyphs.cell_w(),
                   grid.cur_row * glyphs.cell_h(), glyphs.cell_w(), glyphs.cell_h(),
@@ -619,6 +621,9 @@ bool write_png(const std::string& path) {
 int inkey() {
   Engine& e = E();
   if (!e.is_headless && e.pending.empty()) {
+    // Keep the window current while the program works without waiting (e.g. printing).
+    if (std::chrono::steady_clock::now() - e.last_present > std::chrono::milliseconds(40))
+      e.present();
     if (!e.backend->pump(0) && e.close_enabled) std::exit(1);
   }
   if (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kKey &&
