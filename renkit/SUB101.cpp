@@ -66,19 +66,11 @@ void select_font() {
   printer().set_font(f);
 }
 
-}  // namespace
-
-// The stop question lives with the other questions of the message line; until that module
-// provides it, a job cannot be stopped from the keyboard.
-void SURE_END_PRN() __attribute__((weak));
-
-namespace {
-
 // The ESC check: empties the key buffer every time; the first ESC of a job asks
 // whether to stop and leaves the answer in PRN_ABT.
 void esc_check() {
   int16_t esc = SCAN_ESC();
-  if (PRN_ABT == 0 && esc == 1 && SURE_END_PRN) SURE_END_PRN();
+  if (PRN_ABT == 0 && esc == 1) SURE_END_PRN();
 }
 
 // One half-size character of CHR at COL: DROP twips below the line's top.

@@ -1,0 +1,158 @@
+// Tests of print jobs with the operator: the set-up panel answered by key scripts on the
+// headless console (Enter starts a job that ends as a PDF, ESC starts nothing), and ESC
+// typed ahead during a job, which asks the stop question once per answer of 0 and never
+// again after 1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "platform/console/testkit.h"
+#include "platform/printer/page_printer.h"
+#include "platform/printer/recording.h"
+#include "platform/printer/setup_panel.h"
+#include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = console::testkit;
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+class PrintJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/sub101jobXXXXXX";
+    dir = mkdtemp(templ);
+    setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
+    G_PRN_FONT_SIZE = 10;
+    G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
+  }
+  void TearDown() override {
+    PRN_OBJ.reset();
+    unsetenv("RENKIT_PRINT_DIR");
+    fs::remove_all(dir);
+  }
+  std::vector<fs::path> files() const {
+    std::vector<fs::path> v;
+    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
+    return v;
+  }
+  int16_t start(const std::string& doc, int16_t paper, int16_t orient) {
+    return PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, doc, paper, orient);
+  }
+  fs::path dir;
+};
+
+TEST_F(PrintJobTest, EscInTheSetUpPanelStartsNoDocument) {
+  tk::start(80, 30, "{Esc}");
+  PRN_OBJ = prn::make_page_printer();
+  G_PRN_LINE = 7;
+  EXPECT_EQ(start("LIST", 9, 2), 0);
+  EXPECT_EQ(G_PRN_LINE, 0);
+  EXPECT_EQ(PRN_ABT, 0);
+  EXPECT_FALSE(PRN_OBJ->in_document());
+  PRN_OBJ.reset();
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(console::pointer(), 0);
+}
+
+TEST_F(PrintJobTest, EnterStartsAJobThatEndsAsAPdfWithTheTextInPlace) {
+  tk::start(80, 30, "{Enter}");
+  PRN_OBJ = prn::make_page_printer();
+  ASSERT_EQ(start(rt::cp932("取引先一覧表"), 9, 2), 1);
+  PRN_OBJ->start_page();
+  G_PRN_LINE = 3;
+  PRN_STR(10, 1, rt::cp932("取引先コード"));
+  PRN_LINE(0, 5, 50, 5, 0);
+  PRN_OBJ->end_page();
+  PRN_END();
+  EXPECT_EQ(console::pointer(), 0);
+  auto out = files();
+  ASSERT_EQ(out.size(), 1u);
+  std::string pdf = out[0].string();
+  EXPECT_EQ(out[0].filename().string().substr(0, 19), "取引先一覧表_");
+  std::string info = run("pdfinfo '" + pdf + "'");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276"))) << info;
+  // Drawn character by character, the characters come back as one word at column 10,
+  // line 3: x = 999 twips, y = 599 twips from the printable corner (4 mm in).
+  std::string bbox = run("pdftotext -bbox '" + pdf + "' -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      bbox, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>取引先コード<")))
+      << bbox;
+  const double margin = 4 * 72 / 25.4;
+  EXPECT_NEAR(std::stod(m[1]), margin + 999 / 20.0, 1.0);
+  EXPECT_NEAR(std::stod(m[2]), margin + 599 / 20.0, 1.0);
+}
+
+TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
+  // The panel's Enter; ESC typed ahead right after it, answered 0; a second ESC typed
+  // during line 5, answered 1.
+  tk::start(80, 30, "{Enter}{!Esc}0{Enter}1{Enter}");
+  auto log = std::make_shared<prn::Recording>();
+  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
+    return prn::run_setup_panel(s, {});
+  });
+  std::vector<std::string> message_lines;
+  console::set_wait_hook([&] { message_lines.push_back(tk::row_utf8(0).substr(0, 60)); });
+  ASSERT_EQ(start("LIST", 9, 2), 1);
+  PRN_OBJ->start_page();
+  int printed = 0;
+  for (int i = 0; i < 100 && PRN_ABT == 0; ++i) {  // the list program's loop
+    if (i == 5) console::push_key(console::KC_ESC);
+    PRN_STR(0, 1, "LINE");
+    ++printed;
+  }
+  EXPECT_EQ(PRN_ABT, 1);
+  EXPECT_EQ(console::beep_count(), 2);  // one beep per question
+  EXPECT_EQ(printed, 6) << "the stop comes at a print position of the line under way";
+  // The question was on the message line while it waited for the answer, and is gone.
+  bool asked = false;
+  for (const std::string& l : message_lines)
+    asked |= l.find("印刷を中止しますか？") != std::string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(tk::row_utf8(0).find_first_not_of(' '), std::string::npos) << "message line cleared";
+  // Once stopped, an ESC is taken from the keys without a question.
+  console::push_key(console::KC_ESC);
+  PRN_LINE(0, 0, 1, 0, 0);
+  EXPECT_EQ(console::beep_count(), 2);
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  PRN_OBJ->end_page();
+  PRN_END();
+  // The routine under way finished its drawing: whole lines only.
+  EXPECT_EQ(log->of(prn::Op::Kind::kText).size(), static_cast<size_t>(printed * 4));
+  EXPECT_EQ(log->ops.back().str(), "pointer normal");
+}
+
+TEST_F(PrintJobTest, NextJobStartsWithTheAnswerReset) {
+  tk::start(80, 30, "{Enter}{!Esc}1{Enter}{Enter}");
+  auto log = std::make_shared<prn::Recording>();
+  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
+    return prn::run_setup_panel(s, {});
+  });
+  ASSERT_EQ(start("A", 9, 1), 1);
+  ADD_G_PRN_LINE(1);
+  EXPECT_EQ(PRN_ABT, 1);
+  PRN_END();
+  ASSERT_EQ(start("B", 9, 1), 1);
+  EXPECT_EQ(PRN_ABT, 0);
+  EXPECT_EQ(G_PRN_LINE, 0);
+  PRN_END();
+}
+
+}  // namespace
