@@ -32,6 +32,14 @@ prn::Printer& printer() {
   return *PRN_OBJ;
 }
 
+// The hourglass pointer while it lives; the normal one again also when an error leaves,
+// so the error trap's message is not shown under an hourglass.
+struct Hourglass {
+  explicit Hourglass(prn::Printer& p) : p_(p) { p_.set_pointer(true); }
+  ~Hourglass() { p_.set_pointer(false); }
+  prn::Printer& p_;
+};
+
 // The cell origin rule for one coordinate: V - 1 twips, 0 when negative.
 float origin(float v) {
   float t = v - 1.0f;
@@ -131,15 +139,16 @@ int16_t PRN_STT(const std::string& FONT, float SIZE, const std::string& DOC, int
   prn::Printer& p = printer();
   p.set_paper_orient("", PAPER, ORIENT);
   if (!p.setup_dialog()) return 0;
-  p.set_pointer(true);
-  p.open_device("SETUPPRINTER:");
-  p.start_doc(DOC);
-  p.set_scale_mode(prn::kScaleTwips);
-  std::string face = rt::fit_width(FONT, sizeof G_PRN_FONT.face);
-  std::memcpy(G_PRN_FONT.face, face.data(), sizeof G_PRN_FONT.face);
-  G_PRN_FONT.size = SIZE;
-  select_font();
-  p.set_pointer(false);
+  {
+    Hourglass busy(p);
+    p.open_device("SETUPPRINTER:");
+    p.start_doc(DOC);
+    p.set_scale_mode(prn::kScaleTwips);
+    std::string face = rt::fit_width(FONT, sizeof G_PRN_FONT.face);
+    std::memcpy(G_PRN_FONT.face, face.data(), sizeof G_PRN_FONT.face);
+    G_PRN_FONT.size = SIZE;
+    select_font();
+  }
   G_PRN_KNJ_W = 1440.0f * G_PRN_FONT_SIZE / 72.0f;
   G_PRN_W2 = G_PRN_KNJ_W / 2.0f;
   G_PRN_HH = 1440.0f * G_PRN_FONT_SIZE / 72.0f;
@@ -149,10 +158,9 @@ int16_t PRN_STT(const std::string& FONT, float SIZE, const std::string& DOC, int
 
 void PRN_END() {
   prn::Printer& p = printer();
-  p.set_pointer(true);
+  Hourglass busy(p);
   p.end_doc();
   p.release();
-  p.set_pointer(false);
 }
 
 void ADD_G_PRN_LINE(float LF) {

@@ -108,6 +108,7 @@ TEST_F(Sub101Test, JobStartRefusesBadArguments) {
     EXPECT_EQ(error_of([&] { PRN_STT(G_PRN_FONT_NAME, 10, std::string(c.doc_len, 'D'), paper, orient); }), 5)
         << c.paper << " " << c.orient << " " << c.doc_len;
   }
+  EXPECT_EQ(log->ops.back().str(), "pointer normal") << "no hourglass left after the error";
   PRN_OBJ.reset();
   EXPECT_EQ(error_of([] { PRN_LOCATE(0, 0); }), 91);
 }

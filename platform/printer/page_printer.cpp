@@ -9,23 +9,31 @@
 namespace prn {
 namespace {
 
-// A page printer that serves the console's hard copy for as long as it lives.
+// A page printer that serves the console's hard copy for as long as it lives. The
+// console keeps the handler; it reaches the printer through a token that dies with the
+// printer, so the printer never calls the console from its destructor (which may run at
+// exit, after the console is gone).
 class PagePrinter : public Printer {
  public:
   PagePrinter()
       : Printer([](const JobSetup& s) { return make_pdf_device(s, print_dir()); },
                 console_setup_dialog) {
     set_pointer_hook([](bool busy) { console::set_pointer(busy ? 2 : 0); });
-    console::set_hardcopy_handler([this] {
+    std::weak_ptr<PagePrinter*> token = alive_;
+    console::set_hardcopy_handler([token] {
+      std::shared_ptr<PagePrinter*> self = token.lock();
+      if (!self) return;
       console::Framebuffer fb = console::framebuffer();
       struct Hourglass {
         Hourglass() { console::set_pointer(2); }
         ~Hourglass() { console::set_pointer(0); }
       } busy;
-      hard_copy(fb.pixels.data(), fb.width, fb.height);
+      (*self)->hard_copy(fb.pixels.data(), fb.width, fb.height);
     });
   }
-  ~PagePrinter() override { console::set_hardcopy_handler(nullptr); }
+
+ private:
+  std::shared_ptr<PagePrinter*> alive_ = std::make_shared<PagePrinter*>(this);
 };
 
 }  // namespace
