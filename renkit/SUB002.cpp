@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/runtime/cp932.h"
 #include "renkit/SUB000.h"
 #include "renkit/SUB003.h"
 #include "renkit/SUB004.h"
@@ -76,7 +75,9 @@ class Field {
     const int16_t one = 1;
     console::locate(x, row_, true);
     IME_POSITION(x, row_, one);
-    const int16_t k = key_code(console::getkey());
+    int key = console::getkey();
+    while (key == console::kNoKey) key = console::getkey();
+    const int16_t k = key_code(key);
     console::show_cursor(false);
     return k;
   }
