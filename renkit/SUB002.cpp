@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int16_t KC_HOME = 11, KC_BS = 8, KC_ENTER = 13, KC_INS = 18, KC_ESC = 27;
-constexpr int16_t KC_RIGHT = 28, KC_LEFT = 29, KC_UP = 30, KC_DOWN = 31, KC_DEL = 127;
 constexpr uint8_t BLANK = 0x20;
 constexpr uint8_t WIDE_BLANK_1 = 0x81, WIDE_BLANK_2 = 0x40;  // the full-width blank
 
