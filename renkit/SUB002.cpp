@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/runtime/rt_error.h"
 #include "renkit/SUB000.h"
 #include "renkit/SUB003.h"
 #include "renkit/SUB004.h"
@@ -64,7 +65,11 @@ class Field {
   }
 
   int n() const { return n_; }
-  uint8_t& at(int i) { return cell_[i]; }
+  // Cell I, 1..N + 1; any other index is run-time error 9.
+  uint8_t& at(int i) {
+    if (i < 1 || i > n_ + 1) RT_RAISE(9);
+    return cell_[i];
+  }
   std::string text() const { return std::string(cell_.begin() + 1, cell_.begin() + 1 + n_); }
 
   // Shows the cursor at cell P, places the input method there and waits for one key.
@@ -85,6 +90,7 @@ class Field {
   // Prints cells FROM..TO (within 1..N) at their columns, cursor hidden.
   void redraw(int from, int to) const {
     if (from > to) return;
+    if (from < 1 || to > n_) RT_RAISE(9);
     put(from, std::string(cell_.begin() + from, cell_.begin() + to + 1));
   }
   // Prints BYTES from the column of cell I, cursor hidden.
@@ -98,7 +104,6 @@ class Field {
   int16_t col_, row_;
   std::vector<uint8_t> cell_;
 };
-
 
 // The bad-argument path shared by the three editors.
 int16_t argument_error() {
@@ -281,15 +286,15 @@ class MixedField {
     for (int i = 1; i <= n_; ++i) {
       const int16_t b = f_.at(i);
       if (!lead_pending && IS_KANJI1(b)) {
-        kind_[i] = 1;
+        kind(i) = 1;
         lead_pending = true;
       } else if (lead_pending) {
-        kind_[i] = IS_KANJI2(b) ? 2 : -1;
+        kind(i) = IS_KANJI2(b) ? 2 : -1;
         lead_pending = false;
       } else if (IS_CTL(b)) {
-        kind_[i] = -1;
+        kind(i) = -1;
       } else {
-        kind_[i] = 0;
+        kind(i) = 0;
       }
     }
   }
@@ -301,31 +306,31 @@ class MixedField {
 
   void move_left() {
     if (p_ == 1) return;
-    if (p_ == 2 || kind_[p_ - 1] == 0) {
+    if (p_ == 2 || kind(p_ - 1) == 0) {
       p_ -= 1;
-    } else if (kind_[p_ - 1] == 2) {
+    } else if (kind(p_ - 1) == 2) {
       p_ -= 2;
     }
   }
   void move_right() {
     if (p_ == n_ + 1) return;
-    if (p_ == n_ || kind_[p_] == 0) {
+    if (p_ == n_ || kind(p_) == 0) {
       p_ += 1;
-    } else if (kind_[p_] == 1) {
+    } else if (kind(p_) == 1) {
       p_ += 2;
     }
   }
 
   // Delete: the character at P (one cell for kind 0, else two, never past cell N).
   void delete_at() {
-    int w = kind_[p_] == 0 ? 1 : 2;
+    int w = kind(p_) == 0 ? 1 : 2;
     if (p_ + w - 1 > n_) w = 1;
     pull(p_, w);
     f_.redraw(p_, n_);
   }
   // Backspace: the character before P (one cell for kind 0, else two, never before cell 1).
   void delete_before() {
-    int w = kind_[p_ - 1] == 0 ? 1 : 2;
+    int w = kind(p_ - 1) == 0 ? 1 : 2;
     if (p_ - w < 1) w = 1;
     p_ -= w;
     pull(p_, w);
@@ -334,18 +339,18 @@ class MixedField {
   // Insert: a single-byte blank on a single-byte character, else a full-width blank. A
   // double-byte character that the shift would cut at the field's end is blanked first.
   void insert() {
-    if (kind_[p_] == 0) {
-      if (kind_[n_] == 2) {
+    if (kind(p_) == 0) {
+      if (kind(n_) == 2) {
         set(n_, BLANK, 0);
-        if (n_ - 1 >= p_ && kind_[n_ - 1] == 1) set(n_ - 1, BLANK, 0);
+        if (n_ - 1 >= p_ && kind(n_ - 1) == 1) set(n_ - 1, BLANK, 0);
       }
       push(p_, 1);
       set(p_, BLANK, 0);
     } else {
       if (p_ == n_) return;  // a full-width blank has no room in the last cell
-      if (kind_[n_ - 1] == 2) {
+      if (kind(n_ - 1) == 2) {
         set(n_ - 1, BLANK, 0);
-        if (n_ - 2 >= p_ && kind_[n_ - 2] == 1) set(n_ - 2, BLANK, 0);
+        if (n_ - 2 >= p_ && kind(n_ - 2) == 1) set(n_ - 2, BLANK, 0);
       }
       push(p_, 2);
       set(p_, WIDE_BLANK_1, 1);
@@ -357,7 +362,7 @@ class MixedField {
   // Types the double-byte character LEAD, TRAIL at P (P <= N); it does not fit in cell N.
   void type_double(uint8_t lead, uint8_t trail) {
     if (p_ == n_) return;
-    const bool cuts_next = kind_[p_ + 1] == 1;
+    const bool cuts_next = kind(p_ + 1) == 1;
     f_.put(p_, "  ");
     set(p_, lead, 1);
     set(p_ + 1, trail, 2);
@@ -371,7 +376,7 @@ class MixedField {
   // Types the single-byte character B at P (P <= N); the other half of a double-byte
   // character it lands on becomes a blank.
   void type_single(uint8_t b) {
-    const int16_t was = kind_[p_];
+    const int16_t was = kind(p_);
     set(p_, b, 0);
     f_.redraw(p_, p_);
     if (was == 1 && p_ + 1 <= n_) {
@@ -397,24 +402,29 @@ class MixedField {
   }
 
  private:
-  void set(int i, uint8_t b, int16_t kind) {
+  // The kind of cell I, 1..N + 1; any other index is run-time error 9.
+  int16_t& kind(int i) {
+    if (i < 1 || i > n_ + 1) RT_RAISE(9);
+    return kind_[i];
+  }
+  void set(int i, uint8_t b, int16_t k) {
     f_.at(i) = b;
-    kind_[i] = kind;
+    kind(i) = k;
   }
   // Cells I+W..N move W places left; the last W cells become blanks.
   void pull(int i, int w) {
-    for (int j = i; j + w <= n_; ++j) set(j, f_.at(j + w), kind_[j + w]);
+    for (int j = i; j + w <= n_; ++j) set(j, f_.at(j + w), kind(j + w));
     for (int j = n_ - w + 1; j <= n_; ++j) set(j, BLANK, 0);
     seal_end();
   }
   // Cells I..N-W move W places right; the bytes of the last W cells drop out.
   void push(int i, int w) {
-    for (int j = n_; j >= i + w; --j) set(j, f_.at(j - w), kind_[j - w]);
+    for (int j = n_; j >= i + w; --j) set(j, f_.at(j - w), kind(j - w));
   }
   // A lead byte left in the last cell has lost its trail byte: it becomes a blank. Every
   // caller redraws up to cell N.
   void seal_end() {
-    if (kind_[n_] == 1) set(n_, BLANK, 0);
+    if (kind(n_) == 1) set(n_, BLANK, 0);
   }
 
   Field f_;

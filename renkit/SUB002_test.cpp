@@ -44,12 +44,17 @@ class TextEditorTest : public ::testing::Test {
     std::string text;    // the variable after the call
     std::string screen;  // the screen cells under the field after the call
     char after;          // the cell right after the field
+    char before;         // the cell right before the field ('|' at column 0)
   };
 
-  // Shows TEXT at (COL, ROW) with a marker in the cell after it, as a caller would, then
-  // runs the editor on the key script.
+  // Shows TEXT at (COL, ROW) with a marker in the cells before and after it, as a caller
+  // would show a field between labels, then runs the editor on the key script.
   Result run(const Editor& editor, const std::string& text, const std::string& keys,
              int16_t col = 10, int16_t row = 5) {
+    if (col > 0) {
+      console::locate(col - 1, row);
+      console::print("|");
+    }
     console::locate(col, row);
     console::print(text);
     console::locate(col + static_cast<int>(text.size()), row);
@@ -58,7 +63,8 @@ class TextEditorTest : public ::testing::Test {
     std::string t = text;
     const int16_t key = editor(t, col, row);
     const std::string line = console::row_bytes(row);
-    return {key, t, line.substr(col, text.size()), line[col + text.size()]};
+    return {key, t, line.substr(col, text.size()), line[col + text.size()],
+            col > 0 ? line[col - 1] : '|'};
   }
 
   // Runs each case and checks the key, the text, the screen under the field and the cell
@@ -71,6 +77,7 @@ class TextEditorTest : public ::testing::Test {
       EXPECT_EQ(r.text, c.expected) << shown(r.text) << " want " << shown(c.expected);
       EXPECT_EQ(r.screen, c.expected) << "screen " << shown(r.screen);
       EXPECT_EQ(r.after, '|') << "the cell after the field was written";
+      EXPECT_EQ(r.before, '|') << "the cell before the field was written";
     }
   }
 };
@@ -377,6 +384,12 @@ bool well_formed(const std::string& bytes) {
   }
   return true;
 }
+// True when the last byte of BYTES is a lead byte that starts a character.
+bool ends_in_lone_lead(const std::string& bytes) {
+  size_t i = 0;
+  while (i + 1 < bytes.size()) i += rt::is_lead_byte(bytes[i]) ? 2 : 1;
+  return i + 1 == bytes.size() && rt::is_lead_byte(bytes[i]);
+}
 // True when byte offset AT of BYTES starts a character (or is the end).
 bool starts_char(const std::string& bytes, size_t at) {
   size_t i = 0;
@@ -415,7 +428,7 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
       else keys += script_char(doubles[pick(doubles.size())]);
     }
     keys += "{Enter}";
-    const int16_t col = static_cast<int16_t>(pick(G_CRT_COLS - n));
+    const int16_t col = static_cast<int16_t>(1 + pick(G_CRT_COLS - n - 1));
     const int16_t row = static_cast<int16_t>(1 + pick(G_CRT_ROWS - 2));
     SCOPED_TRACE("run " + std::to_string(run_no) + ": " + shown(text) + " keys " + keys);
 
@@ -433,6 +446,35 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
     EXPECT_TRUE(well_formed(r.text)) << shown(r.text);
     EXPECT_EQ(r.screen, r.text) << "screen " << shown(r.screen);
     EXPECT_EQ(r.after, '|');
+    EXPECT_EQ(r.before, '|');
+    if (HasFailure()) break;
+  }
+}
+
+// Texts no caller passes (control codes, lead bytes without their trail byte, bytes of no
+// class): the editor must still keep to its own cells and never end the field in half a
+// character. Cell indexes outside the field would raise run-time error 9.
+TEST_F(TextEditorTest, AnyKeepsToItsFieldOnMalformedText) {
+  std::mt19937 rng(1214);
+  auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+  const std::vector<std::string> pieces = {"a", " ", "\x01", "\x1f", "\x88", "\x88 ",
+                                           "\x88\x01", "\x80", "\xfd", sj("漢"), sj("ぁ")};
+  const std::vector<std::string> keys_pool = {"{Left}", "{Right}", "{BS}", "{Del}", "{Ins}",
+                                              "{Up}",   "x",       "漢",   "{Key:136}"};
+  for (int run_no = 0; run_no < 400; ++run_no) {
+    const int n = 1 + pick(12);
+    std::string text;
+    while (static_cast<int>(text.size()) < n) text += pieces[pick(pieces.size())];
+    text.resize(n);
+    std::string keys;
+    for (int k = pick(30); k > 0; --k) keys += keys_pool[pick(keys_pool.size())];
+    keys += "{Enter}";
+    SCOPED_TRACE("run " + std::to_string(run_no) + " keys " + keys);
+    const auto r = run(kAny, text, keys, 10, 5);
+    ASSERT_EQ(r.text.size(), text.size());
+    EXPECT_FALSE(ends_in_lone_lead(r.text)) << shown(r.text);
+    EXPECT_EQ(r.after, '|');
+    EXPECT_EQ(r.before, '|');
     if (HasFailure()) break;
   }
 }
