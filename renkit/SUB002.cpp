@@ -488,9 +488,18 @@ int16_t ACCEPT_ANY(std::string& TEXT, int16_t COL, int16_t ROW) {
   return k;
 }
 
+IME_FORM_T IME_FORM;
+IME_POINT_T IME_POINT;
+
 void IME_POSITION(const int16_t& COL, const int16_t& ROW, const int16_t& UNUSED) {
+  IME_FORM = IME_FORM_T{};
+  IME_POINT = IME_POINT_T{};
+  IME_FORM.dwStyle = CFS_POINT;
   // The console shows its cursor as the window's caret at the top-left pixel of the cursor
   // cell; the composition window goes to that pixel.
   console::locate(COL, ROW);
-  console::set_ime_position(console::caret_x(), console::caret_y());
+  IME_POINT.x = console::caret_x();
+  IME_POINT.y = console::caret_y();
+  IME_FORM.ptCurrentPos = IME_POINT;
+  console::set_ime_position(IME_FORM.ptCurrentPos.x, IME_FORM.ptCurrentPos.y);
 }

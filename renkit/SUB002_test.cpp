@@ -333,12 +333,13 @@ TEST_F(TextEditorTest, EveryKeyIsReadWithTheInputMethodAtTheCursorCell) {
   struct Seen {
     int col, row;
     bool cursor_shown;
-    int ime_x, ime_y;
+    IME_FORM_T form;
   };
   std::vector<Seen> seen;
   console::set_wait_hook([&] {
-    seen.push_back({console::cursor_col(), console::cursor_row(), console::cursor_visible(),
-                    console::caret_x(), console::caret_y()});
+    seen.push_back(
+        {console::cursor_col(), console::cursor_row(), console::cursor_visible(), IME_FORM});
+    IME_FORM = IME_FORM_T{};  // the next key's placement must be made anew
   });
   const auto r = run(kAny, sj("ab漢"), "{Right}{Right}{Right}{Left}{Enter}", 7, 3);
   ASSERT_EQ(r.key, 13);
@@ -348,8 +349,9 @@ TEST_F(TextEditorTest, EveryKeyIsReadWithTheInputMethodAtTheCursorCell) {
     EXPECT_EQ(seen[i].col, cols[i]) << i;
     EXPECT_EQ(seen[i].row, 3);
     EXPECT_TRUE(seen[i].cursor_shown);
-    EXPECT_EQ(seen[i].ime_x, cols[i] * console::cell_width()) << i;
-    EXPECT_EQ(seen[i].ime_y, 3 * console::cell_height());
+    EXPECT_EQ(seen[i].form.dwStyle, CFS_POINT);
+    EXPECT_EQ(seen[i].form.ptCurrentPos.x, cols[i] * console::cell_width()) << i;
+    EXPECT_EQ(seen[i].form.ptCurrentPos.y, 3 * console::cell_height());
   }
   EXPECT_FALSE(console::cursor_visible()) << "the cursor is hidden after the editor";
 }
@@ -357,9 +359,13 @@ TEST_F(TextEditorTest, EveryKeyIsReadWithTheInputMethodAtTheCursorCell) {
 TEST_F(TextEditorTest, ImePositionIgnoresItsThirdArgumentAndKeepsTheCursorState) {
   for (int16_t third : {1, 0, -5}) {
     console::show_cursor(false);
+    IME_FORM.rcArea[2] = 99;  // left over from elsewhere: zeroed by the call
     IME_POSITION(12, 4, third);
-    EXPECT_EQ(console::caret_x(), 12 * console::cell_width());
-    EXPECT_EQ(console::caret_y(), 4 * console::cell_height());
+    EXPECT_EQ(IME_FORM.dwStyle, CFS_POINT);
+    EXPECT_EQ(IME_FORM.ptCurrentPos.x, 12 * console::cell_width());
+    EXPECT_EQ(IME_FORM.ptCurrentPos.y, 4 * console::cell_height());
+    EXPECT_EQ(IME_FORM.rcArea[2], 0);
+    EXPECT_EQ(IME_POINT.x, IME_FORM.ptCurrentPos.x);
     EXPECT_EQ(console::cursor_col(), 12);
     EXPECT_EQ(console::cursor_row(), 4);
     EXPECT_FALSE(console::cursor_visible());
