@@ -97,11 +97,13 @@ TEST_F(TextEditorTest, AnkEditsSingleByteText) {
       {"left at the first cell and right after the field stay", "ABC",
        "{Left}{Right}{Right}{Right}{Right}{BS}x{Enter}", 13, "ABx"},
       {"a double-byte character inside the field is dropped whole", "ABC",
-       "\xe3\x82\xa2x{Enter}", 13, "xBC"},  // ア: its trail byte is the letter A
-      {"a double-byte character after the field is ignored", "ABC", "xyz\xe3\x82\xa2{BS}{Enter}",
+       "アx{Enter}", 13, "xBC"},  // ア: its trail byte is the letter A
+      {"a double-byte character after the field is ignored", "ABC", "xyzア{BS}{Enter}",
        13, "xy "},
+      {"characters committed at once: each double-byte one is dropped", "ABC",
+       "漢字x{Enter}", 13, "xBC"},
       {"half-width katakana and classless bytes are stored", "ABCD",
-       "\xef\xbd\xb1{Key:128}{Key:160}{Key:253}{Enter}", 13, "\xb1\x80\xa0\xfd"},
+       "ｱ{Key:128}{Key:160}{Key:253}{Enter}", 13, "\xb1\x80\xa0\xfd"},
       {"other control keys are ignored", "ABC", "{PgUp}{End}{Clear}x{Enter}", 13, "xBC"},
       {"up at the first cell ends", "ABC", "x{Left}{Up}", 30, "xBC"},
       {"up elsewhere goes to the first cell", "ABC", "{Right}{Right}{Up}x{Enter}", 13, "xBC"},
@@ -122,7 +124,7 @@ TEST_F(TextEditorTest, KnjEditsDoubleByteText) {
       {"delete pulls the characters after it", sj("日本語"), "{Del}{Enter}", 13, sj("本語　")},
       {"backspace after the field blanks the last and moves two back", sj("漢字"),
        "{Right}{Right}{BS}本{Enter}", 13, sj("漢本")},
-      {"single-byte keys are ignored", sj("漢字"), "ab\xef\xbd\xb1本{Enter}", 13, sj("本字")},
+      {"single-byte keys are ignored", sj("漢字"), "abｱ本{Enter}", 13, sj("本字")},
       {"characters committed at once fill the field, the rest are ignored", sj("漢字"),
        "日本語{BS}{Enter}", 13, sj("日　")},
       {"backspace and left at the first cell do nothing", sj("漢字"), "{BS}{Left}本{Enter}", 13,
@@ -143,7 +145,7 @@ TEST_F(TextEditorTest, KnjEditsDoubleByteText) {
   check(kKnj, cases);
 }
 
-TEST_F(TextEditorTest, AnyMovesOverWholeCharacters) {
+TEST_F(TextEditorTest, AnyMovesOverWholeCharactersAndEnds) {
   const std::string text = sj("ab漢");
   const std::vector<Case> cases = {
       {"right from 1 to 2", text, "{Right}X{Enter}", 13, sj("aX漢")},
@@ -154,6 +156,12 @@ TEST_F(TextEditorTest, AnyMovesOverWholeCharacters) {
       {"left from 3 to 2", text, "{Right}{Right}{Right}{Left}{Left}X{Enter}", 13, sj("aX漢")},
       {"left from 2 to 1", text, "{Right}{Right}{Right}{Left}{Left}{Left}X{Enter}", 13,
        sj("Xb漢")},
+      {"up at the first cell ends", text, "{Up}", 30, text},
+      {"up elsewhere goes to the first cell", text, "{Right}{Right}{Up}X{Enter}", 13, sj("Xb漢")},
+      {"home at the first cell ends", text, "{Home}", 11, text},
+      {"home elsewhere is ignored", text, "{Right}{Home}X{Enter}", 13, sj("aX漢")},
+      {"ESC returns the edited text", text, "X{Esc}", 27, sj("Xb漢")},
+      {"cursor down ends after the field too", text, "{Right}{Right}{Right}{Down}", 31, text},
   };
   check(kAny, cases);
 }
