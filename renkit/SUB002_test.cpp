@@ -471,14 +471,14 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
 TEST_F(TextEditorTest, AnyKeepsToItsFieldOnMalformedText) {
   std::mt19937 rng(1214);
   auto pick = [&](int n) { return static_cast<int>(rng() % n); };
-  const std::vector<std::string> pieces = {"a", " ", "\x01", "\x1f", "\x88", "\x88 ",
+  const std::vector<std::string> fragments = {"a", " ", "\x01", "\x1f", "\x88", "\x88 ",
                                            "\x88\x01", "\x80", "\xfd", sj("漢"), sj("ぁ")};
   const std::vector<std::string> keys_pool = {"{Left}", "{Right}", "{BS}", "{Del}", "{Ins}",
                                               "{Up}",   "x",       "漢",   "{Key:136}"};
   for (int run_no = 0; run_no < 400; ++run_no) {
     const int n = 1 + pick(12);
     std::string text;
-    while (static_cast<int>(text.size()) < n) text += pieces[pick(pieces.size())];
+    while (static_cast<int>(text.size()) < n) text += fragments[pick(fragments.size())];
     text.resize(n);
     std::string keys;
     for (int k = pick(30); k > 0; --k) keys += keys_pool[pick(keys_pool.size())];
