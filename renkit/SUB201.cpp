@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/runtime/rt_error.h"
+#include "renkit/SUB000.h"
 
 namespace {
 
@@ -45,9 +46,6 @@ Real signed_cube_root(Real u, Real e) {
   if (u.v >= 0) return pow(u, e);
   return -pow(-u, e);
 }
-
-// Stand-in until the library's argument error is wired in: refuse without a message.
-void argument_error() {}
 
 bool holds(const DblArray& a, int first, int last) {
   return a.lo() <= first && last <= a.hi();
@@ -93,7 +91,7 @@ double DblMatrix::operator()(int i, int j) const {
 // whole before the caller's arrays are written, so an error leaves them as they were.
 int16_t PLEQ3(double A_, double B_, double C_, double D_, DblArray& XR, DblArray& XI) {
   if (A_ == 0) {
-    argument_error();
+    ARGERR();
     return 0;
   }
   if (!holds(XR, 1, 3) || !holds(XI, 1, 3)) RT_RAISE(9);
@@ -164,7 +162,7 @@ double ATAN2(double X, double Y) {
 // at or below the diagonal (an exact comparison; no search for the largest).
 double SIMEQ1(int16_t N, int16_t M, const DblMatrix& A, DblMatrix& B) {
   if (N < 1 || M < N) {
-    argument_error();
+    ARGERR();
     return 0;
   }
   if (!holds(A, N, M) || !holds(B, N, M)) RT_RAISE(9);

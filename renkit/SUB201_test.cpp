@@ -8,6 +8,7 @@
 
 #include "platform/runtime/rt_error.h"
 #include "renkit/SUB201.h"
+#include "renkit/editor_test_kit.h"
 
 namespace {
 
@@ -210,6 +211,43 @@ TEST(SIMEQ1, OverflowIsErrorSixNotInfinity) {
   EXPECT_EQ(error_of([&] { SIMEQ1(2, 2, matrix(2, 2, {1e200, 0, 0, 1e200}), B); }), 6);
   // the elimination overflows
   EXPECT_EQ(error_of([&] { SIMEQ1(2, 2, matrix(2, 2, {1e-200, 1, 1e200, 1}), B); }), 6);
+}
+
+// Bad arguments: beep, the notice on the message line while the key is awaited, the line
+// cleared, result 0, the caller's arrays untouched.
+class SolverArguments : public edtest::ConsoleTest {
+ protected:
+  void expect_notice_shown_once() {
+    EXPECT_EQ(console::beep_count(), 1);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].substr(0, 18), rt::cp932("  引数エラー！！  "));
+    EXPECT_EQ(screen(0, 0, 40), std::string(40, ' '));
+  }
+};
+
+TEST_F(SolverArguments, CubicWithoutTheCubeTermIsRefused) {
+  DblArray XR(3), XI(3);
+  XR(1) = 7, XI(3) = 8;
+  watch_row(0);
+  keys("x");
+  EXPECT_EQ(PLEQ3(0, 1, 2, 3, XR, XI), 0);
+  expect_notice_shown_once();
+  EXPECT_EQ(XR(1), 7);
+  EXPECT_EQ(XI(3), 8);
+}
+
+TEST_F(SolverArguments, LinearSystemOfNoRowsOrTooFewColumnsIsRefused) {
+  const DblMatrix A = matrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  for (auto [n, m] : {std::pair{0, 3}, std::pair{3, 2}, std::pair{-1, 3}}) {
+    SetUp();
+    DblMatrix B(3, 3);
+    B(1, 1) = 7;
+    watch_row(0);
+    keys("x");
+    EXPECT_EQ(SIMEQ1(n, m, A, B), 0) << n << "," << m;
+    expect_notice_shown_once();
+    EXPECT_EQ(B(1, 1), 7);
+  }
 }
 
 TEST(DblArray, IndexOutsideTheBoundsIsErrorNine) {
