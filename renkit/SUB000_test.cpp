@@ -170,6 +170,7 @@ TEST_F(Lines, YesQuestions) {
       EXPECT_EQ(r.ask(), c.key) << c.keys;
       ASSERT_FALSE(seen_.empty());
       EXPECT_EQ(seen_[0].substr(10, 40), r.text);  // asked with its text
+      EXPECT_EQ(cursors_[0], (Cursor{70, kJobRow, true})) << c.keys;  // at the answer cell
       EXPECT_EQ(screen(0, kJobRow, 80), std::string(80, ' ')) << c.keys;
     }
   }
@@ -189,6 +190,8 @@ TEST_F(Lines, AbnormalEndWaitsForEnterOnly) {
   SURE_ABT_PRG();
   ASSERT_EQ(seen_.size(), 3u);  // x, ESC and Enter were read; the keys typed ahead were not
   EXPECT_EQ(seen_[0].substr(10, 40), sub000::text_abt_prg());
+  for (const auto& at : cursors_) EXPECT_EQ(at, (Cursor{70, kJobRow, false}));
+  EXPECT_EQ(seen_[2].substr(70, 2), "  ");  // the answer cell is never written
   EXPECT_EQ(screen(10, kJobRow, 40), std::string(40, ' '));
   EXPECT_EQ(console::display_mode(), 4);
 }
@@ -213,6 +216,7 @@ TEST_F(Lines, StopPrintingQuestion) {
     EXPECT_EQ(console::beep_count(), 1) << c.keys;
     ASSERT_FALSE(seen_.empty());
     EXPECT_EQ(seen_[0].substr(0, 40), sub000::text_end_prn());
+    EXPECT_EQ(cursors_[0], (Cursor{39, 0, true})) << c.keys;  // the answer in the last column
     EXPECT_EQ(screen(0, 0, 40), std::string(40, ' ')) << c.keys;
   }
 }

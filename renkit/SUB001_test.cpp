@@ -232,6 +232,21 @@ TEST_F(CodeEditor, KeysAndRange) {
   }
 }
 
+TEST_F(CodeEditor, CursorFollowsTheKeysAndRestsRightOfAFullField) {
+  std::string text = "123";
+  watch_row(kRow);
+  keys("{Right}{Right}{Right}{Right}{Left}{Up}9{Esc}");
+  EXPECT_EQ(CODE(text, kCol, kRow, 0, 999), 27);
+  std::vector<int> cols;
+  for (const auto& at : cursors_) {
+    EXPECT_TRUE(at.visible);
+    cols.push_back(at.col - kCol);
+  }
+  EXPECT_EQ(cols, (std::vector<int>{0, 1, 2, 3, 3, 2, 0, 1}));
+  EXPECT_FALSE(console::cursor_visible());
+  EXPECT_EQ(screen(kCol, kRow, 3), "9  ");  // the editor drew only the typed digit
+}
+
 TEST_F(CodeEditor, RefusedTextStaysOnScreen) {
   std::string text = "000123";
   console::locate(kCol, kRow);

@@ -33,12 +33,25 @@ class ConsoleTest : public ::testing::Test {
     return rt::utf8(console::row_bytes(row).substr(col, n));
   }
 
-  // Row 0 as it stands at each wait point (what an operator sees while a wait is open).
+  // Where the cursor stands at a wait point, and whether it is shown.
+  struct Cursor {
+    int col, row;
+    bool visible;
+    bool operator==(const Cursor&) const = default;
+  };
+
+  // Row ROW and the cursor as they stand at each wait point (what an operator sees while
+  // a wait is open).
   void watch_row(int row) {
     seen_.clear();
-    console::set_wait_hook([this, row] { seen_.push_back(console::row_bytes(row)); });
+    cursors_.clear();
+    console::set_wait_hook([this, row] {
+      seen_.push_back(console::row_bytes(row));
+      cursors_.push_back({console::cursor_col(), console::cursor_row(), console::cursor_visible()});
+    });
   }
   std::vector<std::string> seen_;
+  std::vector<Cursor> cursors_;
 };
 
 }  // namespace edtest
