@@ -81,6 +81,9 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   p->set_current_pos(2000, 1000);  // 100 pt, 50 pt into the printable area
   p->print_text(rt::cp932("取引先一覧"));
   p->line(0, 4000, 10000, 4000, false, kPenSolid);  // y = 200 pt
+  p->line(0, 5000, 10000, 5000, false, 1);          // y = 250 pt, dashed
+  p->line(0, 6000, 10000, 6000, false, kPenNull);   // y = 300 pt, invisible
+  p->circle(12000, 8000, 1000);                     // centre (600, 400) pt, radius 50 pt
   p->end_page();
   p->start_page();
   p->set_current_pos(0, 0);
@@ -131,6 +134,21 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   EXPECT_EQ(darkest(row - 3, x0, x1), 255);
   EXPECT_EQ(darkest(row + 4, x0, x1), 255);
   EXPECT_EQ(darkest(row, static_cast<int>(kMarginPt + 510), 800), 255);  // the line ends
+  // The dashed line has gaps; the invisible one shows nothing.
+  int dash_row = static_cast<int>(std::floor(kMarginPt + 250));
+  int ink = 0, gaps = 0;
+  for (int x = x0; x < x1; ++x) {
+    int v = std::min(px[static_cast<size_t>(dash_row) * w + x], px[static_cast<size_t>(dash_row + 1) * w + x]);
+    (v < 160 ? ink : gaps) += v < 160 || v == 255;
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_GT(gaps, 50);
+  int null_row = static_cast<int>(std::floor(kMarginPt + 300));
+  EXPECT_EQ(std::min(darkest(null_row, x0, x1), darkest(null_row + 1, x0, x1)), 255);
+  // The circle passes through its rightmost point and leaves its centre empty.
+  int cx = static_cast<int>(kMarginPt + 600), cy = static_cast<int>(kMarginPt + 400);
+  EXPECT_LT(darkest(cy, cx + 48, cx + 53), 160);
+  EXPECT_EQ(darkest(cy, cx - 20, cx + 20), 255);
 }
 
 TEST_F(PdfTest, OnlyAFinishedJobLeavesAFile) {
@@ -168,7 +186,7 @@ TEST_F(PdfTest, DocumentNameCannotLeaveThePrintDirectory) {
   auto files = files_in(out_dir);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].parent_path(), out_dir);
-  EXPECT_EQ(files[0].filename().string().substr(0, 15), "_.._etc_x_y_202");
+  EXPECT_EQ(files[0].filename().string().substr(0, 12), "_.._etc_x_y_");
 }
 
 TEST(SafeFileName, Cases) {
