@@ -2,6 +2,7 @@
 // from the library's modules. Programs include this header only.
 #pragma once
 
+#include "renkit/RECMGR.h"   // record manager binding, master file creation
 #include "renkit/ZZ-ADR.h"   // address name master record access
 #include "renkit/ZZ-TRH.h"   // partner master record access
 #include "renkit/SUB000.h"   // character classes, message and job lines, confirmations, number text

@@ -1,0 +1,132 @@
+// Module RECMGR: the run-time binding to librecmgr.so, the master files' create buffers,
+// and the open, close and pass-through steps shared by the record modules.
+#include "renkit/RECMGR.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/recmgr/create_spec.h"
+#include "platform/runtime/process.h"
+#include "platform/runtime/rt_error.h"
+
+std::string DRVDAT = "./";
+
+namespace {
+
+void* g_library = nullptr;  // loaded at the first call, kept for the process's life
+
+void* load_library() {
+  const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
+  if (!chosen.empty()) return dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    if (void* lib = dlopen((dir + "librecmgr.so").c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+  }
+  return dlopen("librecmgr.so", RTLD_NOW | RTLD_LOCAL);
+}
+
+// A NUL-ended copy of S, at least LEN bytes before the NUL (zero-filled beyond S).
+std::vector<char> copy_of(const std::string& s, size_t len) {
+  std::vector<char> c(std::max(s.size(), len) + 1, '\0');
+  std::copy(s.begin(), s.end(), c.begin());
+  return c;
+}
+
+}  // namespace
+
+int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint32_t& DATA_LEN,
+                std::string& KEY_BUF, int16_t KEY_LEN, int16_t KEY_NO) {
+  if (!g_library) g_library = load_library();
+  if (!g_library) RT_RAISE(5);
+  auto entry = reinterpret_cast<RECCALL_FN>(dlsym(g_library, "RECCALL"));
+  if (!entry) RT_RAISE(5);
+  if (POS_BLOCK.size() < RECMGR_POS_BLOCK_LEN) POS_BLOCK.resize(RECMGR_POS_BLOCK_LEN, ' ');
+  std::vector<char> pos = copy_of(POS_BLOCK, RECMGR_POS_BLOCK_LEN);
+  std::vector<char> data = copy_of(DATA_BUF, DATA_LEN);
+  std::vector<char> key = copy_of(KEY_BUF, KEY_LEN > 0 ? static_cast<size_t>(KEY_LEN) : 0);
+  uint32_t len = DATA_LEN;
+  int16_t status = entry(OP, pos.data(), data.data(), &len, key.data(), KEY_LEN, KEY_NO);
+  std::copy_n(pos.begin(), POS_BLOCK.size(), POS_BLOCK.begin());
+  std::copy_n(data.begin(), DATA_BUF.size(), DATA_BUF.begin());
+  std::copy_n(key.begin(), KEY_BUF.size(), KEY_BUF.begin());
+  DATA_LEN = len;
+  return status;
+}
+
+int16_t RECMGR_CREATE(const std::string& path, const std::string& create_buffer) {
+  std::string pos(RECMGR_POS_BLOCK_LEN, ' ');
+  std::string data = create_buffer;
+  uint32_t len = static_cast<uint32_t>(create_buffer.size());
+  std::string key = path;
+  return RECCALL(BTR_CREATE, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
+}
+
+std::string RECMGR_MASTER_SPEC(const std::string& file_word) {
+  using recmgr::KeySpec;
+  if (file_word == "ZZ-TRH") {
+    // Partner: code; kana index + code; address code + code (both may change).
+    return recmgr::create_buffer({240, 512, 0,
+                                  {KeySpec{false, false, {{1, 6}}},
+                                   KeySpec{false, true, {{7, 20}, {1, 6}}},
+                                   KeySpec{false, true, {{95, 5}, {1, 6}}}}});
+  }
+  if (file_word == "ZZ-ADR") {
+    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}});  // address code
+  }
+  if (file_word == "ZZ-NEN") {
+    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}});  // era code
+  }
+  return "";
+}
+
+int16_t RECMGR_CREATE_MASTER(const std::string& file_word) {
+  std::string spec = RECMGR_MASTER_SPEC(file_word);
+  if (spec.empty()) return BST_BAD_CREATE_BUFFER;
+  return RECMGR_CREATE(DRVDAT + file_word, spec);
+}
+
+void RECMGR_ERROR_LINE(const std::string& text, int16_t status) {
+  console::locate(0, 0, false);
+  console::print_line(text + console::number_text(status));
+}
+
+int16_t RECMGR_MODULE_OPEN(const std::string& file_name, int16_t mode, std::string& pos_block,
+                           std::string& rec, uint32_t& data_len, int16_t& open_flag,
+                           const std::string& open_error_text) {
+  if (open_flag == 1) return BST_OK;
+  std::string key = file_name + '\0';
+  int16_t status =
+      RECCALL(BTR_OPEN, pos_block, rec, data_len, key, static_cast<int16_t>(key.size()), mode);
+  if (status == BST_OK) {
+    open_flag = 1;
+  } else {
+    RECMGR_ERROR_LINE(open_error_text, status);
+  }
+  return status;
+}
+
+void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t& data_len,
+                         int16_t& open_flag, const std::string& close_error_text) {
+  if (open_flag == 0) return;
+  std::string key;
+  int16_t status = RECCALL(BTR_CLOSE, pos_block, rec, data_len, key, 0, 0);
+  if (status == BST_OK) {
+    open_flag = 0;
+  } else {
+    RECMGR_ERROR_LINE(close_error_text, status);
+  }
+}
+
+int16_t RECMGR_MODULE_CALL(const std::string& key, int16_t op, int16_t keyno,
+                           std::string& pos_block, std::string& rec, uint32_t& data_len) {
+  std::string copy = key;  // what the manager writes back into it is dropped
+  return RECCALL(op, pos_block, rec, data_len, copy, static_cast<int16_t>(copy.size()), keyno);
+}

@@ -1,0 +1,128 @@
+// Tests of the record manager binding: strings in and out of RECCALL, the library that
+// cannot be found (run-time error 5), and the creation of the suite's master files.
+#include "renkit/RECMGR.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/runtime/rt_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Binding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/renkit_recmgr.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    DRVDAT = dir_ + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(Binding, StringsKeepTheirLengthsAndGetWhatTheManagerWrote) {
+  ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-ADR"), BST_OK);
+  std::string pos = "";  // too short: made 128 bytes
+  std::string data(85, ' ');
+  uint32_t len = 85;
+  std::string key = DRVDAT + "ZZ-ADR" + '\0';
+  ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, int16_t(key.size()), 0), BST_OK);
+  EXPECT_EQ(pos.size(), 128u);
+  EXPECT_NE(pos, std::string(128, ' '));
+
+  data = "13101" + std::string(80, 'x');
+  key = "     ";
+  ASSERT_EQ(RECCALL(BTR_INSERT, pos, data, len, key, 5, 0), BST_OK);
+  // A longer data buffer: the record in front, the rest kept, DATA_LEN = record length.
+  std::string big(100, '#');
+  len = 100;
+  key = "13100";
+  ASSERT_EQ(RECCALL(BTR_GET_GREATER, pos, big, len, key, 5, 0), BST_OK);
+  EXPECT_EQ(big, "13101" + std::string(80, 'x') + std::string(15, '#'));
+  EXPECT_EQ(len, 85u);
+  EXPECT_EQ(key, "13101");  // the found record's key came back
+  // A string shorter than the data length passed: no overrun, its own bytes filled.
+  std::string small(10, '#');
+  len = 85;
+  key = "13101";
+  ASSERT_EQ(RECCALL(BTR_GET_EQUAL, pos, small, len, key, 5, 0), BST_OK);
+  EXPECT_EQ(small, "13101xxxxx");
+  std::string none;
+  ASSERT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
+  EXPECT_EQ(pos, std::string(128, ' '));
+}
+
+TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
+  for (const char* word : {"ZZ-TRH", "ZZ-ADR", "ZZ-NEN"}) {
+    EXPECT_EQ(RECMGR_CREATE_MASTER(word), BST_OK) << word;
+    EXPECT_EQ(RECMGR_CREATE_MASTER(word), BST_FILE_EXISTS) << word;
+  }
+  EXPECT_EQ(RECMGR_CREATE_MASTER("ZZ-XYZ"), BST_BAD_CREATE_BUFFER);
+  EXPECT_FALSE(fs::exists(dir_ + "/ZZ-XYZ"));
+  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-TRH").size(), 96u);  // 5 segments
+  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-NEN").size(), 32u);  // 1 segment
+
+  struct Case {
+    const char* word;
+    uint32_t reclen;
+  } cases[] = {{"ZZ-TRH", 240}, {"ZZ-ADR", 85}, {"ZZ-NEN", 85}};
+  for (const Case& c : cases) {
+    std::string pos(128, ' '), data(c.reclen, '0'), key = DRVDAT + c.word + '\0', blank(6, ' ');
+    uint32_t len = c.reclen;
+    ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, int16_t(key.size()), 0), BST_OK) << c.word;
+    len = c.reclen - 1;
+    EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, blank, 6, 0), BST_BAD_RECORD_LENGTH) << c.word;
+    len = c.reclen;
+    EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, blank, 6, 0), BST_OK) << c.word;
+    EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, blank, 6, 0), BST_DUPLICATE_KEY) << c.word;
+    std::string none;
+    EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
+  }
+}
+
+// Runs one call in a child process with RENKIT_RECMGR_LIB = LIB; its exit code is the
+// run-time error number raised (0 when none).
+void call_with_library(const char* lib) {
+  setenv("RENKIT_RECMGR_LIB", lib, 1);
+  std::string pos(128, ' '), data(85, ' '), key = "/nonexistent/ZZ-ADR";
+  key += '\0';
+  uint32_t len = 85;
+  try {
+    RECCALL(BTR_OPEN, pos, data, len, key, int16_t(key.size()), 0);
+  } catch (const rt::RuntimeError& e) {
+    std::exit(e.number());
+  }
+  std::exit(0);
+}
+
+TEST(BindingErrors, MissingLibraryOrEntryRaisesError5) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(call_with_library("librecmgr-none.so"), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(call_with_library("/nonexistent/dir/librecmgr.so"), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(call_with_library("libm.so.6"), ::testing::ExitedWithCode(5), "");  // no RECCALL
+  // Unset: the library beside the test executable answers (the open fails, no error).
+  EXPECT_EXIT(call_with_library(""), ::testing::ExitedWithCode(0), "");
+}
+
+// Loads the library with the setting unset, then tries a call with a missing one.
+void load_then_call_with_missing_library() {
+  unsetenv("RENKIT_RECMGR_LIB");
+  std::string pos(128, ' '), data(85, ' '), key = "x";
+  uint32_t len = 85;
+  RECCALL(BTR_CLOSE, pos, data, len, key, 1, 0);  // loads it
+  call_with_library("librecmgr-none.so");         // not looked for again
+}
+
+TEST(BindingErrors, TheLibraryIsKeptOnceLoaded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(load_then_call_with_missing_library(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
