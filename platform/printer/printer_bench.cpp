@@ -105,6 +105,7 @@ void BM_PrinterFields(benchmark::State& state) {
   std::string dir = temp_dir();
   auto lines = page_lines();
   auto p = start_job(dir);
+  printer_page(*p, lines, state.range(0) == 1);  // the first page loads the font
   for (auto _ : state) printer_page(*p, lines, state.range(0) == 1);
   p->end_doc();
   state.counters["pages/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
@@ -124,7 +125,7 @@ void BM_BareCairo(benchmark::State& state) {
   cairo_set_font_size(cr, kSize);
   double ascent = pf.ascent * kSize;
   bool per_char = state.range(0) == 1;
-  for (auto _ : state) {
+  auto page = [&] {
     for (size_t l = 0; l < lines.size(); ++l) {
       double y = margin + (l * kLineTwips - 1) / 20 + ascent;
       for (const Field& f : lines[l]) {
@@ -151,7 +152,9 @@ void BM_BareCairo(benchmark::State& state) {
       }
     }
     cairo_show_page(cr);
-  }
+  };
+  page();  // the first page loads the font: not part of the figure
+  for (auto _ : state) page();
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   state.counters["pages/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
