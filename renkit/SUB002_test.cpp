@@ -254,8 +254,12 @@ TEST_F(TextEditorTest, ControlKeysDropKeysTypedAheadTypingKeepsThem) {
       {"ANK: typing keeps", kAnk, "ABC", "Y{!X}{Enter}", "YXC"},
       {"KNJ: right drains", kKnj, sj("漢字"), "{Right}{!X}本{Enter}", sj("漢本")},
       {"KNJ: a single-byte key keeps", kKnj, sj("漢字"), "a{!Right}本{Enter}", sj("漢本")},
+      {"KNJ: a double-byte character keeps", kKnj, sj("漢字"), "本{!Key:136}{Key:159}{Enter}",
+       sj("本亜")},
       {"ANY: right keeps", kAny, sj("ab漢"), "{Right}{!X}{Enter}", sj("aX漢")},
       {"ANY: left keeps", kAny, sj("ab漢"), "{Left}{!X}{Enter}", sj("Xb漢")},
+      {"ANY: a single-byte character keeps", kAny, sj("ab漢"), "X{!Y}{Enter}", sj("XY漢")},
+      {"ANY: a double-byte character keeps", kAny, sj("abcd"), "漢{!Y}{Enter}", sj("漢Yd")},
       {"ANY: insert drains", kAny, sj("ab漢"), "{Right}{Ins}{!X}{Enter}", sj("a b ")},
       {"ANY: home elsewhere drains", kAny, sj("ab漢"), "{Right}{Home}{!X}{Enter}", sj("ab漢")},
   };
