@@ -155,6 +155,7 @@ std::string OutputFile::publish(std::string_view doc) {
     int rc = temp_path_.empty()
                  ? linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
                  : link(temp_path_.c_str(), path.c_str());
+    if (rc != 0 && errno != EEXIST && copy_to(path)) rc = 0;  // no link possible: a copy
     if (rc == 0) {
       published_ = true;
       discard();
@@ -163,6 +164,39 @@ std::string OutputFile::publish(std::string_view doc) {
     if (errno != EEXIST) break;
   }
   RT_RAISE(75);
+}
+
+bool OutputFile::copy_to(const std::string& path) {
+  int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  char buf[1 << 16];
+  off_t pos = 0;
+  bool ok = true;
+  for (;;) {
+    ssize_t n = pread(fd_, buf, sizeof buf, pos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+    pos += n;
+  }
+  if (close(out) != 0) ok = false;
+  if (!ok) {
+    unlink(path.c_str());
+    errno = EIO;
+  }
+  return ok;
 }
 
 void OutputFile::discard() {

@@ -36,6 +36,9 @@ class OutputFile {
   void discard();
 
  private:
+  // Writes the file's content to a new file at PATH (which must not exist); false on failure.
+  bool copy_to(const std::string& path);
+
   std::string dir_;
   std::string temp_path_;  // set only when the system gave no unnamed file
   int fd_ = -1;
