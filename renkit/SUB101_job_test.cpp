@@ -15,6 +15,7 @@
 #include "platform/printer/recording.h"
 #include "platform/printer/setup_panel.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/rt_error.h"
 #include "renkit/renkit.h"
 
 namespace {
@@ -98,6 +99,17 @@ TEST_F(PrintJobTest, EnterStartsAJobThatEndsAsAPdfWithTheTextInPlace) {
   const double margin = 4 * 72 / 25.4;
   EXPECT_NEAR(std::stod(m[1]), margin + 999 / 20.0, 1.0);
   EXPECT_NEAR(std::stod(m[2]), margin + 599 / 20.0, 1.0);
+}
+
+TEST_F(PrintJobTest, JobCutShortByAnErrorLeavesNothing) {
+  tk::start(80, 30, "{Enter}");
+  PRN_OBJ = prn::make_page_printer();
+  ASSERT_EQ(start("LIST", 9, 1), 1);
+  PRN_OBJ->start_page();
+  PRN_STR(0, 1, "LINE");
+  EXPECT_THROW(PRN_EXPAND(0, 0, "A", 1e6, 1), rt::RuntimeError);
+  PRN_OBJ.reset();  // the error trap ends the program
+  EXPECT_TRUE(files().empty());
 }
 
 TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
