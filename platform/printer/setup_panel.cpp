@@ -120,6 +120,7 @@ bool run_setup_panel(JobSetup& setup, const std::vector<std::string>& queues) {
     for (int i = 0; i < 3; ++i) {
       std::string head = label_of(std::string(" ") + names[i] + " : ");
       body(3 + i, head);
+      if (top + 3 + i >= rows) continue;  // a grid too small for the whole box
       std::string value = rt::fit_width((*lists[i])[static_cast<size_t>(sel[i])].label, 20);
       console::color(console::kKeep, console::kKeep, console::kKeep, i == line ? 5 : 4);
       console::locate(left + 2 + static_cast<int>(head.size()), top + 3 + i, false);

@@ -76,6 +76,13 @@ TEST(SetupPanel, ShowsTheCurrentChoiceWhileItWaits) {
   EXPECT_EQ(setup.paper, 8);
 }
 
+TEST(SetupPanel, FitsASmallGrid) {
+  tk::start(40, 5, "{Down}{Right}{Enter}");
+  JobSetup setup;
+  ASSERT_TRUE(run_setup_panel(setup, {}));
+  EXPECT_EQ(setup.paper, 12);
+}
+
 class PagePrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
