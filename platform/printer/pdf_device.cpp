@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/printer/fontmap.h"
 #include "platform/printer/output.h"
@@ -74,27 +75,32 @@ class PdfDevice : public Device {
   }
 
   void end_page() override {
+    flush_text();
     cairo_show_page(cr_);
     ++pages_;
   }
 
+  // Plain text is gathered into one run of positioned glyphs per font and drawn when
+  // anything else comes (another font, magnified text, a line, the page end): one
+  // drawing operation per run instead of one per character keeps long pages fast.
   void text(double x, double y, std::string_view text, const Font& font, int mx,
             int my) override {
     const PrintFace& pf = print_face(font.face);
     if (pf.face != face_ || font.size != size_) {
+      flush_text();
       cairo_set_font_face(cr_, pf.face);
       cairo_set_font_size(cr_, font.size);
       face_ = pf.face;
       size_ = font.size;
     }
-    set_color(0);
     const std::string& s = utf8_(text);
     double ascent = pf.ascent * font.size;
     if (mx == 1 && my == 1) {
-      cairo_move_to(cr_, x * kTwip, y * kTwip + ascent);
-      cairo_show_text(cr_, s.c_str());
+      append_run(x * kTwip, y * kTwip + ascent, s);
       return;
     }
+    flush_text();
+    set_color(0);
     cairo_save(cr_);
     cairo_translate(cr_, x * kTwip, y * kTwip);
     cairo_scale(cr_, mx, my);
@@ -104,6 +110,7 @@ class PdfDevice : public Device {
   }
 
   void line(double x1, double y1, double x2, double y2, bool box, const Pen& pen) override {
+    flush_text();
     if (!set_pen(pen)) return;
     if (box) {
       cairo_rectangle(cr_, std::min(x1, x2) * kTwip, std::min(y1, y2) * kTwip,
@@ -116,6 +123,7 @@ class PdfDevice : public Device {
   }
 
   void circle(double x, double y, double r, const Pen& pen) override {
+    flush_text();
     if (!set_pen(pen)) return;
     cairo_new_sub_path(cr_);
     cairo_arc(cr_, x * kTwip, y * kTwip, r * kTwip, 0, 2 * M_PI);
@@ -124,6 +132,7 @@ class PdfDevice : public Device {
 
   void image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
              int ph) override {
+    flush_text();
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, pw);
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
     cairo_surface_flush(img);
@@ -170,6 +179,7 @@ class PdfDevice : public Device {
 
   void abandon() override {
     abandoned_ = true;
+    run_glyphs_.clear();
     close_surface();
     out_.discard();
   }
@@ -196,6 +206,39 @@ class PdfDevice : public Device {
     cairo_surface_destroy(surface_);
     cr_ = nullptr;
     surface_ = nullptr;
+  }
+
+  // Adds UTF8 drawn from the baseline point (X, Y) to the run of glyphs.
+  void append_run(double x, double y, const std::string& utf8) {
+    if (utf8.empty()) return;
+    cairo_glyph_t* glyphs = nullptr;
+    int n_glyphs = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int n_clusters = 0;
+    cairo_text_cluster_flags_t flags;
+    if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr_), x, y, utf8.data(),
+                                         static_cast<int>(utf8.size()), &glyphs, &n_glyphs,
+                                         &clusters, &n_clusters, &flags) != CAIRO_STATUS_SUCCESS)
+      return;
+    run_glyphs_.insert(run_glyphs_.end(), glyphs, glyphs + n_glyphs);
+    run_clusters_.insert(run_clusters_.end(), clusters, clusters + n_clusters);
+    run_utf8_ += utf8;
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+  }
+
+  // Draws the run of glyphs gathered so far, keeping its text for extraction.
+  void flush_text() {
+    if (!run_glyphs_.empty()) {
+      set_color(0);
+      cairo_show_text_glyphs(cr_, run_utf8_.data(), static_cast<int>(run_utf8_.size()),
+                             run_glyphs_.data(), static_cast<int>(run_glyphs_.size()),
+                             run_clusters_.data(), static_cast<int>(run_clusters_.size()),
+                             static_cast<cairo_text_cluster_flags_t>(0));
+    }
+    run_glyphs_.clear();
+    run_clusters_.clear();
+    run_utf8_.clear();
   }
 
   void set_color(uint32_t rgb) {
@@ -239,6 +282,9 @@ class PdfDevice : public Device {
   bool write_failed_ = false;
   bool abandoned_ = false;
   Utf8Converter utf8_;
+  std::vector<cairo_glyph_t> run_glyphs_;
+  std::vector<cairo_text_cluster_t> run_clusters_;
+  std::string run_utf8_;
 };
 
 }  // namespace
