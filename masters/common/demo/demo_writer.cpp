@@ -1,0 +1,103 @@
+// The demo data writer.
+#include "masters/common/demo/demo_writer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "masters/common/demo/demo_content.h"
+#include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
+
+namespace demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFiles[] = {"ZZ-ADR", "ZZ-TRH", "ZZ-NEN", "TRHKBN.TBL"};
+
+std::string status_text(const char* what, int16_t status) {
+  return std::string(what) + ": record manager status " + std::to_string(status);
+}
+
+std::string write_addresses() {
+  VALSET_ADR();
+  if (int16_t s = OPEN_ADR(0)) return status_text("open ZZ-ADR", s);
+  std::string result;
+  for (const Address& a : addresses()) {
+    ADR_CD = a.code;
+    ADR_PREF = double_byte_field(a.pref, 8);
+    ADR_CITY = double_byte_field(a.city, 20);
+    SET_ADR();
+    std::string key(5, ' ');
+    if (int16_t s = ADD_ADR(key, 2, 0)) {
+      result = status_text("insert into ZZ-ADR", s);
+      break;
+    }
+  }
+  CLOSE_ADR();
+  return result;
+}
+
+std::string write_partners() {
+  VALSET_TRH();
+  if (int16_t s = OPEN_TRH(0)) return status_text("open ZZ-TRH", s);
+  std::string result;
+  for (const Partner& p : partners()) {
+    CLR_TRH();
+    TRH_CD = p.code;
+    TRH_KANA = rt::cp932(p.kana);
+    TRH_NAME = double_byte_field(p.name, 40);
+    TRH_RNAME = double_byte_field(p.rname, 20);
+    TRH_ZIP = p.zip;
+    TRH_ADRCD = p.adrcd;
+    TRH_ADDR = double_byte_field(p.street, 40);
+    TRH_TEL = p.tel;
+    TRH_FAX = p.fax;
+    const char* groups[3] = {p.flags1, p.flags2, p.flags3};
+    std::array<std::string, 11>* slots[3] = {&TRH_KBN1, &TRH_KBN2, &TRH_KBN3};
+    for (int g = 0; g < 3; ++g)
+      for (int i = 1; i <= 10; ++i) (*slots[g])[i] = std::string(1, groups[g][i - 1]);
+    SET_TRH();
+    std::string key(6, ' ');
+    if (int16_t s = ADD_TRH(key, 2, 0)) {
+      result = status_text("insert into ZZ-TRH", s);
+      break;
+    }
+  }
+  CLOSE_TRH();
+  return result;
+}
+
+std::string write_category_table(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const char* name : category_names()) out << rt::cp932(name) << "\r\n";
+  out.close();
+  return out ? "" : "cannot write " + path.string();
+}
+
+}  // namespace
+
+std::string double_byte_field(const std::string& text, size_t width) {
+  std::string s = rt::cp932(text);
+  while (s.size() + 2 <= width) s += "\x81\x40";
+  return rt::fit_width(s, width);
+}
+
+std::string write_demo_data(const std::string& dir) {
+  fs::path d(dir);
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  if (ec) return "cannot create " + dir + ": " + ec.message();
+  for (const char* f : kFiles)
+    if (fs::exists(d / f)) return (d / f).string() + " already exists; nothing was written";
+
+  DRVDAT = rt::cp932((d / "").string());
+  for (const char* word : {"ZZ-ADR", "ZZ-TRH", "ZZ-NEN"})
+    if (int16_t s = RECMGR_CREATE_MASTER(word)) return status_text(word, s);
+  std::string r = write_addresses();
+  if (r.empty()) r = write_partners();
+  if (r.empty()) r = write_category_table(d / "TRHKBN.TBL");
+  return r;
+}
+
+}  // namespace demo

@@ -1,0 +1,81 @@
+// The program frame every program of the suite carries: its table of values, the
+// start-up chain, the error trap, the abnormal end, the end question and the way the
+// process ends. Exit status: 0 after the end question, 1 after the abnormal end, 2 after
+// the error trap's fatal path (and at once on a second error inside that path).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "platform/runtime/rt_error.h"
+
+// Program-wide variables (CP932 texts). Tables are indexed from 1; index 0 is unused.
+extern std::string PRG_NAME;
+extern std::string HDR_VERSION, HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE;
+extern std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
+extern int16_t PROC_KBN, RET_KEY, FILE_STAT;
+extern int16_t ERR63_FLAG, ERR57_FLAG;  // set to -1 by a resumed 63 or 57; nothing reads them
+
+namespace mc {
+
+// How the error trap treats an error.
+enum class TrapForm {
+  kCloseFiles,      // master data programs: resume 63 and 57; else close the files and end
+  kNoClose,         // resume 63 and 57; else end without closing anything
+  kResumeNothing,   // every error ends the program, nothing is closed
+};
+
+// What one program gives the frame. Texts are UTF-8 here; the frame stores them as CP932.
+struct ProgramValues {
+  std::string name;            // PRG_NAME, e.g. "PTEDIT"
+  int16_t rows = 28;           // G_CRT_ROWS
+  float print_font_size = 10;  // G_PRN_FONT_SIZE
+  std::string mode, title, tag, note;  // HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE
+  std::string version = "<Ver1.4>";    // HDR_VERSION
+  bool has_tables = true;              // MSG_SET runs (not in the layout-sheet programs)
+  std::array<std::string, 10> msg{};   // MSG_TABLE(1..10); "" stands for 40 blanks
+  std::array<std::string, 10> job{};   // JOB_TABLE(1..10)
+  TrapForm trap = TrapForm::kCloseFiles;
+  std::function<void()> file_close;    // FILE_CLOSE; empty when the program holds no file
+  std::function<void()> title_set;     // the program's own constants, after the header texts
+};
+
+// Runs the start-up chain (name, trap, Ctrl+C off, close button off, DRV_SET,
+// OPTION_SET, SCREEN_SIZE_SET, WINDOW_INIT, PRN_FONT_SET, TITLE_SET, MSG_SET), then BODY
+// under the error trap, which ends the program through PRG_END, PRG_ABORT or the trap.
+// Returns the exit status for main to return.
+int START_UP(int argc, char** argv, const ProgramValues& values, const std::function<void()>& body);
+
+// Runs STATEMENT; a run-time error 63 or 57 from it is resumed (execution goes on after
+// it) when the trap's form allows, any other error takes the trap's fatal path.
+void resumable(const std::function<void()>& statement);
+
+// The trap's fatal path for E: beep, FILE_CLOSE (by form), MSGERR, SURE_ABT_PRG, exit 2.
+[[noreturn]] void ERR_TRAP(const rt::RuntimeError& e);
+
+// Ends the process with STATUS (unwinds to START_UP).
+[[noreturn]] void PRG_EXIT(int status);
+
+// Opens the program's master files in order with mode 0, JOB_TABLE(10) on the job line
+// meanwhile; leaves FILE_STAT. At the first failure it returns at once, the job-line text
+// standing (the record module has printed its open-error line).
+void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens);
+
+// Test hook: RENKIT_TEST_RAISE_ERROR="N" or "N/M" raises run-time error N here, and M
+// again inside the fatal path. Meant for tests only; unset in every normal run.
+void test_fault_point();
+
+}  // namespace mc
+
+// The abnormal end: beep, FILE_CLOSE (by form), SURE_ABT_PRG, exit 1.
+[[noreturn]] void PRG_ABORT();
+
+// The end question: Enter closes the files and ends (exit 0); returns after cursor-up;
+// ESC asks again.
+void PRG_END();
+
+// Closes the program's files (does nothing for a program without files).
+void FILE_CLOSE();

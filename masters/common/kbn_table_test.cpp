@@ -1,0 +1,101 @@
+// The category table's line rules, read through KbnTableFile: line ends, the end-of-data
+// mark, NUL bytes, the errors of a short, missing, over-long or unreadable table.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "masters/common/kbn_table.h"
+#include "platform/runtime/rt_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KbnTableFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kbn_table_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& bytes) {
+    std::string path = (dir_ / "TRHKBN.TBL").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Reads N lines; returns them, or stops at the first error, whose number goes to *err.
+  std::vector<std::string> read(const std::string& path, int n, int* err) {
+    std::vector<std::string> lines;
+    *err = 0;
+    mc::KbnTableFile f;
+    try {
+      f.open(path);
+      for (int i = 0; i < n; ++i) lines.push_back(f.read_line());
+    } catch (const rt::RuntimeError& e) {
+      *err = e.number();
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(KbnTableFileTest, LineRules) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // the lines read before the error, if any
+    int err;                         // error of the next read (0: all lines read)
+  } cases[] = {
+      {"a\r\nb\r\nc", {"a", "b", "c"}, 0},          // last line without a line end
+      {"a\rb\rc\r", {"a", "b", "c"}, 0},            // CR alone
+      {"a\nb\nc\n", {"a", "b", "c"}, 0},            // LF alone
+      {"a\r\n\r\nc\r\n", {"a", "", "c"}, 0},        // an empty line is an empty name
+      {std::string("a\0b\r\nc\r\nd\x1A", 10), {"ab", "c", "d"}, 0},  // NUL dropped, final 0x1A
+      {"a\x1A" "b\r\nc\r\nd\r\n", {"a\x1A" "b", "c", "d"}, 0},     // 0x1A inside is a byte
+      {" x, \"y\" \r\nb\r\nc", {" x, \"y\" ", "b", "c"}, 0},       // blanks, comma, quotes kept
+      {"a\r\nb\r\n\x1A", {"a", "b"}, 54},           // the mark is never read as a line
+      {"a\r\nb\r\n", {"a", "b"}, 54},               // short table
+      {"", {}, 54},                                 // empty table
+  };
+  for (const auto& c : cases) {
+    int err = 0;
+    auto got = read(write(c.bytes), 3, &err);
+    EXPECT_EQ(got, c.lines) << c.bytes;
+    EXPECT_EQ(err, c.err) << c.bytes;
+  }
+}
+
+TEST_F(KbnTableFileTest, LineOfMoreThan32767BytesIsError15) {
+  int err = 0;
+  read(write(std::string(32767, 'x') + "\r\n"), 1, &err);
+  EXPECT_EQ(err, 0);
+  read(write(std::string(32768, 'x') + "\r\n"), 1, &err);
+  EXPECT_EQ(err, 15);
+}
+
+TEST_F(KbnTableFileTest, OpenErrors) {
+  int err = 0;
+  read((dir_ / "missing").string(), 1, &err);
+  EXPECT_EQ(err, 63);
+  read((dir_ / "no-dir" / "TRHKBN.TBL").string(), 1, &err);
+  EXPECT_EQ(err, 63);
+  fs::create_directories(dir_ / "adir");
+  read((dir_ / "adir").string(), 1, &err);
+  EXPECT_EQ(err, 75);
+
+  mc::KbnTableFile unopened;
+  try {
+    unopened.read_line();
+    ADD_FAILURE();
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 57);
+  }
+}
+
+}  // namespace

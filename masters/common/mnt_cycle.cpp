@@ -1,0 +1,170 @@
+// The maintenance cycle's steps, as one loop over a step variable.
+#include "masters/common/mnt_cycle.h"
+
+#include "masters/common/frame.h"
+#include "masters/common/screen.h"
+#include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
+
+int16_t KBN_ADD = 1, KBN_CHG = 2, KBN_DEL = 3, KBN_END = 9;
+int16_t YES_ANS = 0, FILE_OP = 0, FILE_KEYNO = 0;
+std::string WRITE_KEY;
+
+namespace mc {
+
+const std::string& hint_insert() {
+  static const std::string t = rt::cp932("有効とするためには、変更して下さい");
+  return t;
+}
+const std::string& hint_update() {
+  static const std::string t = rt::cp932("変更するためには、再入力して下さい");
+  return t;
+}
+
+namespace {
+
+enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
+
+constexpr int16_t kEnter = 13, kUp = 30, kDown = 31;
+
+// Key fields from FIRST: true to go on to the look-up, false for cursor-up on the first.
+bool key_input(const MntProgram& p) {
+  size_t i = 0;
+  for (;;) {
+    const MntKeyField& k = p.keys[i];
+    RET_KEY = CODE(*k.text, k.col, k.row, k.min, k.max);
+    MSGCLS();
+    if (RET_KEY == kUp) {
+      if (i == 0) return false;
+      --i;
+    } else if (RET_KEY == kEnter || RET_KEY == kDown) {
+      if (++i == p.keys.size()) return true;
+    }
+  }
+}
+
+// The message of a refused write, with its hint from column 40, until any key.
+void conflict_notice(int slot, const std::string* hint) {
+  MSGMSG(MSG_TABLE[slot]);
+  if (hint) screen_put(40, 0, *hint);
+  screen_wait_any_key();
+  if (hint) screen_put(40, 0, std::string(40, ' '));
+  MSGCLS();
+}
+
+}  // namespace
+
+[[noreturn]] void MNT_CYCLE(const MntProgram& p) {
+  test_fault_point();
+  Step step = Step::kKind;
+  for (;;) {
+    switch (step) {
+      case Step::kKind:
+        RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+        if (p.msgcls_after_kind) MSGCLS();
+        if (RET_KEY != kEnter && RET_KEY != kDown) break;
+        if (PROC_KBN == KBN_ADD || PROC_KBN == KBN_CHG || PROC_KBN == KBN_DEL)
+          step = Step::kKey;
+        else if (PROC_KBN == KBN_END)
+          step = Step::kEnd;
+        break;
+
+      case Step::kKey:
+        step = key_input(p) ? Step::kLookup : Step::kKind;
+        break;
+
+      case Step::kLookup: {
+        FILE_OP = 5;
+        FILE_KEYNO = 0;
+        MntLookup r = p.lookup();
+        FILE_STAT = r.status;
+        if (r.refuse) {
+          mc::beep();
+          MSGMSG(MSG_TABLE[r.missing_msg]);
+          step = Step::kKey;
+        } else if (FILE_STAT == 0) {
+          p.show_found();
+          if (PROC_KBN == KBN_ADD) {
+            mc::beep();
+            MSGMSG(MSG_TABLE[r.found_msg]);
+            step = Step::kKey;
+          } else {
+            step = PROC_KBN == KBN_DEL ? Step::kDelete : Step::kData;
+          }
+        } else if (FILE_STAT == 4) {
+          if (PROC_KBN == KBN_ADD) {
+            step = Step::kData;
+          } else {
+            mc::beep();
+            MSGMSG(MSG_TABLE[r.missing_msg]);
+            step = Step::kKey;
+          }
+        } else {
+          MSGRECM(PRG_NAME, FILE_STAT, r.site);
+          PRG_ABORT();
+        }
+        break;
+      }
+
+      case Step::kData:
+      case Step::kDelete:
+      case Step::kConfirmBack: {
+        MntEntry e = step == Step::kData     ? MntEntry::kFirstField
+                     : step == Step::kDelete ? MntEntry::kDeleteStep
+                                             : MntEntry::kConfirmBack;
+        step = p.data_input(e) == MntExit::kToConfirm ? Step::kConfirm : Step::kKey;
+        break;
+      }
+
+      case Step::kConfirm:
+        JOBMSG(JOB_TABLE[PROC_KBN]);
+        RET_KEY = NUME_INT(YES_ANS, 70, G_CRT_ROWS - 2, 1, 0, 0, 0);
+        if (p.msgcls_in_confirm) MSGCLS();
+        JOBCLS();
+        if (RET_KEY == kUp)
+          step = Step::kConfirmBack;
+        else if (RET_KEY == kEnter && YES_ANS == 0)
+          step = Step::kWrite;
+        break;
+
+      case Step::kWrite: {
+        // Per kind: the write, the status that means another process got there first,
+        // its message slot and hint, and the call-site number of any other failure.
+        const bool add = PROC_KBN == KBN_ADD, change = PROC_KBN == KBN_CHG;
+        const int16_t conflict = add ? 5 : 80;
+        const int16_t site = add ? 11 : change ? 12 : 13;
+        FILE_OP = add ? 2 : change ? 3 : 4;
+        FILE_KEYNO = 0;
+        FILE_STAT = add ? p.add() : change ? p.update() : p.remove();
+        if (FILE_STAT == conflict) {
+          conflict_notice(add ? 4 : change ? 5 : 6,
+                          add ? &hint_insert() : change ? &hint_update() : nullptr);
+        } else if (FILE_STAT != 0) {
+          MSGRECM(PRG_NAME, FILE_STAT, site);
+          PRG_ABORT();
+        }
+        step = Step::kClear;
+        break;
+      }
+
+      case Step::kClear:
+        p.clear_after_write();
+        step = Step::kKey;
+        break;
+
+      case Step::kEnd:
+        p.clear_before_end();
+        RET_KEY = SURE_END_PRG();
+        if (p.msgcls_after_end) MSGCLS();
+        if (RET_KEY == kUp) {
+          step = Step::kKind;
+        } else if (RET_KEY == kEnter) {
+          FILE_CLOSE();
+          PRG_EXIT(0);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace mc

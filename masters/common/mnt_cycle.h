@@ -1,0 +1,68 @@
+// The maintenance cycle: the main loop of the maintenance programs. One transaction at a
+// time: processing kind, key fields, look-up, the program's data fields, the Yes/Enter
+// confirmation on the job line, exactly one insert, update or delete through the record
+// module, then back to the key fields with the same kind. A write refused because another
+// process got there first drops the operator's input and says so; any other unexpected
+// record-manager status takes the abnormal end. The cycle never returns: it ends the
+// program through the end question or the abnormal end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern int16_t KBN_ADD, KBN_CHG, KBN_DEL, KBN_END;  // 1, 2, 3, 9 (set by TITLE_SET)
+extern int16_t YES_ANS, FILE_OP, FILE_KEYNO;
+extern std::string WRITE_KEY;
+
+namespace mc {
+
+// A key field, read with CODE in place.
+struct MntKeyField {
+  std::string* text;  // the record module's key variable
+  int16_t col, row;
+  double min, max;
+};
+
+// What the look-up found; the cycle dispatches on it by kind.
+struct MntLookup {
+  int16_t status = 0;       // 0 found, 4 not found, other: fatal (MSGRECM with SITE)
+  int16_t site = 1;         // call-site number for a fatal status
+  int found_msg = 1;        // MSG_TABLE slot when an add finds the key
+  int missing_msg = 2;      // MSG_TABLE slot when a change or delete misses it
+  bool refuse = false;      // refused whatever the kind: beep, missing_msg, back to the key
+};
+
+// Where the program's data phase was entered from, and where it leaves to.
+enum class MntEntry { kFirstField, kDeleteStep, kConfirmBack };
+enum class MntExit { kToKey, kToConfirm };
+
+// The program's part of the cycle.
+struct MntProgram {
+  std::vector<MntKeyField> keys;
+  // CLR_, VALUE_CLEAR (and the program's other clears), then the look-up.
+  std::function<MntLookup()> lookup;
+  // REC_ and VALUE_SHOW after a found look-up (LCEDIT's municipality path: its own).
+  std::function<void()> show_found;
+  // The data fields and pages from ENTRY (add and change: kFirstField; delete of a found
+  // record: kDeleteStep; cursor-up at the confirmation: kConfirmBack).
+  std::function<MntExit(MntEntry)> data_input;
+  // The writes (SET_ and the record routine, with FILE_OP, FILE_KEYNO, WRITE_KEY set);
+  // each returns FILE_STAT.
+  std::function<int16_t()> add, update, remove;
+  std::function<void()> clear_after_write;  // the program's clear before the key again
+  std::function<void()> clear_before_end;   // the program's clear before the end question
+  bool msgcls_after_kind = false;           // blank the message line after the kind prompt
+  bool msgcls_in_confirm = false;           // ... after the confirmation's answer
+  bool msgcls_after_end = false;            // ... after the end question
+};
+
+// The hints printed from column 40 of row 0 after a refused insert or update.
+const std::string& hint_insert();
+const std::string& hint_update();
+
+// Runs the cycle from the kind prompt; never returns.
+[[noreturn]] void MNT_CYCLE(const MntProgram& program);
+
+}  // namespace mc

@@ -1,0 +1,37 @@
+// Screen services over the console.
+#include "masters/common/screen.h"
+
+#include "platform/console/console.h"
+#include "platform/runtime/cp932.h"
+
+namespace mc {
+
+void screen_put(int col, int row, const std::string& text) {
+  console::locate(col, row, false);
+  int room = console::cols() - col;
+  if (room <= 0) return;
+  console::print(std::string_view(text).substr(0, rt::whole_chars_prefix(text, room)));
+}
+
+void screen_put_name(int col, int row, const std::string& text) {
+  std::string shown = text;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    auto b = static_cast<uint8_t>(shown[i]);
+    if (rt::is_lead_byte(b) && i + 1 < shown.size()) {
+      ++i;  // a trail byte is never a control byte, but it may look like one to a scan
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) shown[i] = ' ';
+  }
+  screen_put(col, row, shown);
+}
+
+void screen_clear_graphics() { console::clear_graphics(); }
+
+void beep() { console::beep(); }
+
+void screen_wait_any_key() { console::wait_key(); }
+
+void screen_cell_mode() { console::set_coord_mode(0); }
+
+}  // namespace mc
