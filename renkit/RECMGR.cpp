@@ -19,6 +19,7 @@ std::string DRVDAT = "./";
 namespace {
 
 void* g_library = nullptr;  // loaded at the first call, kept for the process's life
+constexpr size_t kMaxBackedLength = 1 << 20;
 
 void* load_library() {
   const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
@@ -50,14 +51,20 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
   if (!entry) RT_RAISE(5);
   if (POS_BLOCK.size() < RECMGR_POS_BLOCK_LEN) POS_BLOCK.resize(RECMGR_POS_BLOCK_LEN, ' ');
   std::vector<char> pos = copy_of(POS_BLOCK, RECMGR_POS_BLOCK_LEN);
-  std::vector<char> data = copy_of(DATA_BUF, DATA_LEN);
+  // A data length beyond the string is backed by zero bytes, up to a sane bound; beyond
+  // that the manager is told the string's own length.
+  const uint32_t passed =
+      DATA_LEN <= std::max<size_t>(DATA_BUF.size(), kMaxBackedLength)
+          ? DATA_LEN
+          : static_cast<uint32_t>(DATA_BUF.size());
+  std::vector<char> data = copy_of(DATA_BUF, passed);
   std::vector<char> key = copy_of(KEY_BUF, KEY_LEN > 0 ? static_cast<size_t>(KEY_LEN) : 0);
-  uint32_t len = DATA_LEN;
+  uint32_t len = passed;
   int16_t status = entry(OP, pos.data(), data.data(), &len, key.data(), KEY_LEN, KEY_NO);
   std::copy_n(pos.begin(), POS_BLOCK.size(), POS_BLOCK.begin());
   std::copy_n(data.begin(), DATA_BUF.size(), DATA_BUF.begin());
   std::copy_n(key.begin(), KEY_BUF.size(), KEY_BUF.begin());
-  DATA_LEN = len;
+  if (len != passed) DATA_LEN = len;
   return status;
 }
 

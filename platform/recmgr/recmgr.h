@@ -20,15 +20,18 @@
 //   3  BTR_UPDATE      replaces the current record with the data; 80 if it changed or
 //                      went since it was read; key buffer and key number are ignored.
 //   4  BTR_DELETE      deletes the current record; 80 as update.
-//   5  BTR_GET_EQUAL   first record (in insertion order) whose key equals the key buffer.
+//   5  BTR_GET_EQUAL   first record whose key equals the key buffer.
 //   6  BTR_GET_NEXT    next record after the current position along its key, duplicates
-//                      included, in insertion order among equal keys (ours).
+//                      included (ours).
 //   8  BTR_GET_GREATER first record whose key is greater than the key buffer.
 //  10  BTR_GET_LESS    last record whose key is smaller than the key buffer.
 //  12  BTR_GET_FIRST   first record along the key number given (ours).
 //  14  BTR_CREATE      data = the create buffer (layout below); key buffer = the new file's
 //                      path, ended by a NUL byte or by the key length. Exclusive, atomic.
 // Keys compare as unsigned bytes, a shorter value that is a prefix of a longer one first.
+// Records with equal values of a key follow each other in the order they were inserted (an
+// update keeps a record's place). Get next goes on from the record last returned, also
+// after that record was deleted; get equal, greater and less always search afresh.
 // A get that succeeds writes the record (data length = record length) and, when the key
 // length has room for it, the record's value of that key into the key buffer. A get whose
 // data length is shorter than the record length fails (BST_DATA_BUFFER_SHORT). A get with

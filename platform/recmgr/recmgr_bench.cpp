@@ -220,9 +220,9 @@ void BM_WalkGreater_Raw(benchmark::State& state) {
 
 void BM_Insert_Reccall(benchmark::State& state) {
   Rc rc(files().rc);
-  static int next = 0;  // odd codes, free in the file
+  static int next = 0;  // codes from 200000 on, free in the file
   for (auto _ : state) {
-    rc.data = record(2 * (next++ % kRecords) + 1);
+    rc.data = record(200000 + next++);
     std::string key(6, ' ');
     rc.len = 240;
     if (RECCALL(BTR_INSERT, rc.block, rc.data.data(), &rc.len, key.data(), 6, 0)) {
@@ -234,7 +234,7 @@ void BM_Insert_Reccall(benchmark::State& state) {
 void BM_Insert_Raw(benchmark::State& state) {
   Raw raw(files().raw);
   static int next = 0;
-  for (auto _ : state) raw.write(raw.ins, 1, record(2 * (next++ % kRecords) + 1));
+  for (auto _ : state) raw.write(raw.ins, 1, record(200000 + next++));
 }
 
 void BM_Update_Reccall(benchmark::State& state) {
