@@ -28,7 +28,7 @@ recmgr::FileSpec trh_spec() {
 }
 
 std::string code_of(int i) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%06d", i);
   return b;
 }

@@ -640,7 +640,7 @@ TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {
 
   // Damage every page after the first: whatever fails must not say 0.
   for (int i = 2; i < 400; ++i) {
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%06d", i);
     ASSERT_EQ(a_.insert(trh(code)), BST_OK);
   }
