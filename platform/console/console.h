@@ -249,7 +249,8 @@ int wait_key();
 // Headless key script. Plain text is typed as its CP932 bytes (line breaks in the
 // script are ignored, "{{" types "{"). Items in braces:
 //   {Enter} {Esc} {BS} {Up} {Down} {Left} {Right} {Home} {Ins} {Del} {Clear} {PgUp}
-//   {PgDn} {End} {Tab} {Space}   named keys;  {Key:NN} the key code NN (decimal)
+//   {PgDn} {End} {Tab} {Space}   named keys (any letter case; also {Escape} {Return}
+//            {Backspace} {Insert} {Delete} {PageUp} {PageDown});  {Key:NN} key code NN
 //   {!X}     a marked key (X a key name or one character): it becomes pending as soon as
 //            the keys before it have been read, so a drain or a non-blocking read sees it
 //            (keys typed ahead, e.g. ESC while a program prints)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
@@ -178,7 +181,10 @@ TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
   std::vector<int> want = {static_cast<uint8_t>(k[0]), static_cast<uint8_t>(k[1]), 30, 31, 29,
                            28, 11, 18, 127, 8, 19, 20, 21, 7, '{'};
   for (int w : want) EXPECT_EQ(console::getkey(), w);
-  EXPECT_THROW(console::set_key_script("{Bogus}"), std::invalid_argument);
+  console::set_key_script("{ENTER}{escape}{Return}");
+  for (int w : {13, 27, 13}) EXPECT_EQ(console::getkey(), w);
+  for (const char* bad : {"{Bogus}", "{Enter", "{Key:300}", "{!Dump:x}"})
+    EXPECT_THROW(console::set_key_script(bad), std::invalid_argument) << bad;
 }
 
 TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {
@@ -244,6 +250,29 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
   tk::RunResult r = tk::run(s);
   EXPECT_EQ(r.exit_status, console::kExitNoInput);
   EXPECT_NE(r.err.find("no display and no key script"), std::string::npos) << r.err;
+}
+
+TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
+  char tmpl[] = "/tmp/rk_snap_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  tk::RunSpec s = probe("a{Dump:" + dir + "/mid.txt}{Snap:" + dir + "/mid.png}b{Enter}");
+  s.env = {{"RENKIT_SNAPSHOT", dir + "/end.png"}};
+  tk::RunResult r = tk::run(s);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::ifstream mid(dir + "/mid.txt");
+  std::string l0, l1, l2;
+  std::getline(mid, l0);
+  std::getline(mid, l1);
+  std::getline(mid, l2);
+  EXPECT_EQ(l0, "キー確認");
+  EXPECT_EQ(l2, "97");  // dumped at the wait for the second key
+  for (const char* png : {"/mid.png", "/end.png"}) {
+    std::ifstream in(dir + png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << png;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ConsoleRun, SyncItemPausesUntilTheTestHasActed) {

@@ -1,6 +1,7 @@
 // Key script parsing: plain text becomes CP932 bytes, braces name keys and requests.
 #include "platform/console/keyscript.h"
 
+#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -15,7 +16,18 @@ const std::pair<const char*, int> kNames[] = {
     {"Down", KC_DOWN},   {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"Home", KC_HOME},
     {"Ins", KC_INS},     {"Del", KC_DEL},   {"Clear", KC_CLEAR}, {"PgUp", KC_PGUP},
     {"PgDn", KC_PGDN},   {"End", KC_END},   {"Tab", 9},          {"Space", ' '},
+    {"Escape", KC_ESC},  {"Return", KC_ENTER}, {"Backspace", KC_BS}, {"Insert", KC_INS},
+    {"Delete", KC_DEL},  {"PageUp", KC_PGUP},  {"PageDown", KC_PGDN},
 };
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
 void add_text(std::deque<ScriptItem>* out, std::string_view utf8, bool marked) {
   std::string bytes = rt::cp932(utf8);
@@ -38,7 +50,7 @@ size_t utf8_len(std::string_view s) {
 
 int key_code_by_name(std::string_view name) {
   for (auto& [n, code] : kNames)
-    if (name == n) return code;
+    if (same_name(name, n)) return code;
   return -1;
 }
 
