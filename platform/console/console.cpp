@@ -76,13 +76,14 @@ struct Engine {
   std::function<void(const std::string&)> sync_handler;
   bool throw_on_end = false;
   std::chrono::steady_clock::time_point last_present;
+  bool changed = true;  // something the window shows changed since the last present()
 
   void init_from_env();
   void layout();  // resizes the pixel buffers to the grid and font, redraws all
   void sync();
   void render_row(int row);
   void composite_rows(int y0, int y1);
-  void present();
+  void present(bool force = false);
   void set_gfx(int x, int y, uint32_t rgb);
   double to_px_x(double x) const {
     return scale_w > 0 ? x * backend->client_size().w / scale_w : x;
@@ -155,6 +156,7 @@ void Engine::layout() {
   gfx_.assign(n, 0);
   fb_.assign(n, 0);
   grid.mark_all_dirty();
+  changed = true;
   sync();
 }
 
@@ -208,8 +210,9 @@ void Engine::sync() {
   }
 }
 
-void Engine::present() {
-  if (is_headless) return;
+void Engine::present(bool force) {
+  if (is_headless || (!changed && !force)) return;
+  changed = false;
   last_present = std::chrono::steady_clock::now();
   sync();
   CaretInfo caret{std::min(grid.cur_col, grid.cols() - 1) * glyphs.cell_w(),
@@ -223,6 +226,7 @@ void Engine::set_gfx(int x, int y, uint32_t rgb) {
   size_t i = static_cast<size_t>(y) * fb_w + x;
   gfx_[i] = 0xFF000000u | rgb;
   fb_[i] = rgb;
+  changed = true;
 }
 
 void Engine::end_run(int status, const std::string& why) {
@@ -390,23 +394,29 @@ void locate(int col, int row) {
   check_cell(col, row);
   E().grid.cur_col = col;
   E().grid.cur_row = row;
+  E().changed = true;
 }
 void locate(int col, int row, bool visible) {
   locate(col, row);
   E().cursor_visible = visible;
+  E().changed = true;
 }
-void show_cursor(bool visible) { E().cursor_visible = visible; }
+void show_cursor(bool visible) {
+  E().cursor_visible = visible;
+  E().changed = true;
+}
 int cursor_col() { return std::min(E().grid.cur_col, E().grid.cols() - 1); }
 int cursor_row() { return E().grid.cur_row; }
 bool cursor_visible() { return E().cursor_visible; }
 
 void print(std::string_view text) {
   Engine& e = E();
+  e.changed = true;
   e.grid.write(text, static_cast<uint8_t>(e.fg), static_cast<uint8_t>(e.bg),
                static_cast<uint8_t>(e.mode));
 }
 void print_line(std::string_view text) {
-  print(text);
+  print(text);  // marks the change
   E().grid.newline();
 }
 
@@ -441,6 +451,7 @@ void cls() {
   Engine& e = E();
   e.grid.clear();
   std::fill(e.gfx_.begin(), e.gfx_.end(), 0);
+  e.changed = true;
   e.sync();
 }
 
@@ -449,6 +460,7 @@ void clear_graphics() {
   std::fill(e.gfx_.begin(), e.gfx_.end(), 0);
   e.sync();
   e.fb_ = e.text_;
+  e.changed = true;
 }
 
 // ---- colour -------------------------------------------------------------------------
@@ -542,7 +554,7 @@ Size outer_size() { return E().backend->outer_size(); }
 Size client_size() { return E().backend->client_size(); }
 void resize_window(int w, int h) {
   E().backend->resize(w, h);
-  E().present();
+  E().present(true);
 }
 void move_window(int x, int y) { E().backend->move(x, y); }
 int window_x() { return E().backend->x(); }
@@ -550,7 +562,7 @@ int window_y() { return E().backend->y(); }
 void hide_window() { E().backend->set_visible(false); }
 void show_window() {
   E().backend->set_visible(true);
-  E().present();
+  E().present(true);
 }
 bool window_visible() { return E().backend->visible(); }
 void set_close_enabled(bool enabled) { E().close_enabled = enabled; }
