@@ -152,6 +152,33 @@ TEST(ConsoleColour, GlyphsAreDrawnInTheTextColour) {
   EXPECT_EQ(console::point(8, 8), -1);
 }
 
+// True iff any composite pixel of [x0, x1] x [y0, y1] is not background.
+bool ink_in(int x0, int y0, int x1, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (console::point(x, y) != 0) return true;
+  return false;
+}
+
+TEST(ConsoleGraphics, MagnifiedCharacterScaleAndPixels) {
+  tk::start(20, 5);
+  console::draw_char(0, 0, "H", 2, 3);  // 8 x 16 cell -> 16 x 48 pixels
+  EXPECT_TRUE(ink_in(8, 16, 15, 47));
+  EXPECT_FALSE(ink_in(16, 0, 40, 79));
+  EXPECT_FALSE(ink_in(0, 48, 40, 79));
+  EXPECT_EQ(tk::row(0), std::string(20, ' '));  // graphics, not text
+  // Half-pixel units: (0, 0)-(2W, 2H) over the client area.
+  console::Size c = console::client_size();
+  console::set_scale(2.0 * c.w, 2.0 * c.h);
+  console::pset(101, 61, 12);  // 50.5, 30.5 -> pixel (51, 31)
+  console::reset_scale();
+  EXPECT_EQ(tk::pixel(51, 31), console::palette_rgb(12));
+  EXPECT_EQ(console::point(51, 31), -1);
+  EXPECT_EQ(console::point(-1, 0), 0);  // off the area
+  console::pset(3, 70, 0);               // in the background colour: reads as background
+  EXPECT_EQ(console::point(3, 70), 0);
+}
+
 TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
   tk::start(10, 2, "a{Enter}");
   EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain sees nothing
