@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "platform/console/testkit.h"
@@ -149,6 +150,46 @@ TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
   // The routine under way finished its drawing: whole lines only.
   EXPECT_EQ(log->of(prn::Op::Kind::kText).size(), static_cast<size_t>(printed * 4));
   EXPECT_EQ(log->ops.back().str(), "pointer normal");
+}
+
+TEST_F(PrintJobTest, EveryPrintRoutineTakesTheKeysTypedMeanwhile) {
+  tk::start(80, 30, "{Enter}");
+  auto log = std::make_shared<prn::Recording>();
+  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
+    return prn::run_setup_panel(s, {});
+  });
+  ASSERT_EQ(start("A", 9, 1), 1);
+  PRN_ABT = 1;  // already stopped: an ESC is taken without a question
+  int16_t width = 10, type = 1;
+  struct Case { const char* name; std::function<void()> call; bool takes; } cases[] = {
+      {"ADD_G_PRN_LINE", [] { ADD_G_PRN_LINE(0); }, true},
+      {"PRN_LF", [] { PRN_LF(0); }, true},
+      {"PRN_LOCATE", [] { PRN_LOCATE(1, 1); }, true},
+      {"PRN_STR empty", [] { PRN_STR(0, 0, ""); }, true},
+      {"PRN_STR_KINTO", [&] { PRN_STR_KINTO(0, 0, "AB", width); }, true},
+      {"PRN_UNDER", [] { PRN_UNDER(0, 0, "A"); }, true},
+      {"PRN_NUM", [] { PRN_NUM(0, 0, "##", 1); }, true},
+      {"PRN_EXPAND", [] { PRN_EXPAND(0, 0, "A", 2, 2); }, true},
+      {"PRN_LINE", [] { PRN_LINE(0, 0, 1, 1, 0); }, true},
+      {"PRN_LINE unknown style", [] { PRN_LINE(0, 0, 1, 1, 9); }, true},
+      {"PRN_LINE_BOX unknown style", [] { PRN_LINE_BOX(0, 0, 1, 1, -1); }, true},
+      {"PRN_ARROW", [] { PRN_ARROW(0, 0, 4, 2, 1); }, true},
+      {"PRN_ARROW too short", [] { PRN_ARROW(3, 3, 3.005f, 3.005f, 1); }, false},
+      {"PRN_SPR_CHR", [] { PRN_SPR_CHR(0, 0, "2", 1); }, true},
+      {"PRN_SUB_STR", [] { PRN_SUB_STR(0, 0, "2", 2); }, true},
+      {"PRN_M_SPR", [&] { PRN_M_SPR(0, 0, "", "2", "", type); }, true},
+      {"PRN_U_KNPM3", [] { PRN_U_KNPM3(0, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    console::push_key(console::KC_ESC);
+    c.call();
+    EXPECT_EQ(console::inkey() == console::kNoKey, c.takes) << c.name;
+    while (console::inkey() != console::kNoKey) {
+    }
+  }
+  EXPECT_EQ(console::beep_count(), 0);
+  EXPECT_EQ(PRN_ABT, 1);
+  PRN_END();
 }
 
 TEST_F(PrintJobTest, NextJobStartsWithTheAnswerReset) {

@@ -74,6 +74,10 @@ TEST_F(Sub101Test, JobStartSetsFontAndGridFromTheFontSizeVariable) {
   EXPECT_EQ(PRN_OBJ->font().face, sj("ＭＳ 明朝"));
   EXPECT_EQ(PRN_OBJ->setup().orient, 2);
   EXPECT_EQ(std::string(G_PRN_FONT.face, 32), sj("ＭＳ 明朝") + std::string(23, ' '));
+  // A half-size character sets the font back to G_PRN_FONT_SIZE, not to that SIZE.
+  PRN_OBJ->start_page();
+  PRN_SPR_CHR(0, 0, "2", 1);
+  EXPECT_FLOAT_EQ(PRN_OBJ->font().size, 10);
 }
 
 TEST_F(Sub101Test, JobStartAndEndShowTheHourglassAroundTheirWork) {
@@ -240,13 +244,15 @@ TEST_F(Sub101Test, ArrowHeads) {
       {10, 5, 10, 0, 1, {{9.8f, 4.8f}, {10.2f, 4.8f}}},
       {10, 5, 4, 5, 1, {{9.6f, 4.9f}, {9.6f, 5.1f}}},
       {0, 0, 4, 2, 1, {{0.894427f, 0.894427f}, {1.788854f, 0.447214f}}},
+      {0, 0, 4, 2, 2, {{1.788854f, 1.788854f}, {3.577709f, 0.894427f}}},  // LEN scales the barbs
+      {4, 2, 0, 0, 1, {{3.105573f, 1.105573f}, {2.211146f, 1.552786f}}},  // head at the far end
   };
   for (const Case& c : cases) {
     start();
     PRN_ARROW(c.x1, c.y1, c.x2, c.y2, c.len);
     auto lines = log->of(K::kLine);
     ASSERT_EQ(lines.size(), 3u) << log->dump();
-    EXPECT_NEAR(lines[0].x2, c.x2 * 100 - 1, 0.01);
+    EXPECT_NEAR(lines[0].x2, std::max(0.0f, c.x2 * 100 - 1), 0.01);
     EXPECT_NEAR(lines[0].y2, std::max(0.0f, c.y2 * 200 - 1), 0.01);
     for (int i = 0; i < 2; ++i) {
       const Op& b = lines[i + 1];
@@ -277,6 +283,35 @@ TEST_F(Sub101Test, UnitSymbolsPutAHalfSizeDigitAfterTheBase) {
   ASSERT_EQ(texts().size(), 6u);
   EXPECT_EQ(texts()[5].x1, 1499);
   EXPECT_EQ(texts()[5].text, sj("３"));
+}
+
+TEST_F(Sub101Test, EveryUnitSymbolPrintsItsBaseThenAHalfSizeDigit) {
+  struct Case { void (*print)(float, float); const char* base; const char* sup; } cases[] = {
+      {PRN_U_MM2, "mm", "２"},       {PRN_U_CM2, "cm", "２"},       {PRN_U_M2, "m", "２"},
+      {PRN_U_MM3, "mm", "３"},       {PRN_U_CM3, "cm", "３"},       {PRN_U_M3, "m", "３"},
+      {PRN_U_MM4, "mm", "４"},       {PRN_U_CM4, "cm", "４"},       {PRN_U_M4, "m", "４"},
+      {PRN_U_KGPCM2, "kg/cm", "２"}, {PRN_U_TPCM2, "t/cm", "２"},   {PRN_U_KGPM2, "kg/m", "２"},
+      {PRN_U_TPM2, "t/m", "２"},     {PRN_U_KGPCM3, "kg/cm", "３"}, {PRN_U_TPCM3, "t/cm", "３"},
+      {PRN_U_KGPM3, "kg/m", "３"},   {PRN_U_TPM3, "t/m", "３"},     {PRN_U_KGFPCM2, "kgf/cm", "２"},
+      {PRN_U_TFPCM2, "tf/cm", "２"}, {PRN_U_KGFPM2, "kgf/m", "２"}, {PRN_U_TFPM2, "tf/m", "２"},
+      {PRN_U_KGFPCM3, "kgf/cm", "３"}, {PRN_U_TFPCM3, "tf/cm", "３"}, {PRN_U_KGFPM3, "kgf/m", "３"},
+      {PRN_U_TFPM3, "tf/m", "３"},   {PRN_U_NPMM2, "N/mm", "２"},   {PRN_U_KNPMM2, "kN/mm", "２"},
+      {PRN_U_NPM2, "N/m", "２"},     {PRN_U_KNPM2, "kN/m", "２"},   {PRN_U_KNPM3, "kN/m", "３"},
+  };
+  for (const Case& c : cases) {
+    start();
+    G_PRN_LINE = 3;
+    c.print(10, 1);
+    std::string want;
+    std::string base = c.base;
+    for (size_t i = 0; i <= base.size(); ++i) {
+      bool sup = i == base.size();
+      want += "text (" + std::to_string(999 + 100 * i) + ", 599) size " + (sup ? "5" : "10") +
+              " x1 y1 \"" + (sup ? std::string(c.sup) : base.substr(i, 1)) + "\"\n";
+    }
+    EXPECT_EQ(log->dump(), want) << c.base << c.sup;
+    EXPECT_EQ(G_PRN_LINE, 4) << c.base << c.sup;
+  }
 }
 
 TEST_F(Sub101Test, SuperAndSubscriptPositions) {
