@@ -49,16 +49,19 @@ void keys_of(const std::string& r, std::string k[3]) {
   k[2] = r.substr(94, 5) + r.substr(0, 6);
 }
 
-// A directory with two identical files, "rc" for RECCALL and "raw", each created by the
-// record manager and filled with kRecords partner records.
+// A directory with identical files, each created by the record manager and filled with
+// kRecords partner records: "rc" for RECCALL's reads, "raw" for raw SQLite's, and a second
+// pair for the writes, so that the reads never meet a journal that the writes filled.
 struct Files {
-  std::string dir, rc, raw;
+  std::string dir, rc, raw, rc_ins, raw_ins;
   Files() {
     char tmpl[] = "/tmp/recmgr_bench.XXXXXX";
     dir = mkdtemp(tmpl);
     rc = dir + "/rc";
     raw = dir + "/raw";
-    for (const std::string& p : {rc, raw}) {
+    rc_ins = dir + "/rc_ins";
+    raw_ins = dir + "/raw_ins";
+    for (const std::string& p : {rc, raw, rc_ins, raw_ins}) {
       char block[128];
       std::memset(block, ' ', 128);
       std::string b = recmgr::create_buffer(trh_spec()), key = p;
@@ -219,7 +222,7 @@ void BM_WalkGreater_Raw(benchmark::State& state) {
 }
 
 void BM_Insert_Reccall(benchmark::State& state) {
-  Rc rc(files().rc);
+  Rc rc(files().rc_ins);
   static int next = 0;  // codes from 200000 on, free in the file
   for (auto _ : state) {
     rc.data = record(200000 + next++);
@@ -232,13 +235,13 @@ void BM_Insert_Reccall(benchmark::State& state) {
   }
 }
 void BM_Insert_Raw(benchmark::State& state) {
-  Raw raw(files().raw);
+  Raw raw(files().raw_ins);
   static int next = 0;
   for (auto _ : state) raw.write(raw.ins, 1, record(200000 + next++));
 }
 
 void BM_Update_Reccall(benchmark::State& state) {
-  Rc rc(files().rc);
+  Rc rc(files().rc_ins);
   std::string key = code_of(2 * 500);
   if (rc.call(BTR_GET_EQUAL, key)) std::abort();
   std::string a = rc.data, b = rc.data;
@@ -251,7 +254,7 @@ void BM_Update_Reccall(benchmark::State& state) {
   }
 }
 void BM_Update_Raw(benchmark::State& state) {
-  Raw raw(files().raw);
+  Raw raw(files().raw_ins);
   std::string key = code_of(2 * 500);
   int64_t id, version;
   sqlite3_bind_blob(raw.eq, 1, key.data(), 6, SQLITE_STATIC);
