@@ -25,14 +25,14 @@ namespace prn {
 namespace {
 
 std::string with_slash(std::string dir) {
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');
   if (dir.back() != '/') dir += '/';
   return dir;
 }
 
 // Runs ARGV (no shell) with stdin from IN_FD (or /dev/null), stdout into *OUT when OUT is
-// given, stderr to /dev/null; kills it after TIMEOUT_MS. Returns its exit status, -1
-// when it could not run or was killed.
+// given, stderr to /dev/null; kills it once TIMEOUT_MS have passed. Returns its exit
+// status, -1 when it could not run, -2 when it was killed for taking too long.
 int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int timeout_ms) {
   int pipefd[2] = {-1, -1};
   if (out && pipe2(pipefd, O_CLOEXEC) != 0) return -1;
@@ -58,17 +58,20 @@ int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int t
     if (out) close(pipefd[0]);
     return -1;
   }
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  auto left_ms = [&] {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return timeout_ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+  };
   bool killed = false;
   if (out) {
     char buf[4096];
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-      struct timespec now;
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      long left = left_ms();
       pollfd p{pipefd[0], POLLIN, 0};
-      if (spent >= timeout_ms || poll(&p, 1, static_cast<int>(timeout_ms - spent)) <= 0) {
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
         kill(pid, SIGKILL);
         killed = true;
         break;
@@ -80,10 +83,23 @@ int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int t
     }
     close(pipefd[0]);
   }
+  // The end of its output is not the end of the program: wait for it, within the time.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t r = waitpid(pid, &status, killed ? 0 : WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (left_ms() <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
+    }
+    struct timespec nap{0, 10 * 1000 * 1000};
+    nanosleep(&nap, nullptr);
   }
-  if (killed || !WIFEXITED(status)) return -1;
+  if (killed) return -2;
+  if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
@@ -151,7 +167,9 @@ std::string OutputFile::publish(std::string_view doc) {
   std::string base = dir_ + safe_file_name(doc) + "_" + time_stamp();
   std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int k = 1; k < 1000; ++k) {
-    std::string path = base + (k == 1 ? "" : "-" + std::to_string(k)) + ".pdf";
+    std::string path = base;
+    if (k > 1) path += '-' + std::to_string(k);
+    path += ".pdf";
     int rc = temp_path_.empty()
                  ? linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
                  : link(temp_path_.c_str(), path.c_str());
@@ -207,14 +225,16 @@ void OutputFile::discard() {
 }
 
 bool send_to_queue(const std::string& queue, const std::string& title, int fd,
-                   std::string* error) {
+                   std::string* error, int timeout_ms) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     *error = "the print file cannot be read back";
     return false;
   }
-  int rc = run({"lp", "-d", queue, "-t", title}, fd, nullptr, 60000);
+  int rc = run({"lp", "-d", queue, "-t", title}, fd, nullptr, timeout_ms);
   if (rc == 0) return true;
-  *error = rc < 0 ? "lp could not be run" : "lp refused the job (exit " + std::to_string(rc) + ")";
+  *error = rc == -2  ? "lp did not finish in time"
+           : rc < 0 ? "lp could not be run"
+                    : "lp refused the job (exit " + std::to_string(rc) + ")";
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,22 @@ TEST_F(QueueTest, RefusedJobIsKeptInThePrintDirectory) {
   p->end_doc();
   ASSERT_EQ(files_in(out_dir).size(), 1u);
   EXPECT_EQ(last, files_in(out_dir)[0].string());
+}
+
+TEST_F(QueueTest, LpThatDoesNotFinishIsStoppedAndReported) {
+  std::ofstream f(dir / "bin" / "lp");
+  f << "#!/bin/sh\ncat > /dev/null\nexec sleep 30\n";
+  f.close();
+  fs::permissions(dir / "bin" / "lp", fs::perms::owner_all);
+  FILE* job = std::tmpfile();
+  std::fputs("%PDF-", job);
+  std::fflush(job);
+  std::string why;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(send_to_queue("office-1", "LIST", fileno(job), &why, 300));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(why, "lp did not finish in time");
+  std::fclose(job);
 }
 
 TEST_F(QueueTest, AbandonedJobQueuesNothing) {
