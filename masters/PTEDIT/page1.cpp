@@ -25,8 +25,15 @@ void put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932
 void blanks(int col, int row, int n) { screen_put(col, row, std::string(n, ' ')); }
 void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); }
 
-constexpr int16_t kEnter = 13, kUp = 30, kDown = 31;
-bool forward(int16_t key) { return key == kEnter || key == kDown; }
+// Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
+// for a later update or delete stays current); returns FILE_STAT.
+int16_t get_address() {
+  FILE_OP = 5;
+  FILE_KEYNO = 0;
+  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
+  return FILE_STAT;
+}
+
 
 }  // namespace
 
@@ -102,25 +109,13 @@ void ADR_NAME_SHOW() {
   screen_put(27, 22, TRH_FAX);
   // A look-up only to show names: any failure shows blank boxes, without a message.
   CLR_ADR();
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
-  if (FILE_STAT == 0) REC_ADR();
+  if (get_address() == 0) REC_ADR();
   screen_put(43, 16, ADR_PREF);
   screen_put(51, 16, ADR_CITY);
 }
 
 namespace ptedit {
 namespace {
-
-// A text field read with the input method open, whatever key ends it.
-int16_t with_fep(int16_t (*editor)(std::string&, int16_t, int16_t), std::string& text,
-                 int16_t col, int16_t row) {
-  FEP_ON();
-  int16_t key = editor(text, col, row);
-  FEP_OFF();
-  return key;
-}
 
 // A refused address look-up: two beeps, the message until a key, the line blanked.
 Step address_refused(int slot) {
@@ -142,19 +137,14 @@ Step prefecture_step() {
   CLR_ADR();
   blanks(43, 16, 8);
   blanks(51, 16, 20);
-  if (TRH_PREFCD == "00") {  // no address
+  if (TRH_PREFCD == "00") {  // no address: the municipality and the street are skipped
     TRH_CITYCD = "000";
     TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
-    TRH_ADDR = fw_blanks20();
     screen_put(32, 16, TRH_CITYCD);
-    screen_put(27, 18, TRH_ADDR);
-    return Step::kTel;
+    return skip_street();
   }
   TRH_ADRCD = TRH_PREFCD + "000";
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
-  if (FILE_STAT != 0) return address_refused(8);
+  if (get_address() != 0) return address_refused(8);
   REC_ADR();
   screen_put(43, 16, ADR_PREF);
   return Step::kCity;
@@ -165,51 +155,58 @@ Step municipality_step() {
   blanks(51, 16, 20);
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
-  if (FILE_STAT != 0) return address_refused(9);
+  if (get_address() != 0) return address_refused(9);
   REC_ADR();
   screen_put(51, 16, ADR_CITY);
   return Step::kStreet;
 }
 
+// The page-1 fields: editor, cell, whether the input method is open around it, and where
+// cursor-up and Enter (or cursor-down) lead; the address codes lead on through their
+// look-up steps.
+struct Page1Field {
+  Step step;
+  enum Editor { kAnk, kKnj, kCode } editor;
+  std::string* text;
+  int16_t col, row;
+  bool fep;
+  double max;  // CODE's range is 0 to MAX
+  Step up, next;
+  Step (*next_step)();  // taken instead of NEXT when set
+};
+
+const Page1Field kPage1[] = {
+    {Step::kKana, Page1Field::kAnk, &TRH_KANA, 27, 8, true, 0, Step::kToKey, Step::kName, nullptr},
+    {Step::kName, Page1Field::kKnj, &TRH_NAME, 27, 10, true, 0, Step::kKana, Step::kRname, nullptr},
+    {Step::kRname, Page1Field::kKnj, &TRH_RNAME, 27, 12, true, 0, Step::kName, Step::kZip, nullptr},
+    {Step::kZip, Page1Field::kAnk, &TRH_ZIP, 27, 14, false, 0, Step::kRname, Step::kPref, nullptr},
+    {Step::kPref, Page1Field::kCode, &TRH_PREFCD, 27, 16, false, 99, Step::kZip, Step::kCity,
+     prefecture_step},
+    {Step::kCity, Page1Field::kCode, &TRH_CITYCD, 32, 16, false, 999, Step::kPref, Step::kStreet,
+     municipality_step},
+    {Step::kStreet, Page1Field::kKnj, &TRH_ADDR, 27, 18, true, 0, Step::kPref, Step::kTel, nullptr},
+    {Step::kTel, Page1Field::kAnk, &TRH_TEL, 27, 20, false, 0, Step::kPref, Step::kFax, nullptr},
+    {Step::kFax, Page1Field::kAnk, &TRH_FAX, 27, 22, false, 0, Step::kTel, Step::kNextScreen, nullptr},
+};
+
 }  // namespace
 
 Step page1_field(Step step) {
-  switch (step) {
-    case Step::kKana:
-      RET_KEY = with_fep(ACCEPT_ANK, TRH_KANA, 27, 8);
-      return RET_KEY == kUp ? Step::kToKey : forward(RET_KEY) ? Step::kName : step;
-    case Step::kName:
-      RET_KEY = with_fep(ACCEPT_KNJ, TRH_NAME, 27, 10);
-      return RET_KEY == kUp ? Step::kKana : forward(RET_KEY) ? Step::kRname : step;
-    case Step::kRname:
-      RET_KEY = with_fep(ACCEPT_KNJ, TRH_RNAME, 27, 12);
-      return RET_KEY == kUp ? Step::kName : forward(RET_KEY) ? Step::kZip : step;
-    case Step::kZip:
-      RET_KEY = ACCEPT_ANK(TRH_ZIP, 27, 14);
-      return RET_KEY == kUp ? Step::kRname : forward(RET_KEY) ? Step::kPref : step;
-    case Step::kPref:
-      RET_KEY = CODE(TRH_PREFCD, 27, 16, 0, 99);
-      MSGCLS();
-      return RET_KEY == kUp ? Step::kZip : forward(RET_KEY) ? prefecture_step() : step;
-    case Step::kCity:
-      RET_KEY = CODE(TRH_CITYCD, 32, 16, 0, 999);
-      MSGCLS();
-      return RET_KEY == kUp ? Step::kPref : forward(RET_KEY) ? municipality_step() : step;
-    case Step::kStreet:
-      RET_KEY = with_fep(ACCEPT_KNJ, TRH_ADDR, 27, 18);
-      return RET_KEY == kUp ? Step::kPref : forward(RET_KEY) ? Step::kTel : step;
-    case Step::kTel:
-      RET_KEY = ACCEPT_ANK(TRH_TEL, 27, 20);
-      return RET_KEY == kUp ? Step::kPref : forward(RET_KEY) ? Step::kFax : step;
-    case Step::kFax:
-      RET_KEY = ACCEPT_ANK(TRH_FAX, 27, 22);
-      return RET_KEY == kUp ? Step::kTel : forward(RET_KEY) ? Step::kNextScreen : step;
-    default:
-      return step;
+  for (const Page1Field& f : kPage1) {
+    if (f.step != step) continue;
+    if (f.fep) FEP_ON();
+    switch (f.editor) {
+      case Page1Field::kAnk: RET_KEY = ACCEPT_ANK(*f.text, f.col, f.row); break;
+      case Page1Field::kKnj: RET_KEY = ACCEPT_KNJ(*f.text, f.col, f.row); break;
+      case Page1Field::kCode: RET_KEY = CODE(*f.text, f.col, f.row, 0, f.max); break;
+    }
+    if (f.fep) FEP_OFF();
+    if (f.editor == Page1Field::kCode) MSGCLS();  // whatever key ended the code
+    if (RET_KEY == KC_UP) return f.up;
+    if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) return f.next_step ? f.next_step() : f.next;
+    return step;  // ESC, Home and any other key: the same field again
   }
+  return step;
 }
 
 }  // namespace ptedit

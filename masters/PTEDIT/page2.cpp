@@ -23,7 +23,6 @@ const FlagColumn& column(int group) {
   return cols[group - 1];
 }
 
-constexpr int16_t kEnter = 13, kUp = 30, kDown = 31;
 
 }  // namespace
 
@@ -55,8 +54,8 @@ namespace ptedit {
 Step NEXT_SCREEN() {
   for (;;) {
     RET_KEY = SURE_MOV_NXT();
-    if (RET_KEY == kUp) return PROC_KBN == KBN_DEL ? Step::kToKey : Step::kFax;
-    if (RET_KEY == kEnter) break;
+    if (RET_KEY == KC_UP) return PROC_KBN == KBN_DEL ? Step::kToKey : Step::kFax;
+    if (RET_KEY == KC_ENTER) break;
   }
   PAGE2_DRAW();
   if (PROC_KBN == KBN_ADD) return Step::kFlags1;
@@ -69,7 +68,7 @@ Step FLAG_INPUT(int group) {
   int i = 1;
   while (i <= 10) {
     RET_KEY = CODE((*c.flags)[i], static_cast<int16_t>(c.flag_col), static_cast<int16_t>(13 + i), 0, 1);
-    if (RET_KEY == kUp) {
+    if (RET_KEY == KC_UP) {
       if (i > 1) {
         --i;
         continue;
@@ -79,7 +78,7 @@ Step FLAG_INPUT(int group) {
       ADR_NAME_SHOW();
       return Step::kNextScreen;
     }
-    if (RET_KEY == kEnter || RET_KEY == kDown) ++i;
+    if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) ++i;
   }
   return group == 1 ? Step::kFlags2 : group == 2 ? Step::kFlags3 : Step::kToConfirm;
 }

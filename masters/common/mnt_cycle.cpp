@@ -25,19 +25,19 @@ namespace {
 
 enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
 
-constexpr int16_t kEnter = 13, kUp = 30, kDown = 31;
 
-// Key fields from FIRST: true to go on to the look-up, false for cursor-up on the first.
+// The key fields from the first: true to go on to the look-up, false for cursor-up on the
+// first field (back to the kind prompt).
 bool key_input(const MntProgram& p) {
   size_t i = 0;
   for (;;) {
     const MntKeyField& k = p.keys[i];
     RET_KEY = CODE(*k.text, k.col, k.row, k.min, k.max);
     MSGCLS();
-    if (RET_KEY == kUp) {
+    if (RET_KEY == KC_UP) {
       if (i == 0) return false;
       --i;
-    } else if (RET_KEY == kEnter || RET_KEY == kDown) {
+    } else if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) {
       if (++i == p.keys.size()) return true;
     }
   }
@@ -62,7 +62,7 @@ void conflict_notice(int slot, const std::string* hint) {
       case Step::kKind:
         RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
         if (p.msgcls_after_kind) MSGCLS();
-        if (RET_KEY != kEnter && RET_KEY != kDown) break;
+        if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) break;
         if (PROC_KBN == KBN_ADD || PROC_KBN == KBN_CHG || PROC_KBN == KBN_DEL)
           step = Step::kKey;
         else if (PROC_KBN == KBN_END)
@@ -121,9 +121,9 @@ void conflict_notice(int slot, const std::string* hint) {
         RET_KEY = NUME_INT(YES_ANS, 70, G_CRT_ROWS - 2, 1, 0, 0, 0);
         if (p.msgcls_in_confirm) MSGCLS();
         JOBCLS();
-        if (RET_KEY == kUp)
+        if (RET_KEY == KC_UP)
           step = Step::kConfirmBack;
-        else if (RET_KEY == kEnter && YES_ANS == 0)
+        else if (RET_KEY == KC_ENTER && YES_ANS == 0)
           step = Step::kWrite;
         break;
 
@@ -156,9 +156,9 @@ void conflict_notice(int slot, const std::string* hint) {
         p.clear_before_end();
         RET_KEY = SURE_END_PRG();
         if (p.msgcls_after_end) MSGCLS();
-        if (RET_KEY == kUp) {
+        if (RET_KEY == KC_UP) {
           step = Step::kKind;
-        } else if (RET_KEY == kEnter) {
+        } else if (RET_KEY == KC_ENTER) {
           FILE_CLOSE();
           PRG_EXIT(0);
         }
