@@ -39,18 +39,12 @@ int16_t get_address() {
 
 void SCREEN_DRAW() {
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  screen_put(70, 1, HDR_VERSION);
-  screen_put(2, 2, HDR_MODE);
-  screen_put(18, 2, HDR_TITLE);
-  screen_put(70, 2, HDR_TAG);
-  screen_put(70, 3, HDR_NOTE);
-  put_u8(10, 4, "[ 処理区分 ]  :");
+  mc::header_draw();
+  mc::mnt_draw_cells();
   put_u8(10, 6, "取引先コード  :");
   put_u8(10, 8, "＜カナ索引＞  :");
   put_u8(10, 10, "取引先名称・  :");
   put_u8(10, 12, "取引先略称・  :");
-  put_u8(32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )");
-  put_u8(56, G_CRT_ROWS - 2, "Yes : Enter");
 }
 
 void PAGE1_DRAW() {

@@ -130,6 +130,14 @@ void resumable(const std::function<void()>& statement) {
   }
 }
 
+void header_draw() {
+  screen_put(70, 1, HDR_VERSION);
+  screen_put(2, 2, HDR_MODE);
+  screen_put(18, 2, HDR_TITLE);
+  screen_put(70, 2, HDR_TAG);
+  screen_put(70, 3, HDR_NOTE);
+}
+
 void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens) {
   JOBMSG(JOB_TABLE[10]);
   for (auto open : opens) {

@@ -59,6 +59,10 @@ void resumable(const std::function<void()>& statement);
 // Ends the process with STATUS (unwinds to START_UP).
 [[noreturn]] void PRG_EXIT(int status);
 
+// Prints the header texts at their cells: HDR_VERSION (70,1), HDR_MODE (2,2), HDR_TITLE
+// (18,2), HDR_TAG (70,2), HDR_NOTE (70,3).
+void header_draw();
+
 // Opens the program's master files in order with mode 0, JOB_TABLE(10) on the job line
 // meanwhile; leaves FILE_STAT. At the first failure it returns at once, the job-line text
 // standing (the record module has printed its open-error line).

@@ -21,6 +21,12 @@ const std::string& hint_update() {
   return t;
 }
 
+void mnt_draw_cells() {
+  screen_put(10, 4, rt::cp932("[ 処理区分 ]  :"));
+  screen_put(32, 4, rt::cp932("(  1: 追加  2: 変更  3: 削除  9: 終了  )"));
+  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+}
+
 namespace {
 
 enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };

@@ -62,6 +62,10 @@ struct MntProgram {
 const std::string& hint_insert();
 const std::string& hint_update();
 
+// Draws the cycle's own cells, the same in every maintenance program: the kind label at
+// (10,4), the kind legend at (32,4) and "Yes : Enter" at (56, G_CRT_ROWS-2).
+void mnt_draw_cells();
+
 // Runs the cycle from the kind prompt; never returns.
 [[noreturn]] void MNT_CYCLE(const MntProgram& program);
 

@@ -44,8 +44,9 @@ std::string drive_prefix(const std::string& value) { return value.empty() ? "./"
 
 namespace {
 
-// The environment's value of NAME as a CP932 path prefix (kept as given when it holds a
-// character CP932 lacks: the OS path conversion then passes it through unchanged).
+// The environment's value of NAME (UTF-8, as the OS holds it) as a CP932 path prefix. A
+// value with a character CP932 lacks is kept as given; no file is then found under it,
+// and the open reports that.
 std::string drive_from_env(const char* name) {
   std::string v = rt::env(name);
   try {
