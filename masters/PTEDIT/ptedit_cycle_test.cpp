@@ -74,7 +74,14 @@ TEST_F(PteditTest, AddingWithEnterOnEveryFieldStoresNoAddress) {
 }
 
 TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
-  RunResult r = run("1{Enter}000101{Enter}{Dump:add.txt}{Up}"  // add of a registered code
+  // Partner 000205's address code 23100 is no longer in ZZ-ADR.
+  VALSET_ADR();
+  ASSERT_EQ(OPEN_ADR(0), 0);
+  ASSERT_EQ(GET_ADR("23100", 5, 0), 0);
+  ASSERT_EQ(DEL_ADR("23100", 4, 0), 0);
+  CLOSE_ADR();
+  RunResult r = run("1{Enter}000101{Enter}{Dump:add.txt}"        // add of a registered code
+                    "000205{Enter}{Dump:noaddr.txt}{Up}"
                     "2{Enter}000999{Enter}{Dump:chg.txt}{Up}"  // change of an unknown one
                     "3{Enter}000999{Enter}{Dump:del.txt}{Esc}{Dump:gone.txt}{Up}" + std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
@@ -82,6 +89,12 @@ TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
   EXPECT_EQ(cells(add, 0, 0, 40), "  取引先ＣＤ  登録済  ！！              ");
   EXPECT_EQ(cells(add, 27, 10, 16), "青葉商事株式会社");  // the registered partner shown
   EXPECT_EQ(cells(add, 43, 16, 6), "東京都");
+  // A registered partner whose address code is gone shows empty name boxes, not the
+  // names of the partner shown before.
+  auto noaddr = dump_rows("noaddr.txt");
+  EXPECT_EQ(cells(noaddr, 27, 10, 14), "緑運輸有限会社");
+  EXPECT_EQ(cells(noaddr, 27, 16, 44),
+            "23 - 100" + std::string(8, ' ') + rt::utf8(knj("", 8) + knj("", 20)));
   for (const char* f : {"chg.txt", "del.txt"}) {
     auto s = dump_rows(f);
     EXPECT_EQ(cells(s, 0, 0, 40), "  取引先ＣＤ  未登録  ！！              ") << f;
@@ -89,7 +102,7 @@ TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
   }
   // The message goes as soon as the key editor returns, whatever key ended it.
   EXPECT_EQ(cells(dump_rows("gone.txt"), 0, 0, 40), std::string(40, ' '));
-  EXPECT_EQ(r.beeps, 3);
+  EXPECT_EQ(r.beeps, 4);
 }
 
 TEST_F(PteditTest, ChangeMovesThePartnerInKanaAndAddressKeys) {
@@ -115,9 +128,12 @@ TEST_F(PteditTest, ChangeMovesThePartnerInKanaAndAddressKeys) {
   EXPECT_EQ(partner("", 2, "27100000102"), "");
 }
 
-TEST_F(PteditTest, DeleteRemovesThePartner) {
-  RunResult r = run("3{Enter}000205{Enter}{Enter}{Enter}{Up}" + std::string(kEnd));
+TEST_F(PteditTest, DeleteRemovesThePartnerOnlyOnEnterWithNothingTyped) {
+  // At the confirmation cursor-down and ESC ask again and a typed 1 is refused.
+  RunResult r = run("3{Enter}000205{Enter}{Enter}{Down}{Esc}1{Enter}{Dump:confirm.txt}{Enter}{Up}" +
+                    std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 26, 40), "  取 引 先 デ ー タ を  削 除 し ま す  ");
   EXPECT_EQ(partner("000205"), "");
   EXPECT_NE(partner("000101"), "");
 }
