@@ -162,6 +162,8 @@ int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<
   PRG_NAME = v.name;
   g_trap_form = v.trap;
   g_file_close = v.file_close;
+  g_in_fatal_path = false;
+  g_second_fault = 0;
   int status = 0;
   try {
     try {
