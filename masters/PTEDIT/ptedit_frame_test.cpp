@@ -1,6 +1,8 @@
 // PTEDIT end to end: the start-up screen and its command-line switches, the end question,
 // the abnormal end after a failed open, the error trap's fatal path, and every case of the
 // category table (missing, short, a directory, LF line ends, over-long and odd names).
+#include <cairo.h>
+
 #include "masters/PTEDIT/ptedit_test_kit.h"
 
 namespace ptedit_test {
@@ -45,24 +47,34 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   EXPECT_EQ(cells(dump_rows("end.txt"), 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }
 
-TEST_F(PteditTest, FontSizeSwitchesSizeTheWindow) {
-  struct Case { std::vector<std::string> args; int w, h; } cases[] = {
-      {{}, 640, 448},                    // 16 px: cells of 8 x 16
-      {{"/FS:20", "/FS:14"}, 800, 560},  // the largest size given wins
-      {{"/FS:120"}, 480, 336},           // holds "/FS:12"
-      {{"/fs:24"}, 640, 448},            // lower case is no switch
+TEST_F(PteditTest, CommandLineSwitchesSizeAndColourTheWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    int w, h;
+    uint32_t background;
+  } cases[] = {
+      {{}, 640, 448, 0x000000},                    // 16 px: cells of 8 x 16; light on dark
+      {{"/FS:20", "/FS:14"}, 800, 560, 0x000000},  // the largest size given wins
+      {{"/FS:120"}, 480, 336, 0x000000},           // holds "/FS:12"
+      {{"/FS:16"}, 640, 448, 0x000000},            // no such switch
+      {{"/FN:1/CC:1"}, 640, 448, 0xFFFFFF},        // both, written together
+      {{"/fs:24", "/cc:1"}, 640, 448, 0x000000},   // lower case is no switch
   };
   for (const auto& c : cases) {
     std::string png = path("shot.png");
     RunResult r = run(kEnd, {{"RENKIT_SNAPSHOT", png}}, nullptr, c.args);
-    EXPECT_EQ(r.exit_status, 0);
-    std::ifstream in(png, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), 24);
-    int w = h[16] << 24 | h[17] << 16 | h[18] << 8 | h[19];
-    int ht = h[20] << 24 | h[21] << 16 | h[22] << 8 | h[23];
-    EXPECT_EQ(w, c.w) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(ht, c.h) << (c.args.empty() ? "" : c.args[0]);
+    std::string what = c.args.empty() ? "no switch" : c.args[0];
+    EXPECT_EQ(r.exit_status, 0) << what;
+    cairo_surface_t* img = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS) << what;
+    EXPECT_EQ(cairo_image_surface_get_width(img), c.w) << what;
+    EXPECT_EQ(cairo_image_surface_get_height(img), c.h) << what;
+    // The middle of cell (11,4), the blank after "[" of the kind label: the background.
+    int cw = c.w / 80, ch = c.h / 28;
+    auto* row = cairo_image_surface_get_data(img) + (4 * ch + ch / 2) * cairo_image_surface_get_stride(img);
+    uint32_t px = reinterpret_cast<uint32_t*>(row)[11 * cw + cw / 2] & 0xFFFFFF;
+    EXPECT_EQ(px, c.background) << what;
+    cairo_surface_destroy(img);
   }
 }
 
