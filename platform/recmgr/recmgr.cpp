@@ -342,6 +342,8 @@ int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* 
     k = h.pos_path;
   } else if (key_no < 0 || static_cast<size_t>(key_no) >= h.layout.keys.size()) {
     return BST_BAD_KEY_NUMBER;
+  } else if (op != BTR_GET_FIRST && static_cast<uint32_t>(key_len) < h.layout.keys[k].length) {
+    return BST_KEY_BUFFER_SHORT;
   }
   int rc = SQLITE_OK;
   sqlite3_stmt* st = nullptr;
@@ -370,7 +372,9 @@ int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* 
   }
   if (!st) return status_of(rc);
   if (op != BTR_GET_FIRST) {
-    sqlite3_bind_blob(st, 1, key_len > 0 ? key_buf : "", key_len, SQLITE_STATIC);
+    // The key's own length of bytes is the value sought; a longer key buffer's rest is
+    // not part of it.
+    sqlite3_bind_blob(st, 1, key_buf, static_cast<int>(h.layout.keys[k].length), SQLITE_STATIC);
   }
   return deliver(h, st, k, not_found, data_buf, data_len, key_buf, key_len);
 }

@@ -28,9 +28,11 @@
 //  12  BTR_GET_FIRST   first record along the key number given (ours).
 //  14  BTR_CREATE      data = the create buffer (layout below); key buffer = the new file's
 //                      path, ended by a NUL byte or by the key length. Exclusive, atomic.
-// Keys compare as unsigned bytes, a shorter value that is a prefix of a longer one first.
-// Records with equal values of a key follow each other in the order they were inserted (an
-// update keeps a record's place). Get next goes on from the record last returned, also
+// Get equal, greater and less read the key's own length of bytes from the key buffer: a
+// longer key length only says the buffer is bigger (the rest is not read); a shorter one
+// cannot hold the key and is refused (BST_KEY_BUFFER_SHORT). Keys compare as unsigned
+// bytes. Records with equal values of a key follow each other in the order they were
+// inserted (an update keeps a record's place). Get next goes on from the record last returned, also
 // after that record was deleted; get equal, greater and less always search afresh.
 // A get that succeeds writes the record (data length = record length) and, when the key
 // length has room for it, the record's value of that key into the key buffer. A get whose
@@ -74,6 +76,7 @@
 #define BST_BAD_ARGUMENT 115      // a buffer the operation needs is missing, or key length < 0
 #define BST_FILE_DAMAGED 116      // the record file's content is damaged
 #define BST_OUT_OF_MEMORY 117     // memory ran out
+#define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
 
 // ---------------------------------------------------------------------------------------
 // Position block, 128 bytes, written only by the record manager. 128 blanks (or anything
@@ -90,12 +93,14 @@
 #define RECMGR_POS_BLOCK_LEN 128
 
 // ---------------------------------------------------------------------------------------
-// Create buffer (BTR_CREATE's data buffer), data length 16 + 16 x n, n = 1..31 segments.
-// All integers unsigned little-endian.
+// Create buffer (BTR_CREATE's data buffer), data length 16 + 16 x n for n = 1..31 segments
+// in use; a longer data length (up to the whole 512-byte buffer) is taken when every byte
+// past the slots in use is zero. All integers unsigned little-endian.
 //   File specification, bytes 0..15:
 //     [0..1]   record length, 1..65535
 //     [2..3]   page size, 512..4096, a multiple of 512
-//     [4..5]   number of keys (must equal the keys the segment chain makes)
+//     [4..5]   number of keys, 1 or more: the segment chain is read until it has made
+//              this many keys
 //     [6..9]   reserved (not read)
 //     [10..11] file flags: 4 pre-allocation, 256 duplicate reserve; any other bit refused
 //     [12]     duplicate pointers (not read)   [13] unused (not read)
@@ -110,7 +115,7 @@
 //     [10]     extended key type, must be 0 (string)   [11] null value (not read)
 //     [12..13] reserved (not read)   [14] key number (not read)
 //     [15]     collating sequence number, must be 0
-//   Keys follow each other in slot order; the last slot must not carry flag 16.
+//   Keys follow each other in slot order; the last slot in use must not carry flag 16.
 //   Keys and segment total must also fit the page size: 512 -> 8, 1024 -> 23,
 //   1536 -> 24, 2048..3584 -> 54, 4096 -> 119.
 #define RECMGR_FS_PREALLOC 4

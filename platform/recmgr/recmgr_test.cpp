@@ -46,6 +46,8 @@ std::string trh(const std::string& code, const std::string& kana = "KANA",
   return r;
 }
 
+std::string rt_pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+
 std::string hex(const std::string& s) {
   std::string out;
   char b[4];
@@ -184,6 +186,9 @@ TEST(Create, TableOfSpecifications) {
       {"31 segments, 4096 pages", [&] { return recmgr::create_buffer(many); }, -1, BST_OK},
       {"segment ends at the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 2}}}}}); }, -1, BST_OK},
       {"duplicates and pre-allocation", [] { return recmgr::create_buffer({16, 512, 3, {KeySpec{true, true, {{1, 4}}}}}); }, -1, BST_OK},
+      {"the whole 512-byte buffer, zero past the slots in use", [&] { return trh; }, 512, BST_OK},
+      {"the whole buffer, a sixth segment past the keys", [&] { std::string b = trh; b.resize(512, '\0'); slot(b, 5, 0, 1); slot(b, 5, 2, 1); return b; }, 512, BST_BAD_CREATE_BUFFER},
+      {"key count 0", [&] { std::string b = trh; b[4] = 0; return b; }, -1, BST_BAD_CREATE_BUFFER},
       {"segment past the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
       {"position 0", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{0, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
       {"key count says 2, chain makes 3", [&] { std::string b = trh; b[4] = 2; return b; }, -1, BST_BAD_CREATE_BUFFER},
@@ -218,7 +223,7 @@ TEST(Create, TableOfSpecifications) {
     (void)e;
     ++files;
   }
-  EXPECT_EQ(files, 6u);
+  EXPECT_EQ(files, 7u);
   fs::remove_all(dir);
 }
 
@@ -286,7 +291,6 @@ TEST_F(RecFile, InsertAndGetStatuses) {
   EXPECT_EQ(a_.rec_, trh("000001", "C"));
 
   EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000009"), BST_KEY_NOT_FOUND);
-  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "00000"), BST_KEY_NOT_FOUND);  // a key must match whole
   EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002", 3), BST_BAD_KEY_NUMBER);
   EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002", -1), BST_BAD_KEY_NUMBER);
 
@@ -337,15 +341,53 @@ TEST_F(RecFile, BuffersAreNeverWrittenPastTheirLengthsNorOnFailure) {
   EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0), BST_KEY_NOT_FOUND);
   EXPECT_EQ(len, 250u);
   EXPECT_EQ(data, before);
-  // The found record's key comes back into a key buffer long enough for it, and only then.
+  // The found record's key comes back into the key buffer, and nothing past the key length.
   std::string k1 = std::string(26, ' ') + "!!!!";
   len = 240;
   EXPECT_EQ(RECCALL(BTR_GET_GREATER, a_.block, data.data(), &len, k1.data(), 26, 1), BST_OK);
   EXPECT_EQ(k1, std::string("KANA1") + std::string(15, ' ') + "000001!!!!");
-  std::string k2 = std::string(10, ' ') + "!!";
-  len = 240;
-  EXPECT_EQ(RECCALL(BTR_GET_GREATER, a_.block, data.data(), &len, k2.data(), 10, 2), BST_OK);
-  EXPECT_EQ(k2, std::string(10, ' ') + "!!");
+}
+
+TEST_F(RecFile, GetsReadTheKeysOwnLengthFromTheKeyBuffer) {
+  for (const char* c : {"000001", "000002", "000003"}) ASSERT_EQ(a_.insert(trh(c, c)), BST_OK);
+  // A key length beyond the key: the rest of the buffer is not part of the value sought,
+  // as when a caller passes the size of a larger buffer.
+  struct Case {
+    int16_t op, key_no;
+    std::string key;
+    int16_t key_len;
+    int16_t want;
+    const char* code;
+  } cases[] = {
+      {BTR_GET_EQUAL, 0, "000002xxxx", 10, BST_OK, "000002"},
+      {BTR_GET_LESS, 0, std::string("000002\0\0\0\0", 10), 10, BST_OK, "000001"},
+      {BTR_GET_GREATER, 0, "000002\xFF\xFF", 8, BST_OK, "000003"},
+      {BTR_GET_EQUAL, 1, rt_pad("000003", 20) + "000003" + "zz", 28, BST_OK, "000003"},
+      {BTR_GET_LESS, 2, "13101000003" + std::string(20, '\xFF'), 31, BST_OK, "000002"},
+  };
+  for (const Case& c : cases) {
+    std::string data(240, '#'), key = c.key;
+    uint32_t len = 240;
+    EXPECT_EQ(RECCALL(c.op, a_.block, data.data(), &len, key.data(), c.key_len, c.key_no), c.want)
+        << hex(c.key);
+    EXPECT_EQ(data.substr(0, 6), c.code) << hex(c.key);
+  }
+  // A key length too short for the key: refused, and nothing changes, the current record
+  // included. (A walk handing back a shortened key would otherwise find the same record
+  // again and again.)
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  for (int16_t op : {BTR_GET_EQUAL, BTR_GET_GREATER, BTR_GET_LESS}) {
+    std::string data(240, '#'), key = "00000";
+    uint32_t len = 240;
+    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 5, 0), BST_KEY_BUFFER_SHORT) << op;
+    EXPECT_EQ(data, std::string(240, '#'));
+    EXPECT_EQ(len, 240u);
+    EXPECT_EQ(key, "00000");
+    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 0, 0), BST_KEY_BUFFER_SHORT) << op;
+  }
+  std::string k2(10, ' ');
+  EXPECT_EQ(a_.get(BTR_GET_GREATER, k2, 2), BST_KEY_BUFFER_SHORT);  // key 2 is 11 bytes
+  EXPECT_EQ(a_.update(trh("000002", "CHANGED")), BST_OK);  // 000002 is still current
 }
 
 // ---------------------------------------------------------------------------------------

@@ -145,10 +145,8 @@ int16_t status_of(int rc) {
 }
 
 int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLayout& layout) {
-  if (data_len < 32 || (data_len - 16) % 16 != 0 || (data_len - 16) / 16 > RECMGR_MAX_SEGMENTS) {
-    return BST_BAD_CREATE_BUFFER;
-  }
-  const uint32_t slots = (data_len - 16) / 16;
+  constexpr uint32_t kWholeBuffer = 16 + 16 * RECMGR_MAX_SEGMENTS;  // 512
+  if (data_len < 32 || data_len > kWholeBuffer) return BST_BAD_CREATE_BUFFER;
   layout = FileLayout{};
   layout.record_length = u16(buf);
   layout.page_size = u16(buf + 2);
@@ -156,13 +154,16 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
   layout.file_flags = u16(buf + 10);
   layout.prealloc = u16(buf + 14);
   const int limit = page_limit(layout.page_size);
-  if (layout.record_length == 0 || limit < 0) return BST_BAD_CREATE_BUFFER;
+  if (layout.record_length == 0 || key_count == 0 || limit < 0) return BST_BAD_CREATE_BUFFER;
   if (layout.file_flags & ~static_cast<uint32_t>(RECMGR_FS_PREALLOC | RECMGR_FS_DUP_RESERVE)) {
     return BST_BAD_CREATE_BUFFER;
   }
+  // The slots are read in order until they have made KEY_COUNT keys; every one of them
+  // must lie inside the data length.
   KeyLayout key;
-  bool open_key = false;  // the last slot said another segment follows
-  for (uint32_t n = 0; n < slots; ++n) {
+  uint32_t used = 0;  // bytes of the buffer read so far
+  for (uint32_t n = 0; layout.keys.size() < key_count; ++n) {
+    if (16 + 16 * (n + 1) > data_len) return BST_BAD_CREATE_BUFFER;
     const unsigned char* s = buf + 16 + 16 * n;
     const uint32_t pos = u16(s), len = u16(s + 2), flags = u16(s + 4);
     if (flags & ~static_cast<uint32_t>(RECMGR_KS_DUP | RECMGR_KS_MOD | RECMGR_KS_SEG)) {
@@ -175,14 +176,18 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
     key.dup = key.dup || (flags & RECMGR_KS_DUP);
     key.mod = key.mod || (flags & RECMGR_KS_MOD);
     layout.segment_flags.push_back(static_cast<uint16_t>(flags));
-    open_key = flags & RECMGR_KS_SEG;
-    if (!open_key) {
+    if (!(flags & RECMGR_KS_SEG)) {
       layout.keys.push_back(std::move(key));
       key = KeyLayout{};
     }
+    used = 16 + 16 * (n + 1);
   }
-  if (open_key || layout.keys.size() != key_count) return BST_BAD_CREATE_BUFFER;
-  if (static_cast<int>(key_count) > limit || static_cast<int>(slots) > limit) {
+  // Past the slots in use the buffer must be empty: a further segment there means the key
+  // count and the segment chain disagree.
+  for (uint32_t i = used; i < data_len; ++i) {
+    if (buf[i] != 0) return BST_BAD_CREATE_BUFFER;
+  }
+  if (static_cast<int>(key_count) > limit || static_cast<int>(layout.segment_flags.size()) > limit) {
     return BST_BAD_CREATE_BUFFER;
   }
   return BST_OK;
