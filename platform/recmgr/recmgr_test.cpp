@@ -237,6 +237,13 @@ TEST_F(RecFile, CreateIsExclusiveAndNeedsADirectory) {
   // The path ends at the key length when no NUL comes first.
   EXPECT_EQ(create((dir_ + "/SHORTxyz").substr(0, dir_.size() + 6), trh_spec()), BST_OK);
   EXPECT_TRUE(fs::exists(dir_ + "/SHORT"));
+  // A new record file has the permissions of any new file: 0666 less the umask.
+  mode_t old_mask = umask(027);
+  EXPECT_EQ(create(dir_ + "/MODE", trh_spec()), BST_OK);
+  umask(old_mask);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/MODE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/recmgr/recmgr.h"
 
@@ -196,9 +197,17 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
 int16_t create_file(const std::string& path, const FileLayout& layout) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return BST_FILE_EXISTS;
-  std::string temp = path + ".rmnew.XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return status_of_errno(errno);
+  // The temporary gets the permissions any new file gets (0666 less the umask), which the
+  // record file keeps; a name taken by another creator is tried again under the next one.
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = path + ".rmnew." + std::to_string(getpid()) + "." + std::to_string(++counter);
+    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return status_of_errno(errno);
+  }
+  if (fd < 0) return BST_IO_ERROR;
   close(fd);
   int16_t status = build(temp, layout);
   if (status == BST_OK) {
