@@ -368,6 +368,23 @@ TEST_F(TextEditorTest, EveryKeyIsReadWithTheInputMethodAtTheCursorCell) {
   EXPECT_FALSE(console::cursor_visible()) << "the cursor is hidden after the editor";
 }
 
+TEST_F(TextEditorTest, TheConsoleHasTheCompositionWindowAtTheEditedCellAtEveryWait) {
+  std::vector<console::Point> placed;
+  console::set_wait_hook([&] {
+    placed.push_back(console::ime_position());
+    console::set_ime_position(-1, -1);  // the next wait's placement must be made anew
+  });
+  const auto r = run(kAny, sj("漢ab"), "{Right}{Right}{Enter}", 23, 7);
+  ASSERT_EQ(r.key, 13);
+  // 8 x 16 cells: the cells of columns 23, 25 and 26 of row 7, top-left pixels.
+  const std::vector<int> xs = {184, 200, 208};
+  ASSERT_EQ(placed.size(), xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    EXPECT_EQ(placed[i].x, xs[i]) << i;
+    EXPECT_EQ(placed[i].y, 112) << i;
+  }
+}
+
 TEST_F(TextEditorTest, ImePositionIgnoresItsThirdArgumentAndKeepsTheCursorState) {
   for (int16_t third : {1, 0, -5}) {
     console::show_cursor(false);

@@ -14,16 +14,22 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
+// The two colour schemes of the start-up: text, background and drawing colour.
+struct Scheme {
+  int16_t fg, bg, draw;
+};
+constexpr Scheme kDark{7, 0, 15}, kLight{0, 15, 0};  // the default and "/CC:1"
+
 // Resets the console and the library's console variables to the start-up values.
-void start_up(int16_t cols, int16_t rows, float font_size = 16) {
+void start_up(int16_t cols, int16_t rows, float font_size = 16, Scheme colours = kDark) {
   tk::start(80, 25);
   G_CRT_COLS = cols;
   G_CRT_ROWS = rows;
   G_CRT_FONT_NAME = rt::cp932("ＭＳ 明朝");
   G_CRT_FONT_SIZE = font_size;
-  G_CRT_FCOLOR = 7;
-  G_CRT_BCOLOR = 0;
-  G_CRT_XCOLOR = 15;
+  G_CRT_FCOLOR = colours.fg;
+  G_CRT_BCOLOR = colours.bg;
+  G_CRT_XCOLOR = colours.draw;
   G_CRT_ATTR = 4;
   CRT_USER_SIZE();
   CRT_SET_FONT();
@@ -172,15 +178,33 @@ TEST(CrtLineBox, TextPrintedOverALineLeavesIt) {
   EXPECT_EQ(tk::pixel(40, 31), kWhite);
 }
 
+// Ink pixels of [x0, x1] x [y0, y1], each checked to be in colour RGB.
+int ink_count(int x0, int y0, int x1, int y1, uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (console::point(x, y) != 0) {
+        ++n;
+        EXPECT_EQ(tk::pixel(x, y), rgb) << x << "," << y;
+      }
+  return n;
+}
+
 TEST(CrtScript, SuperscriptInUpperHalfSubscriptInLowerHalf) {
   struct Case {
     void (*routine)(float, float);
     int y0, y1;  // rows that must hold the ink
-  } cases[] = {{CRT_SPR_2, 80, 87}, {CRT_SUB_2, 88, 95}};
+    Scheme colours;
+  } cases[] = {{CRT_SPR_2, 80, 87, kDark}, {CRT_SUB_2, 88, 95, kDark},
+               {CRT_SPR_2, 80, 87, kLight}, {CRT_SUB_2, 88, 95, kLight}};
   for (const Case& c : cases) {
-    start_up(80, 28);
+    SCOPED_TRACE(c.colours.bg);
+    start_up(80, 28, 16, c.colours);
     c.routine(10, 5);
-    EXPECT_TRUE(ink_in(80, c.y0, 87, c.y1));
+    // A shrunken digit in the drawing colour, not a block: part of its half cell is ink.
+    int ink = ink_count(80, c.y0, 87, c.y1, console::palette_rgb(c.colours.draw));
+    EXPECT_GT(ink, 4);
+    EXPECT_LT(ink, 48);
     // Nothing outside those half-cell rows of cell (10, 5), one cell wide.
     EXPECT_FALSE(ink_in(60, 60, 110, c.y0 - 1));
     EXPECT_FALSE(ink_in(60, c.y1 + 1, 110, 120));

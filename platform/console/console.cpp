@@ -32,10 +32,12 @@
 namespace console {
 namespace {
 
-// The 16-colour palette of background and drawing colours.
+// The 16-colour palette of background and drawing colours: the eight base colours of the
+// text table in pairs, the darker first: black, grey; dark blue, blue; dark red, red; dark
+// magenta, magenta; dark green, green; dark cyan, cyan; dark yellow, yellow; light grey, white.
 constexpr uint32_t kPalette[16] = {
-    0x000000, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
+    0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
+    0x008000, 0x00FF00, 0x008080, 0x00FFFF, 0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
 // Text colours (foreground AND 7) of display modes 0, 1 and of modes 4, 5.
 constexpr uint32_t kTextDim[8] = {0x808080, 0x000080, 0x800000, 0x800080,
                                   0x008000, 0x008080, 0x808000, 0xC0C0C0};
@@ -85,12 +87,10 @@ struct Engine {
   void composite_rows(int y0, int y1);
   void present(bool force = false);
   void set_gfx(int x, int y, uint32_t rgb);
-  double to_px_x(double x) const {
-    return scale_w > 0 ? x * backend->client_size().w / scale_w : x;
-  }
-  double to_px_y(double y) const {
-    return scale_h > 0 ? y * backend->client_size().h / scale_h : y;
-  }
+  // A scale addresses the drawing surface, the framebuffer (the client area once the
+  // window has been sized to the grid).
+  double to_px_x(double x) const { return scale_w > 0 ? x * fb_w / scale_w : x; }
+  double to_px_y(double y) const { return scale_h > 0 ? y * fb_h / scale_h : y; }
   uint32_t color_rgb(int c) const { return kPalette[(c < 0 ? draw : c) & 15]; }
   void wait_point(int timeout_ms);
   [[noreturn]] void end_run(int status, const std::string& why);
@@ -167,8 +167,8 @@ void Engine::render_row(int row) {
     if (cell.kind == 2) continue;  // drawn with its lead cell
     int cells = cell.kind == 1 && c + 1 < grid.cols() ? 2 : 1;
     uint32_t ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
-    uint32_t field = kPalette[cell.bg & 15];
-    if (cell.mode == 1 || cell.mode == 5 || cell.fg > 7) std::swap(ink, field);
+    uint32_t field = kPalette[(cell.written ? cell.bg : bg) & 15];
+    if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7)) std::swap(ink, field);
     uint16_t code = cells == 2 ? static_cast<uint16_t>(cell.byte << 8 | grid.at(c + 1, row).byte)
                                : cell.byte;
     const GlyphImage& g = glyphs.get(code, cells);
@@ -471,7 +471,11 @@ void color(int fg, int bg, int draw, int mode) {
     RT_RAISE(5);
   Engine& e = E();
   if (fg != kKeep) e.fg = fg;
-  if (bg != kKeep) e.bg = bg;
+  if (bg != kKeep && bg != e.bg) {
+    e.bg = bg;
+    e.grid.mark_all_dirty();  // cells not written since the last clear show the new one
+    e.changed = true;
+  }
   if (draw != kKeep) e.draw = draw;
   if (mode != kKeep) e.mode = mode;
 }
@@ -598,6 +602,7 @@ void set_ime_position(int x, int y) {
   e.ime_y = y;
   e.backend->set_ime(e.ime_open, x, y, e.glyphs.cell_h());
 }
+Point ime_position() { return Point{E().ime_x, E().ime_y}; }
 int caret_x() { return cursor_col() * E().glyphs.cell_w(); }
 int caret_y() { return cursor_row() * E().glyphs.cell_h(); }
 
@@ -690,6 +695,12 @@ Cell cell(int col, int row) {
   c.byte = g.byte;
   c.lead = g.kind == 1;
   c.trail = g.kind == 2;
+  if (!g.written) {  // a cleared cell: a blank field of the current background
+    c.fg = E().fg;
+    c.bg = E().bg;
+    c.mode = E().mode;
+    return c;
+  }
   c.fg = g.fg;
   c.bg = g.bg;
   c.mode = g.mode;

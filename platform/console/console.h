@@ -93,7 +93,8 @@ std::string number_text(double v);
 // print(number_text(v)).
 void print_number(double v);
 
-// Clears text and drawn graphics; cursor home.
+// Clears text and drawn graphics; cursor home. Cleared cells (also those a scroll brings in
+// and those of a new grid) show the current background colour, whenever it is set.
 void cls();
 // Clears the drawn graphics only; the text stays.
 void clear_graphics();
@@ -104,9 +105,12 @@ void clear_graphics();
 // Foreground (text) 0..15, background 0..15, drawing colour 0..15, display mode 0, 1, 4, 5.
 // Text colour = foreground AND 7 from the mode's table: modes 0, 1 grey, dark blue, red,
 // magenta, green, cyan, yellow, light grey; modes 4, 5 black, blue, red, magenta, green,
-// cyan, yellow, white. Background and drawing colours 0..15 from the 16-colour palette.
+// cyan, yellow, white. Background and drawing colours 0..15 from the 16-colour palette:
+// black, grey, dark blue, blue, dark red, red, dark magenta, magenta, dark green, green,
+// dark cyan, cyan, dark yellow, yellow, light grey, white.
 // Modes 1 and 5, or a foreground above 7: reverse video (text in the background colour on
-// a field of the text colour). Cells keep the colours they were written with.
+// a field of the text colour). Cells keep the colours they were written with; cells not
+// written since the last clear show the current background.
 constexpr int kKeep = -1;  // "leave this setting as it is"
 // Sets any of the four (kKeep keeps one). A mode of 2 or 3, or any value out of range, is
 // run-time error 5 (nothing changes).
@@ -141,7 +145,8 @@ int point(double x, double y);
 // magnified MX times across and MY times down (whole factors >= 1), onto the graphics layer
 // (only the glyph's own pixels; no field behind it).
 void draw_char(double x, double y, std::string_view ch, int mx, int my);
-// Lets (0, 0)-(W, H) address the client area (W, H > 0; a unit is client width / W pixels).
+// Lets (0, 0)-(W, H) address the client area, that is the grid's pixels (W, H > 0; a unit is
+// framebuffer width / W pixels).
 void set_scale(double w, double h);
 // Back to the pixel scale.
 void reset_scale();
@@ -192,6 +197,12 @@ void set_ime_font(const ImeFont& font);
 ImeFont ime_font();
 // Places the composition window with its top-left at pixel (X, Y) of the client area.
 void set_ime_position(int x, int y);
+struct Point {
+  int x = -1, y = -1;
+};
+// Where set_ime_position() last placed the composition window; (-1, -1) when it has not
+// been placed since the start (or the test kit's last reset).
+Point ime_position();
 // The caret: the top-left pixel of the cursor cell, in client pixels.
 int caret_x();
 int caret_y();

@@ -141,6 +141,44 @@ TEST(ConsoleColour, ReverseVideoSwapsTextAndField) {
   EXPECT_EQ(console::text_rgb(0, 4), 0x000000u);
 }
 
+TEST(ConsoleColour, PaletteHoldsTheBaseColoursInDarkAndBrightPairs) {
+  const uint32_t want[16] = {0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000,
+                             0x800080, 0xFF00FF, 0x008000, 0x00FF00, 0x008080, 0x00FFFF,
+                             0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
+  tk::start(4, 1);
+  for (int i = 0; i < 16; ++i) {
+    console::color(console::kKeep, i);
+    console::locate(0, 0);
+    console::print(" ");
+    console::pset(20, 8, i);
+    EXPECT_EQ(tk::pixel(3, 8), want[i]) << "background " << i;
+    EXPECT_EQ(tk::pixel(20, 8), want[i]) << "drawing colour " << i;
+  }
+}
+
+TEST(ConsoleColour, ClearedCellsShowTheCurrentBackground) {
+  tk::start(10, 3);
+  console::locate(0, 0);
+  console::print("A");  // written in 7 on 0: keeps its black field
+  console::color(0, 15, 0, 4);
+  // The blank screen of the start takes the new background at once.
+  EXPECT_EQ(tk::pixel(40, 20), 0xFFFFFFu);
+  EXPECT_EQ(console::point(40, 20), 0);
+  EXPECT_EQ(tk::pixel(0, 0), 0x000000u);
+  EXPECT_EQ(tk::cell(5, 1).bg, 15);
+  EXPECT_FALSE(tk::cell(5, 1).reverse);
+  console::cls();
+  EXPECT_EQ(tk::pixel(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(console::point(0, 0), 0);
+  // A row a scroll brings in is blank in the current background too.
+  console::locate(0, 2);
+  console::print_line("x");
+  console::color(console::kKeep, 3);
+  EXPECT_EQ(tk::pixel(40, 40), 0x0000FFu);
+  EXPECT_EQ(tk::cell(0, 1).bg, 15) << "the cell written in 0 on 15 keeps its field";
+  EXPECT_EQ(tk::pixel(0, 16), 0xFFFFFFu);
+}
+
 TEST(ConsoleColour, GlyphsAreDrawnInTheTextColour) {
   tk::start(4, 1);
   console::locate(0, 0);
@@ -167,9 +205,10 @@ TEST(ConsoleGraphics, MagnifiedCharacterScaleAndPixels) {
   EXPECT_FALSE(ink_in(16, 0, 40, 79));
   EXPECT_FALSE(ink_in(0, 48, 40, 79));
   EXPECT_EQ(tk::row(0), std::string(20, ' '));  // graphics, not text
-  // Half-pixel units: (0, 0)-(2W, 2H) over the client area.
-  console::Size c = console::client_size();
-  console::set_scale(2.0 * c.w, 2.0 * c.h);
+  // Half-pixel units: (0, 0)-(2W, 2H) over the grid's pixels, also while the window has
+  // not been sized to the grid (its client area is still 640 x 400 here).
+  ASSERT_NE(console::client_size().w, 160);
+  console::set_scale(2.0 * 160, 2.0 * 80);
   console::pset(101, 61, 12);  // 50.5, 30.5 -> pixel (51, 31)
   console::reset_scale();
   EXPECT_EQ(tk::pixel(51, 31), console::palette_rgb(12));
@@ -225,6 +264,15 @@ TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {
   EXPECT_EQ(console::getkey(), 'b');
   EXPECT_EQ(syncs, std::vector<std::string>{"change"});
   EXPECT_EQ(waits, 2);
+}
+
+TEST(ConsoleMisc, ImePositionReadsBackWhereTheCompositionWindowWasPlaced) {
+  tk::start(10, 2);
+  EXPECT_EQ(console::ime_position().x, -1);
+  EXPECT_EQ(console::ime_position().y, -1);
+  console::set_ime_position(24, 16);
+  EXPECT_EQ(console::ime_position().x, 24);
+  EXPECT_EQ(console::ime_position().y, 16);
 }
 
 TEST(ConsoleMisc, BeepsCountAndHardcopyCallsTheHandler) {

@@ -38,7 +38,7 @@ void Grid::unsplit(int col, int row) {
 void Grid::put(int col, int row, uint8_t byte, uint8_t kind, uint8_t fg, uint8_t bg,
                uint8_t mode) {
   unsplit(col, row);
-  cells_[idx(col, row)] = GridCell{byte, kind, fg, bg, mode};
+  cells_[idx(col, row)] = GridCell{byte, kind, fg, bg, mode, true};
   dirty_[row] = true;
 }
 
@@ -75,8 +75,8 @@ void Grid::write(std::string_view text, uint8_t fg, uint8_t bg, uint8_t mode) {
       }
       unsplit(cur_col, cur_row);
       unsplit(cur_col + 1, cur_row);
-      cells_[idx(cur_col, cur_row)] = GridCell{b, 1, fg, bg, mode};
-      cells_[idx(cur_col + 1, cur_row)] = GridCell{t, 2, fg, bg, mode};
+      cells_[idx(cur_col, cur_row)] = GridCell{b, 1, fg, bg, mode, true};
+      cells_[idx(cur_col + 1, cur_row)] = GridCell{t, 2, fg, bg, mode, true};
       dirty_[cur_row] = true;
       cur_col += 2;
     } else {

@@ -1,7 +1,8 @@
 // The cell grid: COLS x ROWS cells, each holding one CP932 byte with the colours and display
-// mode it was written with. A double-byte character fills two neighbouring cells of one row
-// (lead byte left, trail byte right); overwriting either half blanks the other half, so the
-// grid never holds half a character. Text writes keep a cursor that wraps at the row end
+// mode it was written with; a cell not written since the last clear or scroll has none of
+// its own and shows the console's current background. A double-byte character fills two
+// neighbouring cells of one row (lead byte left, trail byte right); overwriting either half
+// blanks the other half, so the grid never holds half a character. Text writes keep a cursor that wraps at the row end
 // (deferred until the next byte) and scroll the whole grid up below the last row.
 #pragma once
 
@@ -16,6 +17,7 @@ struct GridCell {
   uint8_t byte = ' ';
   uint8_t kind = 0;  // 0 single, 1 lead, 2 trail
   uint8_t fg = 7, bg = 0, mode = 4;
+  bool written = false;  // false: cleared and not written since; shows the current background
 };
 
 class Grid {
