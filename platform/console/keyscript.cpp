@@ -78,7 +78,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       i += 2;
       continue;
     }
-    size_t end = script.find('}', i + 2);  // "{}}" names the key "}"
+    size_t end = script.find('}', i + 2);  // "{!}}" marks the key "}"
     if (end == std::string_view::npos)
       throw std::invalid_argument("key script: unclosed '{' at byte " + std::to_string(i));
     std::string_view item = script.substr(i + 1, end - i - 1);
