@@ -18,12 +18,6 @@ constexpr size_t kRecLen = 85;
 const char kOpenError[] = "  ZZ-ADR  OPEN   ERROR  !!       STAT = ";
 const char kCloseError[] = "  ZZ-ADR  CLOSE  ERROR  !!       STAT = ";
 
-std::string fw_blanks(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "\x81\x40";
-  return s;
-}
-
 }  // namespace
 
 void VALSET_ADR() {
@@ -58,8 +52,8 @@ void SET_ADR() {
 }
 
 void CLR_ADR() {
-  ADR_PREF = fw_blanks(4);
-  ADR_CITY = fw_blanks(10);
+  ADR_PREF = rt::wide_blanks(4);
+  ADR_CITY = rt::wide_blanks(10);
 }
 
 int16_t GET_ADR(const std::string& KEY, int16_t OP, int16_t KEYNO) {

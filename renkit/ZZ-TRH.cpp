@@ -20,12 +20,6 @@ constexpr size_t kKbn1 = 179, kKbn2 = 190, kKbn3 = 201, kFiller = 212;
 const char kOpenError[] = "  ZZ-TRH  OPEN   ERROR  !!       STAT = ";
 const char kCloseError[] = "  ZZ-TRH  CLOSE  ERROR  !!       STAT = ";
 
-std::string fw_blanks(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "\x81\x40";
-  return s;
-}
-
 }  // namespace
 
 void VALSET_TRH() {
@@ -86,11 +80,11 @@ void SET_TRH() {
 
 void CLR_TRH() {
   TRH_KANA.assign(20, ' ');
-  TRH_NAME = fw_blanks(20);
-  TRH_RNAME = fw_blanks(10);
+  TRH_NAME = rt::wide_blanks(20);
+  TRH_RNAME = rt::wide_blanks(10);
   TRH_ZIP.assign(8, ' ');
   TRH_ADRCD = "00000";
-  TRH_ADDR = fw_blanks(20);
+  TRH_ADDR = rt::wide_blanks(20);
   TRH_TEL.assign(20, ' ');
   TRH_FAX.assign(20, ' ');
   TRH_KBN1.fill("0");

@@ -76,7 +76,7 @@ RunResult run(const RunSpec& spec) {
   fs::create_directory(sync);
   std::ofstream(keys, std::ios::binary) << spec.keys;
 
-  // The child's environment: ours, then the console settings, then the spec's.
+  // The child's environment: ours, then the console settings, then the run's own.
   std::vector<std::pair<std::string, std::string>> env;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;

@@ -431,6 +431,22 @@ int16_t op_insert(Handle& h, char* data_buf, uint32_t* data_len, char* key_buf, 
   return BST_OK;
 }
 
+// Runs an update or delete bound to the current record's id and version inside the
+// write begun by begin_write(); on failure the write is abandoned. No row changed means
+// another handle or process changed or deleted the record since it was read: 80.
+int16_t step_versioned(Handle& h, sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) {
+    abandon(h);
+    return status_of(rc);
+  }
+  if (sqlite3_changes(h.db) == 0) {
+    abandon(h);
+    return BST_CONFLICT;
+  }
+  return BST_OK;
+}
+
 int16_t op_update(Handle& h, char* data_buf, uint32_t* data_len) {
   if (!data_buf || !data_len) return BST_BAD_ARGUMENT;
   if (!h.has_current) return BST_NO_CURRENT_RECORD;
@@ -450,17 +466,9 @@ int16_t op_update(Handle& h, char* data_buf, uint32_t* data_len) {
     bind_record(u.st, data_buf, h.layout.record_length, h.keys);
     sqlite3_bind_int64(u.st, n + 3, h.cur_id);
     sqlite3_bind_int64(u.st, n + 4, h.cur_version);
-    int rc = sqlite3_step(u.st);
-    if (rc != SQLITE_DONE) {
-      abandon(h);
-      return status_of(rc);
-    }
-    if (sqlite3_changes(h.db) == 0) {
-      abandon(h);
-      return BST_CONFLICT;
-    }
+    status = step_versioned(h, u.st);
   }
-  status = commit_write(h);
+  if (status == BST_OK) status = commit_write(h);
   if (status != BST_OK) return status;
   h.cur_version += 1;
   h.cur_rec.assign(data_buf, h.layout.record_length);
@@ -476,17 +484,9 @@ int16_t op_delete(Handle& h) {
     Using u(h.remove.get());
     sqlite3_bind_int64(u.st, 1, h.cur_id);
     sqlite3_bind_int64(u.st, 2, h.cur_version);
-    int rc = sqlite3_step(u.st);
-    if (rc != SQLITE_DONE) {
-      abandon(h);
-      return status_of(rc);
-    }
-    if (sqlite3_changes(h.db) == 0) {
-      abandon(h);
-      return BST_CONFLICT;
-    }
+    status = step_versioned(h, u.st);
   }
-  status = commit_write(h);
+  if (status == BST_OK) status = commit_write(h);
   if (status != BST_OK) return status;
   h.has_current = false;  // a walk still goes on from the deleted record's place
   return BST_OK;

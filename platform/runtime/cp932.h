@@ -28,6 +28,14 @@ inline bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 
 // ends in half a character.
 std::string fit_width(std::string_view text, size_t width);
 
+// Returns N full-width blanks ("　", bytes 0x81 0x40 each): a cleared double-byte field.
+inline std::string wide_blanks(size_t n) {
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) s += "\x81\x40";
+  return s;
+}
+
 // Returns the length of the longest prefix of TEXT of at most WIDTH bytes that does
 // not end inside a double-byte character.
 size_t whole_chars_prefix(std::string_view text, size_t width);
