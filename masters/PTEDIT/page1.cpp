@@ -196,7 +196,10 @@ Step page1_field(Step step) {
     }
     if (f.fep) FEP_OFF();
     if (f.editor == Page1Field::kCode) MSGCLS();  // whatever key ended the code
-    if (RET_KEY == KC_UP) return f.up;
+    // A value the editor cannot take (-1: a record written elsewhere with, say, single-byte
+    // text in a double-byte field) is shown, refused with its message, and left backwards:
+    // asking again would hold the operator in the field for good.
+    if (RET_KEY == KC_UP || RET_KEY == -1) return f.up;
     if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) return f.next_step ? f.next_step() : f.next;
     return step;  // ESC, Home and any other key: the same field again
   }

@@ -191,6 +191,30 @@ TEST_F(PteditTest, CursorUpAcrossTheTwoPages) {
   EXPECT_EQ(rec.substr(201, 11), "01000101000");
 }
 
+// A record written elsewhere with single-byte text in the double-byte name: the name
+// editor refuses it with its message, and the cursor goes back to the kana index instead
+// of holding the operator in the name field for good; nothing is written.
+TEST_F(PteditTest, FieldItsEditorCannotTakeIsLeftBackwards) {
+  VALSET_TRH();
+  ASSERT_EQ(OPEN_TRH(0), 0);
+  ASSERT_EQ(GET_TRH("000101", 5, 0), 0);
+  REC_TRH();
+  TRH_NAME = ank("AOBA SHOJI", 40);
+  SET_TRH();
+  ASSERT_EQ(UPD_TRH("000101", 3, 0), 0);
+  CLOSE_TRH();
+  std::string before = partner("000101");
+  RunResult r = run("2{Enter}000101{Enter}{Enter}{Dump:refused.txt}x{Dump:back.txt}{Up}{Up}" +
+                    std::string(kEnd));
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("refused.txt"), 0, 0, 18), "  引数エラー！！  ");
+  auto back = dump_rows("back.txt");
+  EXPECT_EQ(cells(back, 0, 0, 40), std::string(40, ' '));
+  EXPECT_EQ(cells(back, 27, 10, 10), "AOBA SHOJI");  // still shown
+  EXPECT_EQ(r.beeps, 1);
+  EXPECT_EQ(partner("000101"), before);
+}
+
 // The three writes refused because another process changed the file while the
 // confirmation waited: the message (and hint), any key, the input dropped.
 TEST_F(PteditTest, ConflictsWithAnotherProcessDropTheInput) {
