@@ -12,15 +12,6 @@ namespace {
 
 using mc::screen_put;
 
-const std::string& fw_blanks20() {  // 20 full-width blanks (40 bytes)
-  static const std::string t = [] {
-    std::string s;
-    for (int i = 0; i < 20; ++i) s += "\x81\x40";
-    return s;
-  }();
-  return t;
-}
-
 void put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
 void blanks(int col, int row, int n) { screen_put(col, row, std::string(n, ' ')); }
 void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); }
@@ -122,7 +113,7 @@ Step address_refused(int slot) {
 
 // The street is skipped: blanked in the record and on the screen.
 Step skip_street() {
-  TRH_ADDR = fw_blanks20();
+  TRH_ADDR = rt::wide_blanks(20);
   screen_put(27, 18, TRH_ADDR);
   return Step::kTel;
 }

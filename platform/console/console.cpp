@@ -620,7 +620,12 @@ std::string screen_text() {
   Engine& e = E();
   std::string out;
   for (int r = 0; r < e.grid.rows(); ++r) {
-    std::string line = rt::utf8(e.grid.row_bytes(r));
+    std::string bytes = e.grid.row_bytes(r);
+    for (char& c : bytes) {  // control bytes show as nothing on the screen: one row, one line
+      auto b = static_cast<uint8_t>(c);
+      if (b < 0x20 || b == 0x7F) c = ' ';
+    }
+    std::string line = rt::utf8(bytes);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

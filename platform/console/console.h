@@ -219,7 +219,8 @@ Framebuffer framebuffer();
 void set_hardcopy_handler(std::function<void()> handler);
 void hardcopy();
 
-// Screen dump: the grid's rows as UTF-8 lines (trailing blanks dropped), '\n' after each.
+// Screen dump: the grid's rows as UTF-8 lines (trailing blanks dropped, control bytes
+// shown as blanks, so a row is always one line), '\n' after each.
 std::string screen_text();
 // Writes the framebuffer as a PNG file (UTF-8 path). Returns false on failure.
 bool write_png(const std::string& path);

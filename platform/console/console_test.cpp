@@ -68,6 +68,13 @@ TEST(ConsoleText, DoubleByteCharactersTakeTwoCellsAndNeverSplit) {
   EXPECT_EQ(tk::row_utf8(1), "字    ");
 }
 
+TEST(ConsoleText, ScreenDumpKeepsEveryRowOnOneLine) {
+  tk::start(6, 2);
+  console::locate(0, 0);
+  console::print(std::string("A\nB\r\x7F" "C", 6));  // control bytes from a damaged record
+  EXPECT_EQ(console::screen_text(), "A B  C\n\n");
+}
+
 TEST(ConsoleText, CursorOffTheGridIsError5) {
   tk::start(80, 25);
   EXPECT_EQ(error_number([] { console::locate(80, 0); }), 5);

@@ -79,7 +79,7 @@ std::string write_category_table(const fs::path& path) {
 
 std::string double_byte_field(const std::string& text, size_t width) {
   std::string s = rt::cp932(text);
-  while (s.size() + 2 <= width) s += "\x81\x40";
+  if (s.size() < width) s += rt::wide_blanks((width - s.size()) / 2);
   return rt::fit_width(s, width);
 }
 
