@@ -4,6 +4,7 @@
 // under one lock, is one committed transaction or a plain read, and checks every length
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,18 @@ std::mutex g_lock;
 std::vector<std::unique_ptr<Handle>> g_handles;  // index = slot
 uint64_t g_next_serial = 0;
 
+// This process's id, kept so that a call needs no system call to learn it; a child made
+// by fork() sets its own at once, so the parent's handles are never open in the child.
+uint32_t g_pid = 0;
+
+void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
+
+[[maybe_unused]] const bool g_pid_noted = [] {
+  note_pid();
+  pthread_atfork(nullptr, nullptr, note_pid);
+  return true;
+}();
+
 void put_u32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
@@ -131,7 +144,7 @@ Handle* handle_of(const char* block) {
   if (slot >= g_handles.size() || !g_handles[slot]) return nullptr;
   Handle* h = g_handles[slot].get();
   if (h->serial != get_u64(block + 8) || h->pid != get_u32(block + 16)) return nullptr;
-  if (h->pid != static_cast<uint32_t>(getpid())) return nullptr;
+  if (h->pid != g_pid) return nullptr;
   return h;
 }
 
@@ -248,7 +261,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   }
   h->slot = static_cast<uint32_t>(slot);
   h->serial = g_next_serial++;
-  h->pid = static_cast<uint32_t>(getpid());
+  h->pid = g_pid;
   write_block(block, *h);
   g_handles[slot] = std::move(h);
   return BST_OK;

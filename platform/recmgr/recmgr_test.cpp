@@ -285,6 +285,24 @@ TEST_F(RecFile, OpenAndCloseStatuses) {
   EXPECT_EQ(a_.open(path_), BST_OK);  // and the block opens again
 }
 
+TEST_F(RecFile, AChildProcessCannotUseItsParentsHandle) {
+  ASSERT_EQ(a_.insert(trh("000001")), BST_OK);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The parent's connection is not ours to use; the child opens the file for itself.
+    Pb b;
+    int16_t inherited = a_.get(BTR_GET_EQUAL, "000001");
+    int16_t own = b.open(path_) == BST_OK ? b.get(BTR_GET_EQUAL, "000001") : -1;
+    _exit(inherited == BST_NOT_OPEN && own == BST_OK ? 0 : 1);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
+}
+
 // ---------------------------------------------------------------------------------------
 // Insert and the gets
 
