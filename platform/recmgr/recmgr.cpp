@@ -4,6 +4,7 @@
 // under one lock, is one committed transaction or a plain read, and checks every length
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
+#include <endian.h>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -106,20 +107,20 @@ void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
   return true;
 }();
 
-void put_u32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+// Little-endian fields of the position block, each one plain load or store.
+template <typename T>
+void put_le(char* p, T v) {
+  if constexpr (sizeof(T) == 2) v = static_cast<T>(htole16(v));
+  if constexpr (sizeof(T) == 4) v = static_cast<T>(htole32(v));
+  if constexpr (sizeof(T) == 8) v = static_cast<T>(htole64(v));
+  std::memcpy(p, &v, sizeof v);
 }
-void put_u64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-uint32_t get_u32(const char* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-uint64_t get_u64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+template <typename T>
+T get_le(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (sizeof(T) == 4) v = static_cast<T>(le32toh(v));
+  if constexpr (sizeof(T) == 8) v = static_cast<T>(le64toh(v));
   return v;
 }
 
@@ -127,23 +128,23 @@ uint64_t get_u64(const char* p) {
 void write_block(char* block, const Handle& h) {
   std::memset(block, 0, RECMGR_POS_BLOCK_LEN);
   std::memcpy(block, "RMPB", 4);
-  put_u32(block + 4, h.slot);
-  put_u64(block + 8, h.serial);
-  put_u32(block + 16, h.pid);
-  int16_t path = static_cast<int16_t>(h.has_pos ? h.pos_path : -1);
-  block[20] = static_cast<char>(path & 0xFF);
-  block[21] = static_cast<char>((path >> 8) & 0xFF);
-  put_u64(block + 22, static_cast<uint64_t>(h.has_current ? h.cur_id : 0));
-  put_u64(block + 30, static_cast<uint64_t>(h.has_current ? h.cur_version : 0));
+  put_le<uint32_t>(block + 4, h.slot);
+  put_le<uint64_t>(block + 8, h.serial);
+  put_le<uint32_t>(block + 16, h.pid);
+  put_le<uint16_t>(block + 20, static_cast<uint16_t>(h.has_pos ? h.pos_path : -1));
+  put_le<uint64_t>(block + 22, static_cast<uint64_t>(h.has_current ? h.cur_id : 0));
+  put_le<uint64_t>(block + 30, static_cast<uint64_t>(h.has_current ? h.cur_version : 0));
 }
 
 // Returns the open handle BLOCK names, or nullptr.
 Handle* handle_of(const char* block) {
   if (std::memcmp(block, "RMPB", 4) != 0) return nullptr;
-  uint32_t slot = get_u32(block + 4);
+  uint32_t slot = get_le<uint32_t>(block + 4);
   if (slot >= g_handles.size() || !g_handles[slot]) return nullptr;
   Handle* h = g_handles[slot].get();
-  if (h->serial != get_u64(block + 8) || h->pid != get_u32(block + 16)) return nullptr;
+  if (h->serial != get_le<uint64_t>(block + 8) || h->pid != get_le<uint32_t>(block + 16)) {
+    return nullptr;
+  }
   if (h->pid != g_pid) return nullptr;
   return h;
 }

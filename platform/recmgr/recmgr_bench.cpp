@@ -1,7 +1,11 @@
 // RECCALL against raw SQLite prepared statements doing the same work on the same schema
 // and pragmas (WAL, synchronous=NORMAL, BEGIN IMMEDIATE per write): get equal, a
-// get-greater walk over 100,000 partner records, insert, update. Each pair runs on its own
-// copy of the file. Run: build/bin/recmgr_bench (not part of ctest).
+// get-greater walk over 100,000 partner records, insert, update. Each side runs on its own
+// copy of the file, built before any timing. By default every benchmark is repeated 5
+// times in random interleaving (so a change of machine load falls on both sides alike)
+// and the end of the run prints the medians side by side with the ratio RECCALL speed /
+// raw speed. Run: build/bin/recmgr_bench (not part of ctest); any --benchmark_* option
+// given replaces the default of the same name.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -9,9 +13,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
@@ -268,15 +274,82 @@ void BM_Update_Raw(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_GetEqual_Reccall);
-BENCHMARK(BM_GetEqual_Raw);
-BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkGreater_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetEqual_Reccall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetEqual_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WalkGreater_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Insert_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Insert_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_Raw)->Unit(benchmark::kMicrosecond);
 
+// The console report, then a table of each operation's median time per call (per walk
+// for the walk) on both sides and the ratio RECCALL speed / raw speed.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && r.run_type != Run::RT_Iteration) continue;
+      Seen& seen = times_[r.run_name.function_name];
+      if (median || !seen.median) seen = {micros(r), median};
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-14s %14s %14s %8s\n", "operation", "RECCALL", "raw SQLite", "ratio");
+    for (const char* op : {"GetEqual", "WalkGreater", "Insert", "Update"}) {
+      auto rc = times_.find(std::string("BM_") + op + "_Reccall");
+      auto raw = times_.find(std::string("BM_") + op + "_Raw");
+      if (rc == times_.end() || raw == times_.end()) continue;
+      bool walk = std::string(op) == "WalkGreater";
+      double scale = walk ? 1e-3 : 1.0;
+      std::printf("%-14s %11.2f %s %11.2f %s %8.2f\n", op, rc->second.us * scale,
+                  walk ? "ms" : "us", raw->second.us * scale, walk ? "ms" : "us",
+                  raw->second.us / rc->second.us);
+    }
+    std::printf("(medians; ratio = RECCALL speed / raw speed, 1.00 = equal)\n");
+  }
+
+ private:
+  struct Seen {
+    double us = 0;
+    bool median = false;
+  };
+  static double micros(const Run& r) {
+    double t = r.GetAdjustedRealTime();
+    switch (r.time_unit) {
+      case benchmark::kNanosecond: return t / 1e3;
+      case benchmark::kMicrosecond: return t;
+      case benchmark::kMillisecond: return t * 1e3;
+      default: return t * 1e6;
+    }
+  }
+  std::map<std::string, Seen> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<std::string> defaults = {"--benchmark_repetitions=5",
+                                       "--benchmark_enable_random_interleaving=true",
+                                       "--benchmark_report_aggregates_only=true"};
+  std::vector<char*> args(argv, argv + argc);
+  for (std::string& d : defaults) {
+    std::string name = d.substr(0, d.find('='));
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind(name, 0) == 0;
+    if (!given) args.push_back(d.data());
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  files();  // every file built and on disk before the first timing
+  sync();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
