@@ -258,8 +258,9 @@ void idle();
 // The wait loop above: returns the first key that arrives.
 int wait_key();
 
-// Headless key script. Plain text is typed as its CP932 bytes (line breaks in the
-// script are ignored, "{{" types "{"). Items in braces:
+// Headless key script, UTF-8 text. Plain text is typed as its CP932 bytes (line breaks in
+// the script are ignored, "{{" types "{"); a script file that is not UTF-8 is taken to be
+// CP932 and its text typed as it stands. Items in braces:
 //   {Enter} {Esc} {BS} {Up} {Down} {Left} {Right} {Home} {Ins} {Del} {Clear} {PgUp}
 //   {PgDn} {End} {Tab} {Space}   named keys (any letter case; also {Escape} {Return}
 //            {Backspace} {Insert} {Delete} {PageUp} {PageDown});  {Key:NN} key code NN

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/console/keyscript.h"
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
@@ -258,6 +259,18 @@ TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
   for (int w : {13, 27, 13}) EXPECT_EQ(console::getkey(), w);
   for (const char* bad : {"{Bogus}", "{Enter", "{Key:300}", "{!Dump:x}"})
     EXPECT_THROW(console::set_key_script(bad), std::invalid_argument) << bad;
+}
+
+TEST(ConsoleKeys, ScriptWrittenInCp932IsTypedAsItStands) {
+  // "取引{Enter}" saved as CP932 instead of UTF-8, with a marked double-byte key.
+  std::string script = cp932("取引") + "{Enter}{!" + cp932("先") + "}";
+  auto items = console::parse_key_script(script);
+  std::string typed;
+  for (const auto& it : items) typed += static_cast<char>(it.key);
+  EXPECT_EQ(typed, cp932("取引") + "\r" + cp932("先"));
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_TRUE(items[5].marked && items[6].marked);
+  EXPECT_FALSE(items[0].marked);
 }
 
 TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {

@@ -29,8 +29,29 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-void add_text(std::deque<ScriptItem>* out, std::string_view utf8, bool marked) {
-  std::string bytes = rt::cp932(utf8);
+// True iff S is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t b = static_cast<uint8_t>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      uint8_t t = static_cast<uint8_t>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Appends the keys of TEXT: UTF-8 typed as its CP932 bytes, or (RAW) CP932 bytes as they stand.
+void add_text(std::deque<ScriptItem>* out, std::string_view text, bool marked, bool raw) {
+  std::string bytes = raw ? std::string(text) : rt::cp932(text);
   for (char c : bytes) {
     ScriptItem it;
     it.key = static_cast<uint8_t>(c);
@@ -39,10 +60,10 @@ void add_text(std::deque<ScriptItem>* out, std::string_view utf8, bool marked) {
   }
 }
 
-// Length in bytes of the UTF-8 character starting at S[0].
-size_t utf8_len(std::string_view s) {
+// Length in bytes of the character starting at S[0]: UTF-8, or CP932 when RAW.
+size_t char_len(std::string_view s, bool raw) {
   uint8_t b = static_cast<uint8_t>(s[0]);
-  size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  size_t n = raw ? (rt::is_lead_byte(b) ? 2 : 1) : b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
   return n > s.size() ? s.size() : n;
 }
 
@@ -55,11 +76,13 @@ int key_code_by_name(std::string_view name) {
 }
 
 std::deque<ScriptItem> parse_key_script(std::string_view script) {
+  // A script that is not UTF-8 is taken to be written in CP932: its text is typed as it stands.
+  const bool raw = !is_utf8(script);
   std::deque<ScriptItem> out;
   size_t i = 0;
   std::string text;
   auto flush = [&] {
-    if (!text.empty()) add_text(&out, text, false);
+    if (!text.empty()) add_text(&out, text, false, raw);
     text.clear();
   };
   while (i < script.size()) {
@@ -111,8 +134,8 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
                 : head == "Snap" ? ScriptItem::kSnap : ScriptItem::kSync;
       it.arg = arg;
       out.push_back(it);
-    } else if (marked && !item.empty() && utf8_len(item) == item.size()) {
-      add_text(&out, item, true);  // {!x}: one marked character
+    } else if (marked && !item.empty() && char_len(item, raw) == item.size()) {
+      add_text(&out, item, true, raw);  // {!x}: one marked character
     } else {
       throw std::invalid_argument("key script: unknown item {" + std::string(item) + "}");
     }

@@ -15,7 +15,8 @@ struct ScriptItem {
   std::string arg;      // kDump, kSnap: a file path; kSync: a name
 };
 
-// Parses SCRIPT (UTF-8). Throws std::invalid_argument naming the first bad item.
+// Parses SCRIPT (UTF-8; a script that is not UTF-8 is taken as CP932 bytes). Throws
+// std::invalid_argument naming the first bad item.
 std::deque<ScriptItem> parse_key_script(std::string_view script);
 
 // The code of a key name ("Enter", "Esc", ...), or -1.
