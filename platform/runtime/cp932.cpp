@@ -1,4 +1,5 @@
-// CP932 <-> UTF-8 through iconv, and width cutting that respects double-byte characters.
+// CP932 <-> UTF-8 through iconv (one converter per direction and thread, kept open), and
+// width cutting that respects double-byte characters.
 #include "platform/runtime/cp932.h"
 
 #include <iconv.h>
@@ -9,12 +10,33 @@
 namespace rt {
 namespace {
 
-// One iconv conversion; returns false at the first byte it cannot convert, with
-// *consumed set to the bytes converted before it.
-bool convert(const char* to, const char* from, std::string_view in, std::string* out,
-             size_t* consumed) {
+// A converter between two encodings, opened once per thread and never closed: the
+// console's exit handlers still convert text after thread-local objects are destroyed.
+iconv_t open_converter(const char* to, const char* from) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  return cd;
+}
+
+// Returns CD in its initial state.
+iconv_t reset(iconv_t cd) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
+iconv_t to_cp932() {
+  thread_local iconv_t cd = open_converter("CP932", "UTF-8");
+  return reset(cd);
+}
+
+iconv_t to_utf8() {
+  thread_local iconv_t cd = open_converter("UTF-8", "CP932");
+  return reset(cd);
+}
+
+// One iconv conversion; returns false at the first byte it cannot convert, with
+// *consumed set to the bytes converted before it.
+bool convert(iconv_t cd, std::string_view in, std::string* out, size_t* consumed) {
   out->clear();
   char* src = const_cast<char*>(in.data());
   size_t left = in.size();
@@ -37,7 +59,6 @@ bool convert(const char* to, const char* from, std::string_view in, std::string*
     out->append(buf, dst - buf);
   }
   *consumed = in.size() - left;
-  iconv_close(cd);
   return ok;
 }
 
@@ -46,7 +67,7 @@ bool convert(const char* to, const char* from, std::string_view in, std::string*
 std::string cp932(std::string_view utf8_text) {
   std::string out;
   size_t used = 0;
-  if (!convert("CP932", "UTF-8", utf8_text, &out, &used))
+  if (!convert(to_cp932(), utf8_text, &out, &used))
     throw std::invalid_argument("text not representable in CP932: " + std::string(utf8_text));
   return out;
 }
@@ -56,7 +77,7 @@ std::string utf8(std::string_view bytes) {
   while (!bytes.empty()) {
     std::string part;
     size_t used = 0;
-    bool ok = convert("UTF-8", "CP932", bytes, &part, &used);
+    bool ok = convert(to_utf8(), bytes, &part, &used);
     result += part;
     if (ok) break;
     result += "\xEF\xBF\xBD";  // U+FFFD for the bad byte
