@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the system builds and tests with (only those missing),
-# then configures and builds everything into ./build. Safe to run again; never prompts.
+# then configures and builds into ./build: the targets named on the command line, or
+# everything when none is named. Safe to run again; never prompts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +23,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build build -j"$(nproc)" --target "$@"
+else
+  cmake --build build -j"$(nproc)"
+fi
