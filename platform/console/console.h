@@ -87,10 +87,8 @@ void print(std::string_view text);
 // As print(), then a line end: the cursor goes to column 0 of the next row (scrolling
 // below the last row).
 void print_line(std::string_view text);
-// Returns a number as the console prints it: "-" or a blank, the digits (up to 15
-// significant, no exponent below 1e15, no trailing decimal zeros), and one blank.
-std::string number_text(double v);
-// print(number_text(v)).
+// Prints a number as rt::number_text() (platform/runtime/number_text.h) writes it: "-" or a
+// blank, the digits, and one blank.
 void print_number(double v);
 
 // Clears text and drawn graphics; cursor home. Cleared cells (also those a scroll brings in

@@ -87,15 +87,6 @@ TEST(ConsoleText, CursorOffTheGridIsError5) {
   EXPECT_EQ(console::caret_y(), 24 * 16);
 }
 
-TEST(ConsoleText, NumbersPrintWithSignPlaceAndTrailingBlank) {
-  struct Case {
-    double v;
-    const char* text;
-  } cases[] = {{0, " 0 "}, {16, " 16 "}, {-3, "-3 "}, {2.5, " 2.5 "}, {-0.25, "-0.25 "},
-               {123456789012, " 123456789012 "}};
-  for (const Case& c : cases) EXPECT_EQ(console::number_text(c.v), c.text) << c.v;
-}
-
 TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
   tk::start(10, 2);
   console::locate(0, 0);
