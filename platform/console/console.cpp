@@ -367,12 +367,12 @@ void draw_char(double x, double y, std::string_view ch, int mx, int my) {
   uint8_t b = static_cast<uint8_t>(ch[0]);
   bool dbl = rt::is_lead_byte(b) && ch.size() > 1;
   uint16_t code = dbl ? static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(ch[1])) : b;
-  const GlyphImage& g = e.glyphs.get(code, dbl ? 2 : 1);
+  const GlyphImage& g = e.glyphs.get(code, dbl ? 2 : 1, GlyphStyle::kSolid);
   int x0 = round_px(e.to_px_x(x)), y0 = round_px(e.to_px_y(y));
   uint32_t ink = text_rgb(e.fg, e.mode);
   for (int gy = 0; gy < g.h; ++gy)
     for (int gx = 0; gx < g.w; ++gx)
-      if (g.alpha[static_cast<size_t>(gy) * g.w + gx] >= 128)
+      if (g.alpha[static_cast<size_t>(gy) * g.w + gx] != 0)
         for (int j = 0; j < my; ++j)
           for (int i = 0; i < mx; ++i) e.set_gfx(x0 + gx * mx + i, y0 + gy * my + j, ink);
 }

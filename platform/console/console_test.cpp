@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +216,59 @@ TEST(ConsoleGraphics, MagnifiedCharacterScaleAndPixels) {
   EXPECT_EQ(console::point(-1, 0), 0);  // off the area
   console::pset(3, 70, 0);               // in the background colour: reads as background
   EXPECT_EQ(console::point(3, 70), 0);
+}
+
+// The ink of the pixel box (X0, Y0)-(X0 + W - 1, Y0 + H - 1), white on black: its area (the
+// red channel summed, so an anti-aliased pixel counts by its coverage) and the longest
+// vertical and horizontal runs of lit pixels.
+struct Ink {
+  double area = 0;
+  int vertical = 0, horizontal = 0;
+};
+Ink ink_of(int x0, int y0, int w, int h) {
+  auto red = [&](int x, int y) { return static_cast<int>(tk::pixel(x, y) >> 16); };
+  Ink ink;
+  for (int x = x0; x < x0 + w; ++x)
+    for (int y = y0, run = 0; y < y0 + h; ++y) {
+      ink.area += red(x, y) / 255.0;
+      run = red(x, y) ? run + 1 : 0;
+      ink.vertical = std::max(ink.vertical, run);
+    }
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0, run = 0; x < x0 + w; ++x) {
+      run = red(x, y) ? run + 1 : 0;
+      ink.horizontal = std::max(ink.horizontal, run);
+    }
+  return ink;
+}
+
+TEST(ConsoleGraphics, DrawnCharactersKeepThinStrokesAtEveryFontSize) {
+  // Minimum runs as a share of the cell height: "|" is one long vertical stroke; the plus
+  // signs have both bars; the kanji has long strokes both ways.
+  struct Case {
+    const char* utf8;
+    double vertical, horizontal;
+  } cases[] = {{"|", 0.5, 0}, {"+", 0.3, 0.3}, {"＋", 0.4, 0.4}, {"漢", 0.4, 0.5}};
+  for (int size = 12; size <= 24; size += 2) {
+    tk::start(20, 3);
+    console::set_font(cp932("ＭＳ ゴシック"), size);
+    int col = 0;
+    for (const Case& c : cases) {
+      std::string ch = cp932(c.utf8);
+      int w = static_cast<int>(ch.size()) * size / 2, x = col * size / 2;
+      console::draw_char(x, 0, ch, 1, 1);
+      console::locate(col, 2);  // the same character as text, for its coverage
+      console::print(ch);
+      col += static_cast<int>(ch.size()) + 1;
+      Ink drawn = ink_of(x, 0, w, size), text = ink_of(x, 2 * size, w, size);
+      SCOPED_TRACE(std::string(c.utf8) + " at " + std::to_string(size) + " px");
+      EXPECT_GE(drawn.vertical, c.vertical * size);
+      EXPECT_GE(drawn.horizontal, c.horizontal * size);
+      // Every stroke is there: about as much ink as the smooth text has.
+      EXPECT_GE(drawn.area, 0.65 * text.area);
+      EXPECT_LE(drawn.area, 1.5 * text.area);
+    }
+  }
 }
 
 TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
