@@ -91,6 +91,27 @@ void Engine::layout() {
   sync();
 }
 
+void blit_glyph(uint32_t* dst, int stride, const GlyphImage& g, uint32_t ink, uint32_t field) {
+  for (int y = 0; y < g.h; ++y, dst += stride) {
+    const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
+    for (int x = 0; x < g.w; ++x) {
+      uint32_t al = a[x];
+      if (al == 0) {
+        dst[x] = field;
+      } else if (al == 255) {
+        dst[x] = ink;
+      } else {
+        uint32_t out = 0;
+        for (int sh = 0; sh < 24; sh += 8) {
+          int f = (field >> sh) & 0xFF, k = (ink >> sh) & 0xFF;
+          out |= static_cast<uint32_t>(f + (k - f) * static_cast<int>(al) / 255) << sh;
+        }
+        dst[x] = out;
+      }
+    }
+  }
+}
+
 void Engine::render_row(int row) {
   int cw = glyphs.cell_w(), ch = glyphs.cell_h();
   for (int c = 0; c < grid.cols(); ++c) {
@@ -102,26 +123,8 @@ void Engine::render_row(int row) {
     if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7)) std::swap(ink, field);
     uint16_t code = cells == 2 ? static_cast<uint16_t>(cell.byte << 8 | grid.at(c + 1, row).byte)
                                : cell.byte;
-    const GlyphImage& g = glyphs.get(code, cells);
-    for (int y = 0; y < ch; ++y) {
-      uint32_t* dst = &text_[static_cast<size_t>(row * ch + y) * fb_w + c * cw];
-      const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
-      for (int x = 0; x < g.w; ++x) {
-        uint32_t al = a[x];
-        if (al == 0) {
-          dst[x] = field;
-        } else if (al == 255) {
-          dst[x] = ink;
-        } else {
-          uint32_t out = 0;
-          for (int sh = 0; sh < 24; sh += 8) {
-            int f = (field >> sh) & 0xFF, k = (ink >> sh) & 0xFF;
-            out |= static_cast<uint32_t>(f + (k - f) * static_cast<int>(al) / 255) << sh;
-          }
-          dst[x] = out;
-        }
-      }
-    }
+    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w,
+               glyphs.get(code, cells), ink, field);
   }
 }
 
@@ -139,14 +142,16 @@ void Engine::sync() {
 }
 
 void Engine::present(bool force) {
-  if (is_headless || (!changed && !force)) return;
+  if (is_headless) return;
+  bool lit = cursor_lit_now();
+  if (!changed && !force && lit == shown_lit) return;
   changed = false;
+  shown_lit = lit;
   last_present = std::chrono::steady_clock::now();
   sync();
-  CaretInfo caret{std::min(grid.cur_col, grid.cols() - 1) * glyphs.cell_w(),
-                  grid.cur_row * glyphs.cell_h(), glyphs.cell_w(), glyphs.cell_h(),
-                  cursor_visible};
-  backend->present(fb_.data(), fb_w, fb_h, caret);
+  std::vector<uint32_t> image = fb_;
+  overlay(image, lit);
+  backend->present(image.data(), fb_w, fb_h);
 }
 
 void Engine::set_gfx(int x, int y, uint32_t rgb) {
@@ -253,18 +258,20 @@ int coord_mode() { return E().coord_mode; }
 
 void locate(int col, int row) {
   check_cell(col, row);
-  E().grid.cur_col = col;
-  E().grid.cur_row = row;
-  E().changed = true;
+  Engine& e = E();
+  e.grid.cur_col = col;
+  e.grid.cur_row = row;
+  e.restart_blink();
 }
 void locate(int col, int row, bool visible) {
   locate(col, row);
-  E().cursor_visible = visible;
-  E().changed = true;
+  show_cursor(visible);
 }
 void show_cursor(bool visible) {
-  E().cursor_visible = visible;
-  E().changed = true;
+  Engine& e = E();
+  if (visible && !e.cursor_visible) e.restart_blink();
+  e.cursor_visible = visible;
+  e.changed = true;
 }
 int cursor_col() { return std::min(E().grid.cur_col, E().grid.cols() - 1); }
 int cursor_row() { return E().grid.cur_row; }
@@ -447,6 +454,11 @@ Framebuffer framebuffer() {
   e.sync();
   return Framebuffer{e.fb_w, e.fb_h, e.fb_};
 }
+Framebuffer window_image(bool cursor_lit) {
+  Framebuffer f = framebuffer();
+  E().overlay(f.pixels, cursor_lit);
+  return f;
+}
 void set_hardcopy_handler(std::function<void()> handler) { E().hardcopy = std::move(handler); }
 void hardcopy() {
   if (E().hardcopy) E().hardcopy();
@@ -517,6 +529,7 @@ void reset_for_test() {
   e.ime_open = false;
   e.ime_font = ImeFont{};
   e.ime_x = e.ime_y = -1;
+  e.composition = Engine::Composition{};
   e.beeps = 0;
   e.hardcopy = nullptr;
   e.pending.clear();

@@ -271,6 +271,78 @@ TEST(ConsoleGraphics, DrawnCharactersKeepThinStrokesAtEveryFontSize) {
   }
 }
 
+// Pixels where the window image differs from the framebuffer, as a box (x0, y0, x1, y1) and
+// a count.
+struct Diff {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+};
+Diff window_diff(const console::Framebuffer& img) {
+  console::Framebuffer fb = console::framebuffer();
+  Diff d;
+  for (int y = 0; y < fb.height; ++y)
+    for (int x = 0; x < fb.width; ++x)
+      if (img.at(x, y) != fb.at(x, y)) {
+        d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y);
+        d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
+        ++d.count;
+      }
+  return d;
+}
+
+TEST(ConsoleWindow, CursorIsABarInTheDrawingColourOverAFilledUnderlinedField) {
+  for (int size : {12, 16, 24})
+    for (bool light : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (light ? " px, light" : " px, dark"));
+      tk::start(20, 3);
+      console::set_font(cp932("ＭＳ ゴシック"), size);
+      console::color(light ? 0 : 7, light ? 15 : 0, light ? 0 : 15, 4);
+      int cw = size / 2, ch = size;
+      console::locate(2, 1);
+      console::print("ABCD");
+      console::line(2 * cw - 1, 2 * ch - 1, 6 * cw - 1, 2 * ch - 1, console::kSolid);
+      console::locate(3, 1, true);
+      // The dark phase, pixel reads and snapshots show no cursor.
+      EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+      console::Framebuffer lit = console::window_image(true);
+      int bar = 0;  // full rows of the drawing colour from the cell's bottom up
+      for (int y = 2 * ch - 1, full = 1; y >= ch && full; --y) {
+        for (int x = 3 * cw; x < 4 * cw; ++x) full &= lit.at(x, y) == console::palette_rgb(
+                                                                          console::draw_color());
+        bar += full;
+      }
+      EXPECT_GE(bar, std::max(3, ch / 4));
+      EXPECT_LE(bar, ch / 2);  // the text above it stays readable
+      Diff d = window_diff(lit);
+      EXPECT_GE(d.x0, 3 * cw);
+      EXPECT_LT(d.x1, 4 * cw);
+      EXPECT_GT(d.count, cw);  // more than the underline it covers
+      console::show_cursor(false);
+      EXPECT_EQ(window_diff(console::window_image(true)).count, 0);
+    }
+}
+
+TEST(ConsoleWindow, CompositionShowsAtTheImePositionUntilCommittedOrCancelled) {
+  tk::start(30, 3);
+  console::locate(2, 1, true);
+  console::set_ime_position(2 * 8, 16);
+  console::set_composition("かんじ", 3);  // the reading, cursor at its end
+  Diff reading = window_diff(console::window_image(false));
+  EXPECT_EQ(reading.x0, 16);
+  EXPECT_EQ(reading.y0, 16);
+  EXPECT_GE(reading.x1, 16 + 6 * 8);  // three double-byte characters and the cursor after them
+  EXPECT_LT(reading.x1, 16 + 6 * 8 + 4);
+  EXPECT_EQ(reading.y1, 31);
+  console::set_composition("感じ", 2, 0, 2);  // converted: the segment in reverse video
+  console::Framebuffer converted = console::window_image(false);
+  Diff d = window_diff(converted);
+  EXPECT_EQ(d.x0, 16);
+  EXPECT_LT(d.x1, 16 + 4 * 8);
+  EXPECT_EQ(converted.at(16, 16), console::text_rgb(7, 4));  // a field of the text colour
+  EXPECT_EQ(tk::row(1), std::string(30, ' '));  // nothing reaches the grid
+  console::set_composition("", 0);  // committed or cancelled
+  EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+}
+
 TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
   tk::start(10, 2, "a{Enter}");
   EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain sees nothing

@@ -1,10 +1,11 @@
 // The console engine's state, shared by the files that make up the engine (console.cpp:
-// grid, drawing and window; keys.cpp: keys, the key script and wait points). Nothing
-// outside platform/console includes it.
+// grid, drawing and window; keys.cpp: keys, the key script and wait points; overlay.cpp:
+// the cursor and the composition the window shows over the framebuffer). Nothing outside
+// platform/console includes it.
 //
 // Pixels: `text_` is the grid rendered alone (cell fields and glyphs); `gfx_` is the drawn
 // graphics layer (0 = nothing drawn, else 0xFF000000 | RGB); `fb_` is the composite that
-// pixel reads, snapshots and the window see. Grid writes leave changed rows in the grid;
+// pixel reads and snapshots see; the window shows `fb_` with the overlay. Grid writes leave changed rows in the grid;
 // sync() takes them, re-renders them into `text_` and re-composites them; graphics writes
 // update `fb_` directly.
 #pragma once
@@ -43,6 +44,10 @@ struct Engine {
   bool ime_open = false;
   ImeFont ime_font;
   int ime_x = -1, ime_y = -1;
+  struct Composition {
+    std::string utf8;
+    int cursor = 0, seg_start = 0, seg_len = 0;
+  } composition;
   int beeps = 0;
   std::function<void()> hardcopy;
   // Keys.
@@ -54,6 +59,8 @@ struct Engine {
   bool throw_on_end = false;
   std::chrono::steady_clock::time_point last_present;
   bool changed = true;  // something the window shows changed since the last present()
+  std::chrono::steady_clock::time_point blink_start;  // the cursor is lit from here on
+  bool shown_lit = false;  // the cursor's phase at the last present()
 
   void init_from_env();
   void load_key_script_file(const std::string& path);
@@ -62,6 +69,11 @@ struct Engine {
   void render_row(int row);
   void composite_rows(int y0, int y1);
   void present(bool force = false);
+  // overlay.cpp
+  bool cursor_lit_now() const;  // the blink phase of a shown cursor, now
+  void restart_blink();         // the cursor moved or was shown: lit from now on
+  // PIXELS (the framebuffer's copy) with the composition and, if LIT, the cursor over it.
+  void overlay(std::vector<uint32_t>& pixels, bool lit);
   void set_gfx(int x, int y, uint32_t rgb);
   // A scale addresses the drawing surface, the framebuffer (the client area once the
   // window has been sized to the grid).
@@ -76,5 +88,8 @@ struct Engine {
 
 // The process's engine, started on first use.
 Engine& E();
+
+// Paints glyph image G at DST (rows STRIDE pixels apart): INK blended over FIELD by coverage.
+void blit_glyph(uint32_t* dst, int stride, const GlyphImage& g, uint32_t ink, uint32_t field);
 
 }  // namespace console

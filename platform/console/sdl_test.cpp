@@ -1,10 +1,15 @@
-// Test of the SDL2 window under a virtual X server (xvfb-run): the window opens at the size
-// the start-up chain computes, what the engine drew shows on the screen, and keys typed with
-// xdotool arrive as the console's key codes. Skipped where xvfb-run, xdotool or import
-// (ImageMagick) are missing.
+// Tests of the SDL2 window under a virtual X server (xvfb-run): the window opens at the size
+// the start-up chain computes, what the engine drew shows on the screen, keys typed with
+// xdotool arrive as the console's key codes in the keyboard layout set, the cursor blinks
+// where an operator sees it, beeps sound, and a real input method (IBus with Mozc, run as an
+// ordinary user) composes at the caret. Skipped where xvfb-run, xdotool or import
+// (ImageMagick) are missing, and the input method test where IBus or Mozc is.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,42 +38,88 @@ uint32_t px(cairo_surface_t* s, int x, int y) {
          0xFFFFFF;
 }
 
-TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
-  if (!have("xvfb-run") || !have("xdotool") || !have("import"))
-    GTEST_SKIP() << "xvfb-run, xdotool or import missing";
-  namespace fs = std::filesystem;
+bool have_x_tools() { return have("xvfb-run") && have("xdotool") && have("import"); }
+
+std::string temp_dir() {
   char tmpl[] = "/tmp/rk_sdl_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string script = dir + "/run.sh";
-  std::ofstream(script) << R"(set -u
+  return mkdtemp(tmpl);
+}
+
+// What every window script starts with: `start_probe ARGS...` starts the probe with ARGS in
+// the window, waits for its first wait, writes the window's geometry to $dir/geom and
+// focuses it (its process id in $pid).
+const char kPrelude[] = R"(set -u
 dir=$1; probe=$2
-RENKIT_CONSOLE=sdl "$probe" "$dir" >"$dir/probe.log" 2>&1 &
-pid=$!
-for i in $(seq 400); do [ -f "$dir/ready" ] && break; sleep 0.025; done
-wid=$(xdotool search --name '^console_sdl_probe$' | head -1)
-xdotool getwindowgeometry --shell "$wid" >"$dir/geom"
+export LC_ALL=C.UTF-8
+start_probe() {
+  rm -f "$dir/ready"
+  RENKIT_CONSOLE=sdl "$probe" "$dir" "$@" >>"$dir/probe.log" 2>&1 &
+  pid=$!
+  for i in $(seq 400); do [ -f "$dir/ready" ] && break; sleep 0.025; done
+  wid=$(xdotool search --name '^console_sdl_probe$' | head -1)
+  xdotool getwindowgeometry --shell "$wid" >"$dir/geom"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+}
+)";
+
+// Runs the shell script BODY (after the prelude) in DIR under a virtual X server, at most
+// 60 s. WRAP goes before the X server (another user, a time limit) and INNER before the
+// script (a session bus).
+void run_in_x(const std::string& dir, const std::string& body, const std::string& wrap = "",
+              const std::string& inner = "") {
+  std::ofstream(dir + "/run.sh") << kPrelude << body;
+  std::string cmd = "timeout 60 " + wrap + " xvfb-run -a -s '-screen 0 1280x1024x24' " + inner +
+                    " bash " + dir + "/run.sh " + dir + " " + SDL_PROBE + " >" + dir +
+                    "/xvfb.log 2>&1";
+  std::system(cmd.c_str());
+}
+
+// The window's geometry as xdotool reported it (X, Y, WIDTH, HEIGHT).
+std::map<std::string, int> geometry(const std::string& file) {
+  std::map<std::string, int> geom;
+  std::istringstream gs(slurp(file));
+  for (std::string l; std::getline(gs, l);) {
+    auto eq = l.find('=');
+    if (eq != std::string::npos) geom[l.substr(0, eq)] = std::atoi(l.substr(eq + 1).c_str());
+  }
+  return geom;
+}
+
+// A screenshot with the window's origin, for reading pixels of the client area.
+struct Shot {
+  cairo_surface_t* s = nullptr;
+  int ox = 0, oy = 0;
+  Shot(const std::string& png, const std::map<std::string, int>& geom)
+      : s(cairo_image_surface_create_from_png(png.c_str())), ox(geom.at("X")), oy(geom.at("Y")) {}
+  ~Shot() { cairo_surface_destroy(s); }
+  bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+  uint32_t at(int x, int y) const { return px(s, ox + x, oy + y); }
+  // Pixels of the client box [X0, X1) x [Y0, Y1) other than BG.
+  int ink(int x0, int y0, int x1, int y1, uint32_t bg) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y) != bg;
+    return n;
+  }
+};
+
+TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  std::string dir = temp_dir();
+  run_in_x(dir, R"(start_probe
 sleep 0.3
 import -window root "$dir/shot.png"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key --delay 50 a Return Escape Up
 sleep 0.5
 xdotool key b
 wait $pid
 echo "exit=$?" >"$dir/status"
-)";
-  std::string cmd = "timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' bash " + script + " " +
-                    dir + " " + SDL_PROBE + " >" + dir + "/xvfb.log 2>&1";
-  std::system(cmd.c_str());
+)");
 
   EXPECT_EQ(slurp(dir + "/status"), "exit=0\n") << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
   EXPECT_EQ(slurp(dir + "/keys.txt"), "97 13 27 30 98\n");
 
-  std::map<std::string, int> geom;
-  std::istringstream gs(slurp(dir + "/geom"));
-  for (std::string l; std::getline(gs, l);) {
-    auto eq = l.find('=');
-    if (eq != std::string::npos) geom[l.substr(0, eq)] = std::atoi(l.substr(eq + 1).c_str());
-  }
+  std::map<std::string, int> geom = geometry(dir + "/geom");
   EXPECT_EQ(geom["WIDTH"], 640);
   EXPECT_EQ(geom["HEIGHT"], 448);
 
@@ -95,7 +147,98 @@ echo "exit=$?" >"$dir/status"
   EXPECT_GE(same * 1000, 640L * 448 * 999);
   cairo_surface_destroy(fb);
   cairo_surface_destroy(shot);
-  fs::remove_all(dir);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SdlWindow, TypedTextFollowsTheKeyboardLayoutAndKeepsHalfWidthKatakana) {
+  if (!have_x_tools() || !have("setxkbmap")) GTEST_SKIP() << "X tools or setxkbmap missing";
+  std::string dir = temp_dir();
+  // A postal code field's kind of text on the US layout, then Shift+2 on the Japanese one,
+  // with the input method closed.
+  run_in_x(dir, R"(start_probe field 16 0 0
+xdotool type --delay 60 'A(1)ｱ#~'
+setxkbmap jp
+xdotool key --delay 60 shift+2 Escape
+wait $pid
+)");
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "65 40 49 41 177 35 126 34 27 ")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  std::string dir = temp_dir();
+  // Font size and colour scheme; six screenshots over about two blink periods each.
+  const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
+  std::string body;
+  for (auto [size, cc] : configs) {
+    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
+    body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
+            "\ncp \"$dir/geom\" \"$dir/geom_" + tag + "\"\nsleep 0.2\n"
+            "for k in 1 2 3 4 5 6; do import -window root \"$dir/cur_" + tag +
+            "_$k.png\"; sleep 0.15; done\nxdotool key Escape\nwait $pid\n";
+  }
+  run_in_x(dir, body);
+  for (auto [size, cc] : configs) {
+    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
+    SCOPED_TRACE(tag);
+    std::map<std::string, int> geom = geometry(dir + "/geom_" + tag);
+    ASSERT_TRUE(geom.count("X")) << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+    uint32_t draw = cc ? 0x000000 : 0xFFFFFF;
+    int cw = size / 2, ch = size, x0 = 12 * cw, bottom = 4 * ch - 1;  // the cursor cell (12, 3)
+    int lit = 0, dark = 0;
+    for (int k = 1; k <= 6; ++k) {
+      Shot shot(dir + "/cur_" + tag + "_" + std::to_string(k) + ".png", geom);
+      ASSERT_TRUE(shot.ok());
+      int bar = 0;  // full rows of the drawing colour from the cell's bottom up
+      for (int y = bottom, full = 1; y > bottom - ch && full; --y) {
+        for (int x = x0; x < x0 + cw; ++x) full &= shot.at(x, y) == draw;
+        bar += full;
+      }
+      lit += bar >= std::max(3, ch / 4);
+      dark += bar <= 1;  // the field's underline alone
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(dark, 0);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SdlWindow, TwoBeepsSoundAsTwoSeparateTones) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  std::string dir = temp_dir();
+  run_in_x(dir, R"(export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/beep.raw"
+start_probe beep
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+sleep 1
+xdotool key Escape
+wait $pid
+)");
+  std::string raw = slurp(dir + "/beep.raw");
+  ASSERT_GT(raw.size(), 22050u) << slurp(dir + "/probe.log");  // 16-bit mono at 22050 Hz
+  // Bursts of sound in 5-ms blocks, apart by at least 20 ms of silence.
+  const auto* pcm = reinterpret_cast<const int16_t*>(raw.data());
+  size_t n = raw.size() / 2, block = 110;
+  std::vector<int> bursts;  // lengths in blocks
+  int quiet = 1000;
+  for (size_t i = 0; i + block <= n; i += block) {
+    int peak = 0;
+    for (size_t j = i; j < i + block; ++j) peak = std::max(peak, std::abs(static_cast<int>(pcm[j])));
+    if (peak > 1000) {
+      if (quiet >= 4) bursts.push_back(0);
+      ++bursts.back();
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  ASSERT_EQ(bursts.size(), 2u);
+  for (int len : bursts) {
+    EXPECT_GE(len, 16);  // about 120 ms each
+    EXPECT_LE(len, 32);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
