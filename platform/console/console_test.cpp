@@ -461,7 +461,10 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
   s.env = {{"RENKIT_KEYS", ""}, {"DISPLAY", ""}};
   tk::RunResult r = tk::run(s);
   EXPECT_EQ(r.exit_status, console::kExitNoInput);
-  EXPECT_NE(r.err.find("no display and no key script"), std::string::npos) << r.err;
+  // One line that says how to get a display, besides the key script.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const char* hint : {"no display and no key script", "DISPLAY", "xvfb-run", "RENKIT_KEYS"})
+    EXPECT_NE(r.err.find(hint), std::string::npos) << hint << " in " << r.err;
 }
 
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {

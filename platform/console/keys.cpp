@@ -71,7 +71,9 @@ void Engine::wait_point(int timeout_ms) {
   if (!has_script) {
     if (is_headless)
       end_run(kExitNoInput,
-              "no display and no key script (RENKIT_KEYS): nothing can answer the program");
+              "no display and no key script: nothing can answer the program; run it in a "
+              "window (set DISPLAY, or start it under xvfb-run) or give it a key script "
+              "(RENKIT_KEYS=file)");
     if (!backend->pump(timeout_ms) && close_enabled) std::exit(1);
     return;
   }

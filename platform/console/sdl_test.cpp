@@ -241,4 +241,112 @@ wait $pid
   std::filesystem::remove_all(dir);
 }
 
+// The input method daemon refuses to run as root: a root test runs the X server, the session
+// bus, the daemon and the probe as the unprivileged "nobody", in a home of its own in DIR.
+// Returns what goes before the X server, or "" with *WHY set when that cannot be done.
+std::string as_ordinary_user(const std::string& dir, std::string* why) {
+  if (geteuid() != 0) return " ";
+  if (!have("setpriv")) {
+    *why = "setpriv missing";
+    return "";
+  }
+  std::string user = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  if (std::system(("chown -R nobody:nogroup " + dir).c_str()) != 0 ||
+      std::system((user + "test -x " + SDL_PROBE).c_str()) != 0) {
+    *why = "the probe cannot run as nobody";
+    return "";
+  }
+  return user;
+}
+
+// The input method's part, run in the X server: a daemon with Mozc starting in kana input,
+// both ended (with the Mozc server, known by its home) when the script ends. Writes
+// $dir/skip with the reason when the input method cannot start.
+const char kStartInputMethod[] = R"sh(export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
+export XDG_CACHE_HOME="$dir/home/.cache" XDG_RUNTIME_DIR="$dir/home/run" GSETTINGS_BACKEND=memory
+mkdir -p "$XDG_CONFIG_HOME/mozc" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+printf '%s\n' 'engines { name: "mozc-jp" longname: "Mozc" layout: "default" rank: 80 }' \
+  'active_on_launch: True' >"$XDG_CONFIG_HOME/mozc/ibus_config.textproto"
+ibus-daemon --panel=disable --xim=false --replace >"$dir/ibus.log" 2>&1 &
+ibus_pid=$!
+stop_im() {
+  kill "$ibus_pid" 2>/dev/null
+  for p in /proc/[0-9]*; do
+    grep -qz "^HOME=$dir/home$" "$p/environ" 2>/dev/null && kill "${p#/proc/}" 2>/dev/null
+  done
+}
+trap stop_im EXIT
+addr=
+for i in $(seq 100); do
+  addr=$(ibus address 2>/dev/null)
+  [ -n "$addr" ] && [ "$addr" != "(null)" ] && break
+  addr=
+  sleep 0.1
+done
+[ -n "$addr" ] || { echo "the input method daemon did not start" >"$dir/skip"; exit 0; }
+for i in $(seq 50); do
+  ibus engine mozc-jp 2>/dev/null
+  [ "$(ibus engine 2>/dev/null)" = mozc-jp ] && break
+  sleep 0.1
+done
+[ "$(ibus engine 2>/dev/null)" = mozc-jp ] || { echo "no Mozc engine" >"$dir/skip"; exit 0; }
+export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus
+)sh";
+
+TEST(SdlWindow, InputMethodCompositionShowsAtTheCaretAndCommitsItsText) {
+  if (!have_x_tools() || !have("ibus-daemon") || !have("dbus-run-session") ||
+      !std::filesystem::exists("/usr/share/ibus/component/mozc.xml"))
+    GTEST_SKIP() << "X tools, ibus-daemon, dbus-run-session or ibus-mozc missing";
+  std::string dir = temp_dir(), why;
+  std::string user = as_ordinary_user(dir, &why);
+  if (user.empty()) GTEST_SKIP() << why;
+  // Reading, conversion, commit, then a reading cancelled: a screenshot after each, and one
+  // before.
+  run_in_x(dir, std::string(kStartInputMethod) + R"(start_probe field 16 0 1
+sleep 0.3
+import -window root "$dir/ime0.png"
+xdotool type --delay 80 toukyou
+sleep 1.5
+import -window root "$dir/ime1.png"
+xdotool key space
+sleep 1
+import -window root "$dir/ime2.png"
+xdotool key Return
+sleep 0.6
+import -window root "$dir/ime3.png"
+xdotool type --delay 80 ka
+sleep 0.6
+xdotool key Escape
+sleep 0.6
+import -window root "$dir/ime4.png"
+xdotool key Escape
+wait $pid
+)", user, "dbus-run-session --");
+  if (std::filesystem::exists(dir + "/skip")) {
+    std::string reason = slurp(dir + "/skip");
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << reason;
+  }
+  // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
+  // cancelled the composition).
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "147 140 139 158 27 ")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log") << slurp(dir + "/ibus.log");
+  std::map<std::string, int> geom = geometry(dir + "/geom");
+  ASSERT_TRUE(geom.count("X"));
+  // Cells of row 3 with ink, from the caret cell (12) on; the field "ABCD" fills 10 to 13.
+  auto cells_with_ink = [&](const std::string& png) {
+    Shot shot(png, geom);
+    EXPECT_TRUE(shot.ok()) << png;
+    std::string marks;
+    for (int c = 12; c < 24; ++c) marks += shot.ink(c * 8, 48, c * 8 + 8, 63, 0) ? '#' : '.';
+    return marks;
+  };
+  EXPECT_EQ(cells_with_ink(dir + "/ime0.png"), "##..........");  // "CD" before typing
+  EXPECT_EQ(cells_with_ink(dir + "/ime1.png"), "###########.");  // とうきょう and its cursor
+  EXPECT_EQ(cells_with_ink(dir + "/ime2.png"), "####........");  // the candidate 東京
+  EXPECT_EQ(cells_with_ink(dir + "/ime3.png"), "##..........");  // committed: gone
+  EXPECT_EQ(cells_with_ink(dir + "/ime4.png"), "##..........");  // か cancelled: gone
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
