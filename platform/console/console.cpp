@@ -91,40 +91,48 @@ void Engine::layout() {
   sync();
 }
 
+uint32_t mix(uint32_t from, uint32_t to, int alpha) {
+  if (alpha == 0) return from;
+  if (alpha == 255) return to;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 24; sh += 8) {
+    int f = (from >> sh) & 0xFF, t = (to >> sh) & 0xFF;
+    out |= static_cast<uint32_t>(f + (t - f) * alpha / 255) << sh;
+  }
+  return out;
+}
+
 void blit_glyph(uint32_t* dst, int stride, const GlyphImage& g, uint32_t ink, uint32_t field) {
   for (int y = 0; y < g.h; ++y, dst += stride) {
     const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
-    for (int x = 0; x < g.w; ++x) {
-      uint32_t al = a[x];
-      if (al == 0) {
-        dst[x] = field;
-      } else if (al == 255) {
-        dst[x] = ink;
-      } else {
-        uint32_t out = 0;
-        for (int sh = 0; sh < 24; sh += 8) {
-          int f = (field >> sh) & 0xFF, k = (ink >> sh) & 0xFF;
-          out |= static_cast<uint32_t>(f + (k - f) * static_cast<int>(al) / 255) << sh;
-        }
-        dst[x] = out;
-      }
-    }
+    for (int x = 0; x < g.w; ++x) dst[x] = mix(field, ink, a[x]);
   }
+}
+
+Engine::CellLook Engine::cell_look(int col, int row) {
+  CellLook look;
+  look.col = col;
+  if (grid.at(col, row).kind == CellKind::kTrail && col > 0) look.col = col - 1;
+  const GridCell& cell = grid.at(look.col, row);
+  look.cells = cell.kind == CellKind::kLead && look.col + 1 < grid.cols() ? 2 : 1;
+  look.ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
+  look.field = kPalette[(cell.written ? cell.bg : bg) & 15];
+  if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7))
+    std::swap(look.ink, look.field);
+  uint16_t code = look.cells == 2
+                      ? static_cast<uint16_t>(cell.byte << 8 | grid.at(look.col + 1, row).byte)
+                      : cell.byte;
+  look.glyph = &glyphs.get(code, look.cells);
+  return look;
 }
 
 void Engine::render_row(int row) {
   int cw = glyphs.cell_w(), ch = glyphs.cell_h();
   for (int c = 0; c < grid.cols(); ++c) {
-    const GridCell& cell = grid.at(c, row);
-    if (cell.kind == CellKind::kTrail) continue;  // drawn with its lead cell
-    int cells = cell.kind == CellKind::kLead && c + 1 < grid.cols() ? 2 : 1;
-    uint32_t ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
-    uint32_t field = kPalette[(cell.written ? cell.bg : bg) & 15];
-    if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7)) std::swap(ink, field);
-    uint16_t code = cells == 2 ? static_cast<uint16_t>(cell.byte << 8 | grid.at(c + 1, row).byte)
-                               : cell.byte;
-    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w,
-               glyphs.get(code, cells), ink, field);
+    if (grid.at(c, row).kind == CellKind::kTrail && c > 0) continue;  // drawn with its lead
+    CellLook look = cell_look(c, row);
+    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w, *look.glyph,
+               look.ink, look.field);
   }
 }
 

@@ -296,26 +296,31 @@ TEST(ConsoleWindow, CursorIsABarInTheDrawingColourOverAFilledUnderlinedField) {
       tk::start(20, 3);
       console::set_font(cp932("ＭＳ ゴシック"), size);
       console::color(light ? 0 : 7, light ? 15 : 0, light ? 0 : 15, 4);
-      int cw = size / 2, ch = size;
+      uint32_t draw = console::palette_rgb(console::draw_color());
+      uint32_t field = console::palette_rgb(console::bg_color());
+      int cw = size / 2, ch = size, rows = std::max(3, ch / 4);
       console::locate(2, 1);
       console::print("ABCD");
       console::line(2 * cw - 1, 2 * ch - 1, 6 * cw - 1, 2 * ch - 1, console::kSolid);
-      console::locate(3, 1, true);
+      console::locate(3, 1, true);  // over the "B"
       // The dark phase, pixel reads and snapshots show no cursor.
       EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
       console::Framebuffer lit = console::window_image(true);
-      int bar = 0;  // full rows of the drawing colour from the cell's bottom up
-      for (int y = 2 * ch - 1, full = 1; y >= ch && full; --y) {
-        for (int x = 3 * cw; x < 4 * cw; ++x) full &= lit.at(x, y) == console::palette_rgb(
-                                                                          console::draw_color());
-        bar += full;
-      }
-      EXPECT_GE(bar, std::max(3, ch / 4));
-      EXPECT_LE(bar, ch / 2);  // the text above it stays readable
-      Diff d = window_diff(lit);
+      // The bar: the lower quarter of the cell (at least 3 rows) in the drawing colour, the
+      // underline under it included, the letter's strokes showing through in the field colour.
+      int drawn = 0, through = 0;
+      for (int y = 2 * ch - rows; y < 2 * ch; ++y)
+        for (int x = 3 * cw; x < 4 * cw; ++x) {
+          drawn += lit.at(x, y) == draw;
+          through += lit.at(x, y) == field;
+        }
+      EXPECT_GE(drawn * 10, rows * cw * 6);
+      EXPECT_GT(through, 0);
+      for (int x = 3 * cw; x < 4 * cw; ++x) EXPECT_EQ(lit.at(x, 2 * ch - 1), draw);
+      Diff d = window_diff(lit);  // nothing else changes
       EXPECT_GE(d.x0, 3 * cw);
       EXPECT_LT(d.x1, 4 * cw);
-      EXPECT_GT(d.count, cw);  // more than the underline it covers
+      EXPECT_GE(d.y0, 2 * ch - rows);
       console::show_cursor(false);
       EXPECT_EQ(window_diff(console::window_image(true)).count, 0);
     }

@@ -67,6 +67,14 @@ struct Engine {
   void layout();  // resizes the pixel buffers to the grid and font, redraws all
   void sync();
   void render_row(int row);
+  // How the cell at (COL, ROW) is drawn: its character's first cell, width, glyph and colours
+  // (reverse video applied).
+  struct CellLook {
+    int col = 0, cells = 1;
+    const GlyphImage* glyph = nullptr;
+    uint32_t ink = 0, field = 0;
+  };
+  CellLook cell_look(int col, int row);
   void composite_rows(int y0, int y1);
   void present(bool force = false);
   // overlay.cpp
@@ -89,6 +97,8 @@ struct Engine {
 // The process's engine, started on first use.
 Engine& E();
 
+// FROM blended towards TO by ALPHA (0..255).
+uint32_t mix(uint32_t from, uint32_t to, int alpha);
 // Paints glyph image G at DST (rows STRIDE pixels apart): INK blended over FIELD by coverage.
 void blit_glyph(uint32_t* dst, int stride, const GlyphImage& g, uint32_t ink, uint32_t field);
 

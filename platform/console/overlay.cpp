@@ -1,4 +1,5 @@
-// What the window shows over the framebuffer: the blinking cursor, and the text the input
+// What the window shows over the framebuffer: the blinking cursor (a bar over the lower
+// quarter of its cell, like a character terminal's), and the text the input
 // method is composing at the composition position (its converted segment in reverse video,
 // the rest underlined, an upright bar at its cursor). Neither is part of the framebuffer, so
 // pixel reads, snapshots and screen dumps never see them.
@@ -76,9 +77,20 @@ void Engine::overlay(std::vector<uint32_t>& px, bool lit) {
     return;  // while composing, the composition's own cursor stands for the cursor
   }
   if (!lit || !cursor_visible) return;
-  int bar = std::max(3, ch / 4);
-  int x = std::min(grid.cur_col, grid.cols() - 1) * cw, y = grid.cur_row * ch + ch - bar;
-  fill(px, fb_w, x, y, cw, bar, color_rgb(kDrawColor));
+  // The bar: the drawing colour, the character's strokes through it in the cell's field
+  // colour, drawn lines under it covered (the text colour where the field has the drawing
+  // colour, so that the bar never vanishes).
+  int col = std::min(grid.cur_col, grid.cols() - 1), row = grid.cur_row;
+  CellLook look = cell_look(col, row);
+  uint32_t bar = color_rgb(kDrawColor);
+  if (bar == look.field) bar = look.ink;
+  int gx = (col - look.col) * cw, rows = std::max(3, ch / 4);
+  for (int y = ch - rows; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      size_t i = static_cast<size_t>(row * ch + y) * fb_w + col * cw + x;
+      int alpha = look.glyph->alpha[static_cast<size_t>(y) * look.glyph->w + gx + x];
+      px[i] = gfx_[i] ? bar : mix(bar, look.field, alpha);
+    }
 }
 
 // ---- the console's routines -------------------------------------------------------------

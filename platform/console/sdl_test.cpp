@@ -186,18 +186,19 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
     std::map<std::string, int> geom = geometry(dir + "/geom_" + tag);
     ASSERT_TRUE(geom.count("X")) << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
     uint32_t draw = cc ? 0x000000 : 0xFFFFFF;
-    int cw = size / 2, ch = size, x0 = 12 * cw, bottom = 4 * ch - 1;  // the cursor cell (12, 3)
+    int cw = size / 2, ch = size, x0 = 12 * cw;  // the cursor cell (12, 3), over the "C"
+    int rows = std::max(3, ch / 4), y0 = 4 * ch - rows;
     int lit = 0, dark = 0;
     for (int k = 1; k <= 6; ++k) {
       Shot shot(dir + "/cur_" + tag + "_" + std::to_string(k) + ".png", geom);
       ASSERT_TRUE(shot.ok());
-      int bar = 0;  // full rows of the drawing colour from the cell's bottom up
-      for (int y = bottom, full = 1; y > bottom - ch && full; --y) {
-        for (int x = x0; x < x0 + cw; ++x) full &= shot.at(x, y) == draw;
-        bar += full;
-      }
-      lit += bar >= std::max(3, ch / 4);
-      dark += bar <= 1;  // the field's underline alone
+      // The share of the cell's lower quarter in the drawing colour: the bar fills it but for
+      // the letter's strokes; without it, only the underline and the strokes have it.
+      int drawn = 0;
+      for (int y = y0; y < 4 * ch; ++y)
+        for (int x = x0; x < x0 + cw; ++x) drawn += shot.at(x, y) == draw;
+      lit += drawn * 10 >= rows * cw * 6;
+      dark += drawn * 10 <= rows * cw * 5;
     }
     EXPECT_GT(lit, 0);
     EXPECT_GT(dark, 0);
