@@ -192,7 +192,7 @@ TEST(SafeFileName, Cases) {
   for (const Case& c : cases) EXPECT_EQ(safe_file_name(rt::cp932(c.doc)), c.name) << c.doc;
 }
 
-TEST(PrintFonts, SpecFaceNamesResolveToTheIpaFonts) {
+TEST(PrintFonts, ProgramFaceNamesResolveToTheIpaFonts) {
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ ゴシック")).file).filename(), "ipag.ttf");
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ 明朝")).file).filename(), "ipam.ttf");
 }
