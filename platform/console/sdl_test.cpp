@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/test_support.h"
+
 namespace {
 
 bool have(const char* tool) {
@@ -39,11 +41,6 @@ uint32_t px(cairo_surface_t* s, int x, int y) {
 }
 
 bool have_x_tools() { return have("xvfb-run") && have("xdotool") && have("import"); }
-
-std::string temp_dir() {
-  char tmpl[] = "/tmp/rk_sdl_XXXXXX";
-  return mkdtemp(tmpl);
-}
 
 // What every window script starts with: `start_probe ARGS...` starts the probe with ARGS in
 // the window, waits for its first wait, writes the window's geometry to $dir/geom and
@@ -105,7 +102,8 @@ struct Shot {
 
 TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
-  std::string dir = temp_dir();
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
   run_in_x(dir, R"(start_probe
 sleep 0.3
 import -window root "$dir/shot.png"
@@ -147,12 +145,12 @@ echo "exit=$?" >"$dir/status"
   EXPECT_GE(same * 1000, 640L * 448 * 999);
   cairo_surface_destroy(fb);
   cairo_surface_destroy(shot);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlWindow, TypedTextFollowsTheKeyboardLayoutAndKeepsHalfWidthKatakana) {
   if (!have_x_tools() || !have("setxkbmap")) GTEST_SKIP() << "X tools or setxkbmap missing";
-  std::string dir = temp_dir();
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
   // A postal code field's kind of text on the US layout, then Shift+2 on the Japanese one,
   // with the input method closed.
   run_in_x(dir, R"(start_probe field 16 0 0
@@ -163,12 +161,12 @@ wait $pid
 )");
   EXPECT_EQ(slurp(dir + "/keys.txt"), "65 40 49 41 177 35 126 34 27 ")
       << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
-  std::string dir = temp_dir();
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
   // Font size and colour scheme; six screenshots over about two blink periods each.
   const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
   std::string body;
@@ -203,12 +201,12 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
     EXPECT_GT(lit, 0);
     EXPECT_GT(dark, 0);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlWindow, TwoBeepsSoundAsTwoSeparateTones) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
-  std::string dir = temp_dir();
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
   run_in_x(dir, R"(export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/beep.raw"
 start_probe beep
 unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
@@ -239,7 +237,6 @@ wait $pid
     EXPECT_GE(len, 16);  // about 120 ms each
     EXPECT_LE(len, 32);
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The input method daemon refuses to run as root: a root test runs the X server, the session
@@ -298,7 +295,9 @@ TEST(SdlWindow, InputMethodCompositionShowsAtTheCaretAndCommitsItsText) {
   if (!have_x_tools() || !have("ibus-daemon") || !have("dbus-run-session") ||
       !std::filesystem::exists("/usr/share/ibus/component/mozc.xml"))
     GTEST_SKIP() << "X tools, ibus-daemon, dbus-run-session or ibus-mozc missing";
-  std::string dir = temp_dir(), why;
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  std::string why;
   std::string user = as_ordinary_user(dir, &why);
   if (user.empty()) GTEST_SKIP() << why;
   // Reading, conversion, commit, then a reading cancelled: a screenshot after each, and one
@@ -323,11 +322,7 @@ import -window root "$dir/ime4.png"
 xdotool key Escape
 wait $pid
 )", user, "dbus-run-session --");
-  if (std::filesystem::exists(dir + "/skip")) {
-    std::string reason = slurp(dir + "/skip");
-    std::filesystem::remove_all(dir);
-    GTEST_SKIP() << reason;
-  }
+  if (std::filesystem::exists(dir + "/skip")) GTEST_SKIP() << slurp(dir + "/skip");
   // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
   // cancelled the composition).
   EXPECT_EQ(slurp(dir + "/keys.txt"), "147 140 139 158 27 ")
@@ -347,7 +342,6 @@ wait $pid
   EXPECT_EQ(cells_with_ink(dir + "/ime2.png"), "####........");  // the candidate 東京
   EXPECT_EQ(cells_with_ink(dir + "/ime3.png"), "##..........");  // committed: gone
   EXPECT_EQ(cells_with_ink(dir + "/ime4.png"), "##..........");  // か cancelled: gone
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
