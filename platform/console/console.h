@@ -184,10 +184,10 @@ int pointer();
 void beep();
 int beep_count();  // beeps since start (or since the test kit's last reset)
 
-// Input method: open or closed (the mode the programs ask for; the window takes typed text
-// as the desktop's keyboard layout and input method give it in either mode). The text the
-// input method is composing shows at the position of set_ime_position() (or the cursor
-// cell) until it is committed or cancelled.
+// Input method: open or closed. The window takes printable keys as the desktop's keyboard
+// layout gives them in both modes: closed, straight from the keys; open, through the
+// desktop's input method, whose text being composed shows at the position of
+// set_ime_position() (or the cursor cell) until it is committed or cancelled.
 void set_ime_open(bool open);
 bool ime_open();
 // The composition font (face name as CP932 bytes, height in pixels).

@@ -1,11 +1,17 @@
 // The SDL2 window backend: shows the engine's image at the client area's top-left, turns key
-// events into the console's codes for the named keys and takes every printable character
-// from text input, as the desktop's keyboard layout and input method produce it (CP932
-// bytes, lead byte first); reports the input method's composition to the engine, which
-// draws it at the caret; sounds beeps as short tones; and maps window size, position,
-// visibility and the mouse pointer onto SDL. Text input stays on for the window's life.
+// events into the console's codes for the named keys, and takes printable characters as the
+// desktop's keyboard layout gives them (CP932 bytes, lead byte first): with the input method
+// open, from text input through the input method, whose composition it reports to the
+// engine; with it closed, straight from the X key events, so that the input method is out of
+// the way as when it is switched off. Beeps are short tones. Window size, position,
+// visibility and the mouse pointer map onto SDL. Where the window system is not X, text
+// input stays on and the input method's own switch decides.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/stat.h>
+#include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,7 +81,14 @@ class SdlBackend : public Backend {
       *error = SDL_GetError();
       return false;
     }
-    SDL_StartTextInput();
+    // On X the key events themselves carry the layout's characters while text input is off.
+    x11_keys_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+    if (x11_keys_) {
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_StopTextInput();  // the input method starts closed
+    } else {
+      SDL_StartTextInput();
+    }
     arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     wait_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     return true;
@@ -162,11 +175,12 @@ class SdlBackend : public Backend {
   }
   bool visible() override { return (SDL_GetWindowFlags(win_) & SDL_WINDOW_SHOWN) != 0; }
   void set_pointer(int shape) override { SDL_SetCursor(shape == 2 ? wait_ : arrow_); }
-  // Text input stays on whether the program has the input method open or not, so that the
-  // layout's and the input method's characters always arrive; the composition area follows.
-  void set_ime(bool, int x, int y, int h) override {
+  void set_ime(bool open, int x, int y, int h) override {
     SDL_Rect r{x, y, h, h};
     SDL_SetTextInputRect(&r);
+    if (!x11_keys_) return;
+    if (open && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (!open && SDL_IsTextInputActive()) SDL_StopTextInput();
   }
 
   void beep() override {
@@ -218,6 +232,37 @@ class SdlBackend : public Backend {
     else set_composition(text, start);
   }
 
+  // Types the characters of UTF8 as CP932 bytes; one CP932 cannot hold is dropped.
+  static void type_utf8(const char* utf8) {
+    std::string bytes;
+    try {
+      bytes = rt::cp932(utf8);
+    } catch (const std::exception&) {
+      return;
+    }
+    for (char c : bytes) push_key(static_cast<uint8_t>(c));
+  }
+
+  // Types the character of an X key press as the keyboard layout gives it (shift level and
+  // group applied), without the input method; keys with Ctrl or Alt, and keys that give no
+  // printable character, type nothing.
+  static void type_x_key(const XEvent& xe) {
+    if (xe.type != KeyPress || (xe.xkey.state & (ControlMask | Mod1Mask))) return;
+    XKeyEvent key = xe.xkey;
+    KeySym sym = NoSymbol;
+    char latin[8];
+    XLookupString(&key, latin, sizeof latin, &sym, nullptr);
+    if (sym >= 0x4A1 && sym <= 0x4DF) {  // kana keys: the half-width katakana byte itself
+      push_key(static_cast<int>(sym - 0x400));
+      return;
+    }
+    char utf8[8];
+    if (xkb_keysym_to_utf8(static_cast<uint32_t>(sym), utf8, sizeof utf8) <= 0) return;
+    auto first = static_cast<uint8_t>(utf8[0]);
+    if (first < 0x20 || first == 0x7F) return;  // Enter, Tab, ... come as named keys
+    type_utf8(utf8);
+  }
+
   // Handles one event; returns false for a close request.
   bool handle(const SDL_Event& ev) {
     switch (ev.type) {
@@ -239,17 +284,14 @@ class SdlBackend : public Backend {
         composing(ev.editExt.text, ev.editExt.start, ev.editExt.length);
         SDL_free(ev.editExt.text);
         return true;
-      case SDL_TEXTINPUT: {
+      case SDL_TEXTINPUT:
         set_composition("", 0);  // committed: the composition is gone
-        std::string bytes;
-        try {
-          bytes = rt::cp932(ev.text.text);
-        } catch (const std::exception&) {
-          return true;  // a character CP932 cannot hold is dropped
-        }
-        for (char c : bytes) push_key(static_cast<uint8_t>(c));
+        type_utf8(ev.text.text);
         return true;
-      }
+      case SDL_SYSWMEVENT:
+        if (ev.syswm.msg->subsystem == SDL_SYSWM_X11 && !SDL_IsTextInputActive())
+          type_x_key(ev.syswm.msg->msg.x11.event);
+        return true;
       default:
         return true;
     }
@@ -262,6 +304,7 @@ class SdlBackend : public Backend {
   SDL_Cursor* wait_ = nullptr;
   int tex_w_ = 0, tex_h_ = 0;
   uint32_t bg_ = 0;
+  bool x11_keys_ = false;  // printable keys from X key events while text input is off
   SDL_AudioDeviceID audio_ = 0;
   bool audio_tried_ = false;
   std::vector<int16_t> tone_;

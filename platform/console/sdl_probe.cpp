@@ -7,8 +7,8 @@
 //   field      a 40 x 10 grid in FONT_SIZE px (16) and the colour scheme CC (0: 7/0/15,
 //              1: 0/15/0) with a filled, underlined field "ABCD" at (10, 3); with the input
 //              method open (IME 1, the default) or closed (0) and the cursor shown at
-//              (12, 3), records every key until ESC (OUTDIR/keys.txt, codes one by one as
-//              they come).
+//              (12, 3), records every key until ESC (added to OUTDIR/keys.txt, codes one by
+//              one as they come).
 //   beep       beeps twice, then waits for one key.
 #include <fstream>
 #include <string>
@@ -69,7 +69,7 @@ int field(const std::string& dir, int size, bool light, bool ime) {
                 console::kSolid);
   console::set_ime_open(ime);
   signal_ready_at_first_wait(dir);
-  std::ofstream keys(dir + "/keys.txt");
+  std::ofstream keys(dir + "/keys.txt", std::ios::app);
   for (int k = 0; k != console::KC_ESC;) {
     console::locate(col + 2, row, true);
     console::set_ime_position((col + 2) * cw, row * ch);

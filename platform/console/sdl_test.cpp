@@ -152,14 +152,17 @@ TEST(SdlWindow, TypedTextFollowsTheKeyboardLayoutAndKeepsHalfWidthKatakana) {
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
   // A postal code field's kind of text on the US layout, then Shift+2 on the Japanese one,
-  // with the input method closed.
-  run_in_x(dir, R"(start_probe field 16 0 0
-xdotool type --delay 60 'A(1)ｱ#~'
-setxkbmap jp
-xdotool key --delay 60 shift+2 Escape
-wait $pid
+  // with the input method closed and then open.
+  run_in_x(dir, R"(for ime in 0 1; do
+  setxkbmap us
+  start_probe field 16 0 $ime
+  xdotool type --delay 60 'A(1)ｱ#~'
+  setxkbmap jp
+  xdotool key --delay 60 shift+2 Escape
+  wait $pid
+done
 )");
-  EXPECT_EQ(slurp(dir + "/keys.txt"), "65 40 49 41 177 35 126 34 27 ")
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "65 40 49 41 177 35 126 34 27 65 40 49 41 177 35 126 34 27 ")
       << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
 }
 
@@ -301,7 +304,7 @@ TEST(SdlWindow, InputMethodCompositionShowsAtTheCaretAndCommitsItsText) {
   std::string user = as_ordinary_user(dir, &why);
   if (user.empty()) GTEST_SKIP() << why;
   // Reading, conversion, commit, then a reading cancelled: a screenshot after each, and one
-  // before.
+  // before; then the same keys with the input method closed.
   run_in_x(dir, std::string(kStartInputMethod) + R"(start_probe field 16 0 1
 sleep 0.3
 import -window root "$dir/ime0.png"
@@ -321,11 +324,15 @@ sleep 0.6
 import -window root "$dir/ime4.png"
 xdotool key Escape
 wait $pid
+start_probe field 16 0 0
+xdotool type --delay 80 ka
+xdotool key Escape
+wait $pid
 )", user, "dbus-run-session --");
   if (std::filesystem::exists(dir + "/skip")) GTEST_SKIP() << slurp(dir + "/skip");
   // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
-  // cancelled the composition).
-  EXPECT_EQ(slurp(dir + "/keys.txt"), "147 140 139 158 27 ")
+  // cancelled the composition). With the input method closed, keys type as they are.
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "147 140 139 158 27 107 97 27 ")
       << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log") << slurp(dir + "/ibus.log");
   std::map<std::string, int> geom = geometry(dir + "/geom");
   ASSERT_TRUE(geom.count("X"));
