@@ -60,14 +60,14 @@ start_probe() {
 )";
 
 // Runs the shell script BODY (after the prelude) in DIR under a virtual X server, at most
-// 60 s. WRAP goes before the X server (another user, a time limit) and INNER before the
-// script (a session bus).
+// 60 s, with PROBE as the probe. WRAP goes before the X server (another user) and INNER
+// before the script (a session bus).
 void run_in_x(const std::string& dir, const std::string& body, const std::string& wrap = "",
-              const std::string& inner = "") {
+              const std::string& inner = "", const std::string& probe = SDL_PROBE) {
   std::ofstream(dir + "/run.sh") << kPrelude << body;
-  std::string cmd = "timeout 60 " + wrap + " xvfb-run -a -s '-screen 0 1280x1024x24' " + inner +
-                    " bash " + dir + "/run.sh " + dir + " " + SDL_PROBE + " >" + dir +
-                    "/xvfb.log 2>&1";
+  std::string cmd = "cd " + dir + " && timeout 60 " + wrap +
+                    " xvfb-run -a -s '-screen 0 1280x1024x24' " + inner + " bash " + dir +
+                    "/run.sh " + dir + " " + probe + " >" + dir + "/xvfb.log 2>&1";
   std::system(cmd.c_str());
 }
 
@@ -243,17 +243,22 @@ wait $pid
 }
 
 // The input method daemon refuses to run as root: a root test runs the X server, the session
-// bus, the daemon and the probe as the unprivileged "nobody", in a home of its own in DIR.
-// Returns what goes before the X server, or "" with *WHY set when that cannot be done.
-std::string as_ordinary_user(const std::string& dir, std::string* why) {
+// bus, the daemon and a copy of the probe (*PROBE, in DIR, wherever the build lies) as the
+// unprivileged "nobody", in a home of its own in DIR. Returns what goes before the X
+// server, or "" with *WHY set when that cannot be done.
+std::string as_ordinary_user(const std::string& dir, std::string* probe, std::string* why) {
+  *probe = SDL_PROBE;
   if (geteuid() != 0) return " ";
   if (!have("setpriv")) {
     *why = "setpriv missing";
     return "";
   }
   std::string user = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-  if (std::system(("chown -R nobody:nogroup " + dir).c_str()) != 0 ||
-      std::system((user + "test -x " + SDL_PROBE).c_str()) != 0) {
+  *probe = dir + "/console_sdl_probe";
+  std::error_code ec;
+  std::filesystem::copy_file(SDL_PROBE, *probe, ec);
+  if (ec || std::system(("chown -R nobody:nogroup " + dir).c_str()) != 0 ||
+      std::system((user + "test -x " + *probe).c_str()) != 0) {
     *why = "the probe cannot run as nobody";
     return "";
   }
@@ -300,35 +305,43 @@ TEST(SdlWindow, InputMethodCompositionShowsAtTheCaretAndCommitsItsText) {
     GTEST_SKIP() << "X tools, ibus-daemon, dbus-run-session or ibus-mozc missing";
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
-  std::string why;
-  std::string user = as_ordinary_user(dir, &why);
+  std::string why, probe;
+  std::string user = as_ordinary_user(dir, &probe, &why);
   if (user.empty()) GTEST_SKIP() << why;
   // Reading, conversion, commit, then a reading cancelled: a screenshot after each, and one
   // before; then the same keys with the input method closed.
   run_in_x(dir, std::string(kStartInputMethod) + R"(start_probe field 16 0 1
+# shows C0 C1 [0|1]: whether cells C0 to C1 - 1 of row 3 show anything; waits (at most
+# 8 s) until they do (1) or do not (0), then leaves the screen in $dir/last.png.
+shows() {
+  . "$dir/geom"
+  for i in $(seq 40); do
+    import -window root "$dir/last.png"
+    ink=$(convert "$dir/last.png" -crop $((($2 - $1) * 8))x15+$((X + $1 * 8))+$((Y + 48)) \
+          -format '%[fx:maxima>0]' info:)
+    [ "$ink" = "$3" ] && return
+    sleep 0.2
+  done
+}
 sleep 0.3
 import -window root "$dir/ime0.png"
 xdotool type --delay 80 toukyou
-sleep 1.5
-import -window root "$dir/ime1.png"
+shows 21 22 1 && cp "$dir/last.png" "$dir/ime1.png"
 xdotool key space
-sleep 1
-import -window root "$dir/ime2.png"
+shows 18 22 0 && cp "$dir/last.png" "$dir/ime2.png"
 xdotool key Return
-sleep 0.6
-import -window root "$dir/ime3.png"
+shows 14 22 0 && cp "$dir/last.png" "$dir/ime3.png"
 xdotool type --delay 80 ka
-sleep 0.6
+shows 14 15 1
 xdotool key Escape
-sleep 0.6
-import -window root "$dir/ime4.png"
+shows 14 15 0 && cp "$dir/last.png" "$dir/ime4.png"
 xdotool key Escape
 wait $pid
 start_probe field 16 0 0
 xdotool type --delay 80 ka
 xdotool key Escape
 wait $pid
-)", user, "dbus-run-session --");
+)", user, "dbus-run-session --", probe);
   if (std::filesystem::exists(dir + "/skip")) GTEST_SKIP() << slurp(dir + "/skip");
   // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
   // cancelled the composition). With the input method closed, keys type as they are.
