@@ -443,6 +443,7 @@ void set_ime_open(bool open) {
   Engine& e = E();
   e.ime_open = open;
   e.backend->set_ime(open, caret_x(), caret_y(), e.glyphs.cell_h());
+  if (!open) set_composition("", 0);  // closing drops what was being composed
 }
 bool ime_open() { return E().ime_open; }
 void set_ime_font(const ImeFont& font) { E().ime_font = font; }

@@ -339,6 +339,10 @@ TEST(ConsoleWindow, CompositionShowsAtTheImePositionUntilCommittedOrCancelled) {
   EXPECT_EQ(tk::row(1), std::string(30, ' '));  // nothing reaches the grid
   console::set_composition("", 0);  // committed or cancelled
   EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+  console::set_ime_open(true);
+  console::set_composition("か", 1);
+  console::set_ime_open(false);  // closing the input method drops the composition
+  EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
 }
 
 TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
