@@ -6,16 +6,6 @@
 namespace ptedit_test {
 namespace {
 
-std::string times(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key;
-  return s;
-}
-
-// CP932 text padded with single-byte blanks, and double-byte text with full-width ones.
-std::string ank(const std::string& utf8, size_t width) { return rt::fit_width(rt::cp932(utf8), width); }
-std::string knj(const std::string& utf8, size_t width) { return demo::double_byte_field(utf8, width); }
-
 TEST_F(PteditTest, AddingAPartnerWritesTheExactRecord) {
   std::string keys =
       "1{Enter}"                  // kind: add

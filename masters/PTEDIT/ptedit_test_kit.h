@@ -1,92 +1,20 @@
-// End-to-end test kit of PTEDIT: a data directory holding the demo data (real record
-// files), a run of the real program under the headless console with a key script, and
-// reading back screen cells (as CP932 columns) and partner records.
+// End-to-end test kit of PTEDIT: the programs' kit (masters/common/program_test_kit.h)
+// on PTEDIT, with partner records read and changed as another process would.
 #pragma once
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "masters/common/demo/demo_writer.h"
-#include "platform/console/testkit.h"
-#include "platform/runtime/cp932.h"
-#include "renkit/renkit.h"
+#include "masters/common/program_test_kit.h"
 
 namespace ptedit_test {
 
-namespace fs = std::filesystem;
-using console::testkit::RunResult;
-using console::testkit::RunSpec;
+using namespace program_test;
 
-class PteditTest : public ::testing::Test {
+class PteditTest : public program_test::ProgramTest {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("ptedit_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
-    DRVDAT = rt::cp932((dir_ / "").string());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs PTEDIT on the data directory with KEYS; EXTRA adds environment settings. A dump
-  // item {Dump:NAME} of the script writes NAME in the data directory (see dump_rows).
-  RunResult run(const std::string& keys,
-                std::vector<std::pair<std::string, std::string>> extra = {},
-                std::function<void(const std::string&)> on_sync = nullptr,
-                std::vector<std::string> args = {}) {
-    RunSpec spec;
-    spec.exe = PTEDIT_EXE;
-    spec.args = std::move(args);
-    spec.env = {{"DRVDAT", (dir_ / "").string()}};
-    for (auto& e : extra) spec.env.push_back(e);
-    // Dump files named in the script land in the data directory.
-    spec.keys = keys;
-    for (size_t at = 0; (at = spec.keys.find("{Dump:", at)) != std::string::npos;) {
-      at += 6;
-      spec.keys.insert(at, (dir_ / "").string());
-    }
-    spec.on_sync = std::move(on_sync);
-    return console::testkit::run(spec);
-  }
-
-  // A file in the data directory (for dumps taken in the middle of a run).
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  // The screen rows of a dump file, or of a result's final screen.
-  static std::vector<std::string> rows_of(const std::string& dump) {
-    std::vector<std::string> rows;
-    std::string line;
-    for (char c : dump) {
-      if (c == '\n') {
-        rows.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) rows.push_back(line);
-    return rows;
-  }
-  std::vector<std::string> dump_rows(const std::string& file) const {
-    std::ifstream in(path(file), std::ios::binary);
-    return rows_of(std::string(std::istreambuf_iterator<char>(in), {}));
-  }
-
-  // LEN cells from (COL, ROW) of the rows, as UTF-8 (cells counted as CP932 bytes; cells
-  // past a row's end are blanks).
-  static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
-    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
-    r.resize(std::max<size_t>(r.size(), col + len), ' ');
-    return rt::utf8(r.substr(col, len));
-  }
-  static std::string cells(const RunResult& res, int col, int row, int len) {
-    return cells(res.lines, col, row, len);
-  }
+  PteditTest() : ProgramTest(PTEDIT_EXE) {}
 
   // The raw 240-byte record of partner CODE, or "" when it is not in ZZ-TRH.
   std::string partner(const std::string& code, int16_t keyno = 0, std::string key = "") {
@@ -133,7 +61,6 @@ class PteditTest : public ::testing::Test {
   }
   void remove_table() { fs::remove(dir_ / "TRHKBN.TBL"); }
 
-  fs::path dir_;
 };
 
 // The key script that ends PTEDIT from its kind prompt: kind 9, Enter at the question.

@@ -21,6 +21,12 @@ const std::string& hint_update() {
   return t;
 }
 
+FieldMove field_move(int16_t ret_key) {
+  if (ret_key == KC_UP || ret_key == -1) return FieldMove::kBack;
+  if (ret_key == KC_ENTER || ret_key == KC_DOWN) return FieldMove::kNext;
+  return FieldMove::kAgain;
+}
+
 void mnt_draw_cells() {
   screen_put(10, 4, rt::cp932("[ 処理区分 ]  :"));
   screen_put(32, 4, rt::cp932("(  1: 追加  2: 変更  3: 削除  9: 終了  )"));

@@ -58,6 +58,14 @@ struct MntProgram {
   bool msgcls_after_end = false;            // ... after the end question
 };
 
+// Where a data field's ending key leads: cursor-up to the field's back target, Enter or
+// cursor-down on, any other key (ESC, Home) into the same field again. An editor's -1 (the
+// field holds a value the editor refuses, such as single-byte text written elsewhere into
+// a double-byte field, already reported with the argument message) also leads back, so
+// the operator is never held in that field for good.
+enum class FieldMove { kBack, kNext, kAgain };
+FieldMove field_move(int16_t ret_key);
+
 // The hints printed from column 40 of row 0 after a refused insert or update.
 const std::string& hint_insert();
 const std::string& hint_update();

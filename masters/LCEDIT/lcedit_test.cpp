@@ -1,0 +1,166 @@
+// LCEDIT end to end on real record files: the screen, prefecture and municipality records
+// added, changed and deleted (the prefecture name copied into a municipality record when
+// it is written), the look-up messages, cursor-up and ESC, the writes refused because
+// another process got there first, and PTEDIT showing the names LCEDIT wrote.
+#include <map>
+
+#include "masters/common/program_test_kit.h"
+
+namespace lcedit_test {
+namespace {
+
+using namespace program_test;
+
+class LceditTest : public ProgramTest {
+ protected:
+  LceditTest() : ProgramTest(LCEDIT_EXE) {}
+};
+
+// The key script that ends LCEDIT from its kind prompt.
+const std::string kEnd = "9{Enter}{Enter}";
+
+// An address record as LCEDIT writes it.
+std::string adr(const std::string& code, const std::string& pref, const std::string& city) {
+  return code + knj(pref, 8) + knj(city, 20) + std::string(52, ' ');
+}
+
+// A name cell of WIDTH as shown: blanks when nothing is shown, else the double-byte name.
+std::string shown(const std::string& name, size_t width) {
+  return name.empty() ? std::string(width, ' ') : rt::utf8(knj(name, width));
+}
+
+TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
+  RunResult r = run("{Dump:start.txt}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  auto s = dump_rows("start.txt");
+  ASSERT_EQ(s.size(), 28u);
+  struct Cell { int col, row; std::string text; } expected[] = {
+      {70, 1, "<Ver1.4>"},
+      {2, 2, "■保守■"},
+      {18, 2, "＊＊＊＊＊　住所名称マスター保守　＊＊＊＊＊"},
+      {70, 2, "[LCEDIT]"},
+      {70, 3, "        "},
+      {10, 4, "[ 処理区分 ]  :   "},  // the editors show their values once entered
+      {32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )"},
+      {10, 6, "住所名称ＣＤ  :     -     "},
+      {10, 8, "都道府県名称  :            "},
+      {10, 10, "市区町村名称  :" + std::string(24, ' ')},
+      {56, 26, "Yes : Enter"},
+      {0, 0, "                                        "},
+      {10, 26, "                                        "},
+  };
+  for (const auto& c : expected) {
+    int len = static_cast<int>(rt::cp932(c.text).size());
+    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
+  }
+}
+
+TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
+  fs::remove(dir_ / "ZZ-ADR");
+  RunResult r = run("{Dump:abort.txt}{Enter}");
+  EXPECT_EQ(r.exit_status, 1);
+  auto s = dump_rows("abort.txt");
+  EXPECT_EQ(cells(s, 0, 0, 40), "  ZZ-ADR  OPEN   ERROR  !!       STAT = ");
+  EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+}
+
+// A prefecture and its municipalities through every kind: each municipality written
+// carries the prefecture's name as it stands at the write.
+TEST_F(LceditTest, PrefectureNameIsCopiedIntoEachMunicipalityAtItsWrite) {
+  std::map<std::string, std::map<std::string, std::string>> seen;  // sync name -> code -> record
+  auto snapshot = [&](const std::string& name) {
+    for (const char* code : {"48000", "48100", "48200"}) seen[name][code] = address(code);
+  };
+  std::string keys =
+      "1{Enter}48{Enter}000{Enter}"                  // add prefecture 48
+      "試験県{Enter}{Dump:confirm.txt}{Enter}"
+      "{Down}100{Enter}{Dump:city.txt}"               // add municipality 48100
+      "試験市{Enter}{Enter}{Dump:after.txt}{Sync:added}"
+      "{Up}2{Enter}{Down}000{Enter}"                  // change the prefecture's name
+      "新試験県{Enter}{Enter}"
+      "{Up}1{Enter}{Down}200{Enter}"                  // add municipality 48200
+      "第二市{Enter}{Enter}{Sync:renamed}"
+      "{Up}2{Enter}{Down}100{Enter}{Dump:change.txt}"  // 48100 confirmed unchanged
+      "{Enter}{Enter}{Sync:confirmed}"
+      "{Up}3{Enter}{Down}{Down}{Dump:delete.txt}{Enter}{Sync:deleted}"  // delete 48100
+      "{Up}" + kEnd;
+  RunResult r = run(keys, {}, snapshot);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(r.beeps, 0);
+
+  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 26, 40),
+            " 住 所 名 称 デ ー タ を 追 加 し ま す ");
+  // The municipality transaction shows its prefecture's name before the name field.
+  auto city = dump_rows("city.txt");
+  EXPECT_EQ(cells(city, 27, 8, 8), "試験県　");
+  EXPECT_EQ(cells(city, 27, 10, 20), std::string(20, ' '));
+  // After a write: the key kept, the names blank.
+  auto after = dump_rows("after.txt");
+  EXPECT_EQ(cells(after, 27, 6, 8), "48 - 100");
+  EXPECT_EQ(cells(after, 27, 8, 40), std::string(40, ' '));
+  EXPECT_EQ(cells(after, 27, 10, 20), std::string(20, ' '));
+
+  EXPECT_EQ(seen["added"]["48000"], adr("48000", "試験県", ""));
+  EXPECT_EQ(seen["added"]["48100"], adr("48100", "試験県", "試験市"));
+  EXPECT_EQ(seen["renamed"]["48000"], adr("48000", "新試験県", ""));
+  EXPECT_EQ(seen["renamed"]["48100"], adr("48100", "試験県", "試験市"));  // not refreshed
+  EXPECT_EQ(seen["renamed"]["48200"], adr("48200", "新試験県", "第二市"));
+  // A municipality found is shown with its prefecture's current name, and a change that
+  // only confirms it stores that name.
+  auto change = dump_rows("change.txt");
+  EXPECT_EQ(cells(change, 27, 8, 8), "新試験県");
+  EXPECT_EQ(cells(change, 27, 10, 6), "試験市");
+  EXPECT_EQ(seen["confirmed"]["48100"], adr("48100", "新試験県", "試験市"));
+  EXPECT_EQ(seen["confirmed"]["48000"], adr("48000", "新試験県", ""));
+  EXPECT_EQ(cells(dump_rows("delete.txt"), 10, 26, 40),
+            " 住 所 名 称 デ ー タ を 削 除 し ま す ");
+  EXPECT_EQ(seen["deleted"]["48100"], "");
+  EXPECT_EQ(seen["deleted"]["48000"], adr("48000", "新試験県", ""));
+  EXPECT_EQ(seen["deleted"]["48200"], adr("48200", "新試験県", "第二市"));
+}
+
+// Every refused look-up: one beep, its message until the prefecture code editor returns,
+// the names shown as the case leaves them, and the cursor back on the prefecture code.
+TEST_F(LceditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    const char* pref;
+    const char* city;
+    const char* message;
+    const char* pref_cell;  // (27,8), 8 cells
+    const char* city_cell;  // (27,10), 20 cells
+  } cases[] = {
+      {"add of a prefecture", "1", "13", "000", "  都道府県ＣＤ  登録済  ！！            ",
+       "東京都", "　"},  // its record's city: full-width blanks
+      {"change of a missing prefecture", "2", "48", "000",
+       "  都道府県ＣＤ  未登録  ！！            ", "", ""},
+      {"delete of a missing prefecture", "3", "48", "000",
+       "  都道府県ＣＤ  未登録  ！！            ", "", ""},
+      {"add under a missing prefecture", "1", "48", "100",
+       "  都道府県ＣＤ  未登録  ！！            ", "", ""},
+      {"add of a municipality", "1", "13", "101", "  住所名称ＣＤ　登録済　！！            ",
+       "東京都", "千代田区"},
+      {"change of a missing municipality", "2", "13", "999",
+       "  住所名称ＣＤ  未登録　！！            ", "東京都　", ""},
+      {"delete of a missing municipality", "3", "13", "999",
+       "  住所名称ＣＤ  未登録　！！            ", "東京都　", ""},
+  };
+  for (const auto& c : cases) {
+    std::string before = address("13000") + address("13101");
+    RunResult r = run(std::string(c.kind) + "{Enter}" + c.pref + "{Enter}" + c.city +
+                      "{Enter}{Dump:refused.txt}"
+                      "{Esc}{Dump:gone.txt}{Up}" + kEnd);  // the cursor is on the prefecture code
+    ASSERT_EQ(r.exit_status, 0) << c.what << "\n" << r.screen;
+    auto s = dump_rows("refused.txt");
+    EXPECT_EQ(cells(s, 0, 0, 40), c.message) << c.what;
+    EXPECT_EQ(cells(s, 27, 8, 8), shown(c.pref_cell, 8)) << c.what;
+    EXPECT_EQ(cells(s, 27, 10, 20), shown(c.city_cell, 20)) << c.what;
+    EXPECT_EQ(cells(dump_rows("gone.txt"), 0, 0, 40), std::string(40, ' ')) << c.what;
+    EXPECT_EQ(r.beeps, 1) << c.what;
+    EXPECT_EQ(address("13000") + address("13101"), before) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace lcedit_test

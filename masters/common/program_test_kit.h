@@ -1,0 +1,146 @@
+// End-to-end test kit of the programs: a data directory holding the demo data (real
+// record files), a run of a real program under the headless console with a key script,
+// reading back screen cells (as CP932 columns) and records of the master files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "masters/common/demo/demo_writer.h"
+#include "platform/console/testkit.h"
+#include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
+
+namespace program_test {
+
+namespace fs = std::filesystem;
+using console::testkit::RunResult;
+using console::testkit::RunSpec;
+
+// N copies of KEY (a key-script item).
+inline std::string times(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+// CP932 text padded with single-byte blanks, and double-byte text with full-width ones.
+inline std::string ank(const std::string& utf8, size_t width) {
+  return rt::fit_width(rt::cp932(utf8), width);
+}
+inline std::string knj(const std::string& utf8, size_t width) {
+  return demo::double_byte_field(utf8, width);
+}
+
+// The fixture: a fresh demo data directory per test, the program EXE run on it.
+class ProgramTest : public ::testing::Test {
+ protected:
+  explicit ProgramTest(std::string exe) : exe_(std::move(exe)) {}
+
+  void SetUp() override {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() / ("program_test_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(++serial));
+    fs::remove_all(dir_);
+    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
+    DRVDAT = rt::cp932((dir_ / "").string());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program on the data directory with KEYS; EXTRA adds environment settings;
+  // ON_SYNC is called at each {Sync:NAME} item. A dump item {Dump:NAME} or snapshot item
+  // {Snap:NAME} of the script writes NAME in the data directory (see dump_rows).
+  RunResult run(const std::string& keys,
+                std::vector<std::pair<std::string, std::string>> extra = {},
+                std::function<void(const std::string&)> on_sync = nullptr,
+                std::vector<std::string> args = {}) {
+    return run_exe(exe_, keys, std::move(extra), std::move(on_sync), std::move(args));
+  }
+  RunResult run_exe(const std::string& exe, const std::string& keys,
+                    std::vector<std::pair<std::string, std::string>> extra = {},
+                    std::function<void(const std::string&)> on_sync = nullptr,
+                    std::vector<std::string> args = {}) {
+    RunSpec spec;
+    spec.exe = exe;
+    spec.args = std::move(args);
+    spec.env = {{"DRVDAT", (dir_ / "").string()}};
+    for (auto& e : extra) spec.env.push_back(e);
+    spec.keys = keys;
+    for (const char* item : {"{Dump:", "{Snap:"}) {
+      for (size_t at = 0; (at = spec.keys.find(item, at)) != std::string::npos;) {
+        at += 6;
+        spec.keys.insert(at, (dir_ / "").string());
+      }
+    }
+    spec.on_sync = std::move(on_sync);
+    return console::testkit::run(spec);
+  }
+
+  // A file in the data directory (for dumps taken in the middle of a run).
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The screen rows of a dump file, or of a result's final screen.
+  static std::vector<std::string> rows_of(const std::string& dump) {
+    std::vector<std::string> rows;
+    std::string line;
+    for (char c : dump) {
+      if (c == '\n') {
+        rows.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    if (!line.empty()) rows.push_back(line);
+    return rows;
+  }
+  std::vector<std::string> dump_rows(const std::string& file) const {
+    std::ifstream in(path(file), std::ios::binary);
+    return rows_of(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+
+  // LEN cells from (COL, ROW) of the rows, as UTF-8 (cells counted as CP932 bytes; cells
+  // past a row's end are blanks).
+  static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
+    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
+    r.resize(std::max<size_t>(r.size(), col + len), ' ');
+    return rt::utf8(r.substr(col, len));
+  }
+  static std::string cells(const RunResult& res, int col, int row, int len) {
+    return cells(res.lines, col, row, len);
+  }
+
+  // The raw 85-byte record of address code CODE, or "" when it is not in ZZ-ADR.
+  std::string address(const std::string& code) {
+    VALSET_ADR();
+    EXPECT_EQ(OPEN_ADR(0), 0);
+    std::string rec = GET_ADR(code, 5, 0) == 0 ? ADR_REC : "";
+    CLOSE_ADR();
+    return rec;
+  }
+
+  // Changes ZZ-ADR as another process would: FN runs with the file open and the record
+  // of CODE read into the field variables (missing: ADR_CD = CODE, the names cleared), and
+  // returns the write's status.
+  void change_address(const std::string& code, const std::function<int16_t()>& fn) {
+    VALSET_ADR();
+    ASSERT_EQ(OPEN_ADR(0), 0);
+    ADR_CD = code;
+    CLR_ADR();
+    if (GET_ADR(code, 5, 0) == 0) REC_ADR();
+    EXPECT_EQ(fn(), 0) << code;
+    CLOSE_ADR();
+  }
+
+  std::string exe_;
+  fs::path dir_;
+};
+
+}  // namespace program_test
