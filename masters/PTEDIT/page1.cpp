@@ -19,9 +19,9 @@ void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0);
 // Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
 // for a later update or delete stays current); returns FILE_STAT.
 int16_t get_address() {
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
+  FILE_OP = BTR_GET_EQUAL;
+  FILE_KEYNO = ADR_KEY0;
+  FILE_STAT = GET_ADR(TRH_ADRCD, FILE_OP, FILE_KEYNO);
   return FILE_STAT;
 }
 
@@ -94,7 +94,7 @@ void ADR_NAME_SHOW() {
   screen_put(27, 22, TRH_FAX);
   // A look-up only to show names: any failure shows blank boxes, without a message.
   CLR_ADR();
-  if (get_address() == 0) REC_ADR();
+  if (get_address() == BST_OK) REC_ADR();
   screen_put(43, 16, ADR_PREF);
   screen_put(51, 16, ADR_CITY);
 }
@@ -129,7 +129,7 @@ Step prefecture_step() {
     return skip_street();
   }
   TRH_ADRCD = TRH_PREFCD + "000";
-  if (get_address() != 0) return address_refused(8);
+  if (get_address() != BST_OK) return address_refused(8);
   REC_ADR();
   screen_put(43, 16, ADR_PREF);
   return Step::kCity;
@@ -140,7 +140,7 @@ Step municipality_step() {
   blanks(51, 16, 20);
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
-  if (get_address() != 0) return address_refused(9);
+  if (get_address() != BST_OK) return address_refused(9);
   REC_ADR();
   screen_put(51, 16, ADR_CITY);
   return Step::kStreet;
