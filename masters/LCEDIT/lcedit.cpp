@@ -21,6 +21,12 @@ using mc::screen_put;
 constexpr int16_t kPrefMsgRegistered = 1, kPrefMsgMissing = 2;
 constexpr int16_t kCityMsgRegistered = 7, kCityMsgMissing = 8;
 const char kWholePrefecture[] = "000";  // the municipality number of a prefecture record
+// Call-site numbers of the three look-ups: the prefecture record of a prefecture
+// transaction, the prefecture record of a municipality transaction, the municipality.
+constexpr int16_t kSitePrefecture = RECM_SITE_READ, kSiteOwnPrefecture = 2, kSiteMunicipality = 3;
+// Where ADR_PREF lies in the record buffer.
+constexpr RecField kPrefField = ADR_LAYOUT[1];
+static_assert(kPrefField.var == &ADR_PREF);
 
 mc::ProgramValues values() {
   mc::ProgramValues v;
@@ -100,30 +106,30 @@ mc::MntLookup lookup() {
   mc::MntLookup r;
   if (prefecture_path()) {
     ADR_CD = ADR_PREFCD + ADR_CITYCD;
-    r.status = GET_ADR(ADR_CD, 5, 0);
-    r.site = 1;
+    r.status = GET_ADR(ADR_CD, BTR_GET_EQUAL, ADR_KEY0);
+    r.site = kSitePrefecture;
     r.found_msg = kPrefMsgRegistered;
     r.missing_msg = kPrefMsgMissing;
     return r;
   }
   ADR_CD = ADR_PREFCD + kWholePrefecture;
-  FILE_STAT = GET_ADR(ADR_CD, 5, 0);
-  if (FILE_STAT != 0) {
+  FILE_STAT = GET_ADR(ADR_CD, BTR_GET_EQUAL, ADR_KEY0);
+  if (FILE_STAT != BST_OK) {
     r.status = FILE_STAT;
-    r.site = 2;
-    r.refuse = FILE_STAT == 4;  // no municipality without its prefecture, whatever the kind
+    r.site = kSiteOwnPrefecture;
+    r.refuse = FILE_STAT == BST_KEY_NOT_FOUND;  // no municipality without its prefecture, whatever the kind
     r.missing_msg = kPrefMsgMissing;
     return r;
   }
-  KEPT_PREF = ADR_REC.substr(5, 8);  // the prefecture name, straight from the buffer
+  KEPT_PREF = ADR_REC.substr(kPrefField.offset, kPrefField.width);  // straight from the buffer
   screen_put(27, 8, KEPT_PREF);
   CLR_ADR();
   ADR_CD = ADR_PREFCD + ADR_CITYCD;
-  r.status = GET_ADR(ADR_CD, 5, 0);
-  r.site = 3;
+  r.status = GET_ADR(ADR_CD, BTR_GET_EQUAL, ADR_KEY0);
+  r.site = kSiteMunicipality;
   r.found_msg = kCityMsgRegistered;
   r.missing_msg = kCityMsgMissing;
-  if (r.status == 4) ADR_PREF = KEPT_PREF;
+  if (r.status == BST_KEY_NOT_FOUND) ADR_PREF = KEPT_PREF;
   return r;
 }
 
@@ -135,13 +141,11 @@ void show_found() {
 
 // The transaction's one name field (the prefecture's or the municipality's).
 mc::MntExit name_input() {
-  std::string& name = prefecture_path() ? ADR_PREF : ADR_CITY;
-  const int16_t row = prefecture_path() ? 8 : 10;
+  const mc::MntField name = prefecture_path()
+                                ? mc::MntField{mc::FieldEditor::kKnj, &ADR_PREF, 27, 8, true}
+                                : mc::MntField{mc::FieldEditor::kKnj, &ADR_CITY, 27, 10, true};
   for (;;) {
-    FEP_ON();
-    RET_KEY = ACCEPT_KNJ(name, 27, row);
-    FEP_OFF();
-    switch (mc::field_move(RET_KEY)) {
+    switch (mc::field_move(mc::field_edit(name))) {
       case mc::FieldMove::kBack: return mc::MntExit::kToKey;
       case mc::FieldMove::kNext: return mc::MntExit::kToConfirm;
       case mc::FieldMove::kAgain: break;
@@ -170,16 +174,16 @@ mc::MntProgram cycle() {
   p.add = [] {
     SET_ADR();
     WRITE_KEY = std::string(5, ' ');  // the key comes from the record buffer
-    return ADD_ADR(WRITE_KEY, 2, 0);
+    return ADD_ADR(WRITE_KEY, BTR_INSERT, ADR_KEY0);
   };
   p.update = [] {
     SET_ADR();
     WRITE_KEY = ADR_CD;
-    return UPD_ADR(WRITE_KEY, 3, 0);
+    return UPD_ADR(WRITE_KEY, BTR_UPDATE, ADR_KEY0);
   };
   p.remove = [] {
     WRITE_KEY = ADR_CD;
-    return DEL_ADR(WRITE_KEY, 4, 0);
+    return DEL_ADR(WRITE_KEY, BTR_DELETE, ADR_KEY0);
   };
   p.clear_after_write = VALUE_CLEAR;
   p.clear_before_end = VALUE_CLEAR;
@@ -194,7 +198,7 @@ int main(int argc, char** argv) {
     SCREEN_DRAW();
     VALSET_ADR();
     mc::FILE_OPEN({OPEN_ADR});
-    if (FILE_STAT != 0) PRG_ABORT();
+    if (FILE_STAT != BST_OK) PRG_ABORT();
     mc::MNT_CYCLE(cycle());
   });
 }

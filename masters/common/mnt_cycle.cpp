@@ -21,6 +21,17 @@ const std::string& hint_update() {
   return t;
 }
 
+int16_t field_edit(const MntField& f) {
+  if (f.fep) FEP_ON();
+  switch (f.editor) {
+    case FieldEditor::kAnk: RET_KEY = ACCEPT_ANK(*f.text, f.col, f.row); break;
+    case FieldEditor::kKnj: RET_KEY = ACCEPT_KNJ(*f.text, f.col, f.row); break;
+    case FieldEditor::kCode: RET_KEY = CODE(*f.text, f.col, f.row, f.min, f.max); break;
+  }
+  if (f.fep) FEP_OFF();
+  return RET_KEY;
+}
+
 FieldMove field_move(int16_t ret_key) {
   if (ret_key == KC_UP || ret_key == -1) return FieldMove::kBack;
   if (ret_key == KC_ENTER || ret_key == KC_DOWN) return FieldMove::kNext;

@@ -61,6 +61,20 @@ struct MntProgram {
   bool msgcls_after_end = false;            // ... after the end question
 };
 
+// A data field: its editor working in place on a record module's variable at its cell.
+enum class FieldEditor { kAnk, kKnj, kCode };  // ACCEPT_ANK, ACCEPT_KNJ, CODE
+struct MntField {
+  FieldEditor editor;
+  std::string* text;
+  int16_t col, row;
+  bool fep;                 // the input method is on while the editor runs
+  double min = 0, max = 0;  // CODE's range
+};
+
+// Runs F's editor once (between FEP_ON and FEP_OFF when F.fep, both whatever key ends
+// it); returns the ending key, also left in RET_KEY.
+int16_t field_edit(const MntField& f);
+
 // Where a data field's ending key leads: cursor-up to the field's back target, Enter or
 // cursor-down on, any other key (ESC, Home) into the same field again. An editor's -1 (the
 // field holds a value the editor refuses, such as single-byte text written elsewhere into
