@@ -2,6 +2,7 @@
 // added, changed and deleted (the prefecture name copied into a municipality record when
 // it is written), the look-up messages, cursor-up and ESC, the writes refused because
 // another process got there first, and PTEDIT showing the names LCEDIT wrote.
+#include <cstring>
 #include <map>
 
 #include "masters/common/program_test_kit.h"
@@ -160,6 +161,106 @@ TEST_F(LceditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
     EXPECT_EQ(r.beeps, 1) << c.what;
     EXPECT_EQ(address("13000") + address("13101"), before) << c.what;
   }
+}
+
+// Cursor-up and ESC: the kind prompt and the confirmation ask again on ESC; ESC in a key
+// or name field enters it again; cursor-up goes from the municipality number to the
+// prefecture code, from the prefecture code to the kind prompt, from a name field to the
+// prefecture code, and from the confirmation to the name field (add, change) or the
+// prefecture code (delete). Each step is shown by where the next keys land.
+TEST_F(LceditTest, CursorUpAndEscMoveAsListed) {
+  RunResult r = run(
+      "{Esc}{Up}2{Enter}"                // kind prompt: ESC and cursor-up ask again
+      "{Esc}13{Enter}{Esc}101{Enter}"    // ESC in both key fields: the same field again
+      "{Dump:name.txt}{Esc}{Up}"         // city name: ESC again, cursor-up to the prefecture
+      "{Up}{Dump:kind.txt}2{Enter}"      // prefecture code: cursor-up to the kind prompt
+      "{Down}{Up}{Down}{Down}"           // municipality: cursor-up to the prefecture code
+      "千代田町{Enter}{Esc}{Up}"         // confirmation: ESC asks again; cursor-up to the name
+      "{Dump:back.txt}{Enter}{Enter}"    // the name as typed; confirmed and written
+      "{Up}3{Enter}{Down}{Down}{Up}"     // delete: cursor-up at the confirmation
+      "{Up}" + kEnd);                    // back on the prefecture code: cursor-up, end
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  auto name = dump_rows("name.txt");
+  EXPECT_EQ(cells(name, 27, 6, 8), "13 - 101");
+  EXPECT_EQ(cells(name, 27, 8, 8), "東京都　");
+  EXPECT_EQ(cells(name, 27, 10, 20), shown("千代田区", 20));
+  EXPECT_EQ(cells(dump_rows("kind.txt"), 27, 4, 1), "2");
+  EXPECT_EQ(cells(dump_rows("back.txt"), 27, 10, 20), shown("千代田町", 20));
+  EXPECT_EQ(address("13101"), adr("13101", "東京都", "千代田町"));  // changed, not deleted
+  EXPECT_EQ(r.beeps, 0);
+}
+
+// The three writes refused because another process changed ZZ-ADR while the confirmation
+// waited: the message (and hint), any key, the input dropped, the file as the other
+// process left it. The change and the delete act on a municipality, the record read last.
+TEST_F(LceditTest, ConflictsWithAnotherProcessDropTheInput) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::function<int16_t()> other;
+    const char* message;
+    const char* hint;
+    const char* code;
+  } cases[] = {
+      {"insert", "1{Enter}48{Enter}000{Enter}試験県{Enter}",
+       [] {
+         ADR_PREF = knj("他県", 8);
+         SET_ADR();
+         return ADD_ADR("     ", BTR_INSERT, ADR_KEY0);
+       },
+       "  他プロセスで、追加されています  ！！  ", "有効とするためには、変更して下さい", "48000"},
+      {"update", "2{Enter}13{Enter}101{Enter}千代田町{Enter}",
+       [] {
+         ADR_CITY = knj("他区", 20);
+         SET_ADR();
+         return UPD_ADR("13101", BTR_UPDATE, ADR_KEY0);
+       },
+       "  他プロセスで、変更されています  ！！  ", "変更するためには、再入力して下さい", "13101"},
+      {"delete", "3{Enter}13{Enter}101{Enter}",
+       [] { return DEL_ADR("13101", BTR_DELETE, ADR_KEY0); },
+       "  他プロセスで、削除されています  ！！  ", "", "13101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string other_rec, prefecture = address("13000");
+    auto after = expect_conflict(c.keys, [&] {
+      change_address(c.code, c.other);
+      other_rec = address(c.code);
+    }, c.message, c.hint, "{Up}" + kEnd);
+    EXPECT_EQ(cells(after, 27, 6, 8), std::string(c.code).substr(0, 2) + " - " +
+                                          std::string(c.code).substr(2));
+    EXPECT_EQ(cells(after, 27, 8, 8), std::string(8, ' '));
+    EXPECT_EQ(cells(after, 27, 10, 20), std::string(20, ' '));
+    EXPECT_EQ(address(c.code), other_rec);
+    EXPECT_EQ(address("13000"), prefecture);
+  }
+}
+
+// A municipality record written elsewhere with single-byte text in its name: the name
+// editor refuses it with its message and the cursor goes back to the prefecture code,
+// instead of holding the operator in the field for good; nothing is written.
+TEST_F(LceditTest, NameItsEditorCannotTakeIsLeftBackwards) {
+  change_address("13101", [] {
+    ADR_CITY = ank("CHIYODA", 20);
+    SET_ADR();
+    return UPD_ADR("13101", BTR_UPDATE, ADR_KEY0);
+  });
+  std::string before = address("13101");
+  RunResult r = run("2{Enter}13{Enter}101{Enter}{Dump:refused.txt}x{Up}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("refused.txt"), 0, 0, 18), "  引数エラー！！  ");
+  EXPECT_EQ(address("13101"), before);
+}
+
+// The partner maintenance program shows the names LCEDIT wrote: partner 000101 lies in
+// 13101, whose prefecture and municipality names LCEDIT changes.
+TEST_F(LceditTest, PartnerMaintenanceShowsTheNamesWritten) {
+  RunResult r = run("2{Enter}13{Enter}000{Enter}東京府{Enter}{Enter}"
+                    "{Down}101{Enter}千代田町{Enter}{Enter}{Up}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  RunResult p = run_exe(PTEDIT_EXE, "2{Enter}000101{Enter}{Dump:ptedit.txt}{Up}{Up}" + kEnd);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  EXPECT_EQ(cells(dump_rows("ptedit.txt"), 43, 16, 28), "東京府　" + shown("千代田町", 20));
 }
 
 }  // namespace

@@ -117,6 +117,27 @@ class ProgramTest : public ::testing::Test {
     return cells(res.lines, col, row, len);
   }
 
+  // A write refused because another process got there first: KEYS lead the program to
+  // a write's confirmation, OTHER changes the file meanwhile, Enter confirms. Checks the
+  // refusal (MESSAGE on the message line, HINT from column 40, blanks for none, no beep)
+  // and that any key takes both away; END then ends the program from its key field.
+  // Returns the screen after that key, for the program's own checks.
+  std::vector<std::string> expect_conflict(const std::string& keys,
+                                           const std::function<void()>& other,
+                                           const std::string& message, const std::string& hint,
+                                           const std::string& end) {
+    RunResult r = run(keys + "{Sync:other}{Enter}{Dump:conflict.txt}x{Dump:after.txt}" + end, {},
+                      [&](const std::string&) { other(); });
+    EXPECT_EQ(r.exit_status, 0) << r.screen;
+    auto s = dump_rows("conflict.txt");
+    EXPECT_EQ(cells(s, 0, 0, 40), message);
+    EXPECT_EQ(cells(s, 40, 0, 40), hint + std::string(40 - rt::cp932(hint).size(), ' '));
+    EXPECT_EQ(r.beeps, 0);
+    auto after = dump_rows("after.txt");
+    EXPECT_EQ(cells(after, 0, 0, 80), std::string(80, ' '));
+    return after;
+  }
+
   // The raw 85-byte record of address code CODE, or "" when it is not in ZZ-ADR.
   std::string address(const std::string& code) {
     VALSET_ADR();
