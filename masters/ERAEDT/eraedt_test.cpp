@@ -48,8 +48,15 @@ std::string nen(const std::string& code, const std::string& alpha, const std::st
 }
 
 TEST_F(EraedtTest, StartUpScreenThenTheKindPrompt) {
-  RunResult r = run("{Dump:start.txt}" + kEnd);
+  RunResult r = run("{Dump:start.txt}{Snap:start.png}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
+  // The frame and the lines under the inputs.
+  Picture png = read_png(path("start.png"));
+  struct { int x1, x2, y; } lines[] = {
+      {0, 80, 0},   {0, 80, 28},  {27, 28, 5},  {33, 35, 7},  {33, 35, 9},  {33, 37, 11},
+      {33, 35, 13}, {39, 41, 13}, {45, 47, 13}, {33, 35, 15}, {39, 41, 15}, {45, 47, 15},
+      {33, 37, 17}, {33, 37, 19}};
+  for (const auto& l : lines) expect_hline(png, l.x1, l.x2, l.y);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
   struct Cell { int col, row; std::string text; } expected[] = {

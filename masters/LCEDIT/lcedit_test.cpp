@@ -31,8 +31,13 @@ std::string shown(const std::string& name, size_t width) {
 }
 
 TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
-  RunResult r = run("{Dump:start.txt}" + kEnd);
+  RunResult r = run("{Dump:start.txt}{Snap:start.png}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
+  // The frame and the lines under the inputs.
+  Picture png = read_png(path("start.png"));
+  struct { int x1, x2, y; } lines[] = {{0, 80, 0},   {0, 80, 28},  {27, 28, 5}, {27, 29, 7},
+                                       {32, 35, 7},  {27, 35, 9},  {27, 47, 11}};
+  for (const auto& l : lines) expect_hline(png, l.x1, l.x2, l.y);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
   struct Cell { int col, row; std::string text; } expected[] = {

@@ -1,8 +1,10 @@
 // End-to-end test kit of the programs: a data directory holding the demo data (real
 // record files), a run of a real program under the headless console with a key script,
-// reading back screen cells (as CP932 columns) and records of the master files.
+// reading back screen cells (as CP932 columns), snapshot pixels and records of the master
+// files.
 #pragma once
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,6 +39,43 @@ inline std::string ank(const std::string& utf8, size_t width) {
 }
 inline std::string knj(const std::string& utf8, size_t width) {
   return demo::double_byte_field(utf8, width);
+}
+
+// A snapshot read back: W x H pixels as 0xRRGGBB (w 0 when the file cannot be read).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+inline Picture read_png(const std::string& path) {
+  Picture p;
+  cairo_surface_t* img = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+    p.w = cairo_image_surface_get_width(img);
+    p.h = cairo_image_surface_get_height(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x)
+        p.px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+  }
+  cairo_surface_destroy(img);
+  return p;
+}
+
+// Checks the horizontal line from cell corner (X1,Y) to (X2,Y) of an 80 x 28 screen in
+// picture P: on its pixel row the drawing colour COLOR runs exactly from the first point's
+// pixel to the last one's (a corner is the pixel left of and above the cell's own),
+// with 3 pixels clear of it on either side.
+inline void expect_hline(const Picture& p, int x1, int x2, int y, uint32_t color = 0xFFFFFF) {
+  ASSERT_GT(p.w, 0);
+  const int cw = p.w / 80, ch = p.h / 28;
+  const int py = std::max(y * ch - 1, 0), first = std::max(x1 * cw - 1, 0), last = x2 * cw - 1;
+  for (int x = std::max(first - 3, 0); x <= std::min(last + 3, p.w - 1); ++x) {
+    const bool on = x >= first && x <= last;
+    EXPECT_EQ(p.at(x, py) == color, on) << "line (" << x1 << "," << y << ")-(" << x2 << "," << y
+                                        << ") at pixel " << x;
+  }
 }
 
 // The fixture: a fresh demo data directory per test, the program EXE run on it.
