@@ -42,11 +42,7 @@ void PAGE1_DRAW() {
   mc::screen_clear_graphics();
   for (int row = 14; row <= 24; ++row) blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  line(27, 5, 28, 5);    // kind
-  line(27, 7, 33, 7);    // partner code
-  line(27, 9, 47, 9);    // kana
-  line(27, 11, 67, 11);  // name
-  line(27, 13, 47, 13);  // short name
+  UPPER_LINES_DRAW();
   line(27, 15, 35, 15);  // postal code
   line(27, 17, 29, 17);  // prefecture code
   line(32, 17, 35, 17);  // municipality number
@@ -60,6 +56,14 @@ void PAGE1_DRAW() {
   put_u8(10, 18, " 〃 ・番地等  :");
   put_u8(10, 20, "＜電話番号＞  :");
   put_u8(10, 22, "ＦＡＸ番号・  :");
+}
+
+void UPPER_LINES_DRAW() {
+  line(27, 5, 28, 5);    // kind
+  line(27, 7, 33, 7);    // partner code
+  line(27, 9, 47, 9);    // kana
+  line(27, 11, 67, 11);  // name
+  line(27, 13, 47, 13);  // short name
 }
 
 void VALUE_CLEAR() {
