@@ -1,12 +1,9 @@
 // The selection criteria: values, screen, entry loop and record filter.
 #include "masters/common/criteria.h"
 
-#include <cstring>
-
 #include "masters/common/frame.h"
 #include "masters/common/kbn_table.h"
 #include "masters/common/screen.h"
-#include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
 
 std::array<std::string, 7> RANGE_FROM, RANGE_TO;
@@ -68,19 +65,11 @@ const KbnGroup& group(int g) {
 
 constexpr int kFromCol = 19, kToCol = 45;
 
-// Unsigned byte order of two strings (equal widths in every use here): A <= B.
-bool bytes_le(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  int c = std::memcmp(a.data(), b.data(), n);
-  return c < 0 || (c == 0 && a.size() <= b.size());
-}
-
-// LO <= V <= HI.
+// LO <= V <= HI. std::string orders its bytes as unsigned char, the record manager's
+// order of string keys; the values compared here always have equal widths.
 bool within(const std::string& v, const std::string& lo, const std::string& hi) {
-  return bytes_le(lo, v) && bytes_le(v, hi);
+  return lo <= v && v <= hi;
 }
-
-void put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
 
 // A place of the entry loop.
 struct Place {
@@ -168,7 +157,7 @@ Place slot_to_field(int g, int s) {
     case KC_ESC: ESC_FLAG = 1; return {Place::kCheck};
     case KC_DOWN:
     case KC_ENTER:
-      if (!bytes_le((*k.from)[s], (*k.to)[s])) return {Place::kSlotFrom, g, s};
+      if ((*k.to)[s] < (*k.from)[s]) return {Place::kSlotFrom, g, s};
       if (s < 10) return {Place::kSlotFrom, g, s + 1};
       return g < 3 ? Place{Place::kSlotFrom, g + 1, 1} : Place{Place::kCheck};
     default: return {Place::kSlotFrom, g, s};  // cursor-up, Home and any other key
@@ -189,7 +178,7 @@ bool final_check(Place& resume) {
   for (int g = 1; g <= 3; ++g) {
     const KbnGroup& k = group(g);
     for (int s = 1; s <= 10; ++s) {
-      if (!bytes_le((*k.from)[s], (*k.to)[s])) {
+      if ((*k.to)[s] < (*k.from)[s]) {
         resume = {Place::kSlotFrom, g, 1};
         return false;
       }
@@ -222,18 +211,18 @@ void criteria_draw(bool blank_rows) {
     }
   }
   if (blank_rows)
-    for (int row = 6; row <= 29; ++row) screen_put(0, row, std::string(79, ' '));
-  put_u8(2, 6, "取引先名ＣＤ  :                        ～");
-  put_u8(2, 8, "＜カナ索引＞  :                        ～");
-  put_u8(2, 10, "住所名称ＣＤ  :                        ～");
-  put_u8(2, 12, "郵便番号<〒>  :                        ～");
-  put_u8(2, 14, "電話番号<℡>  :                        ～");
-  put_u8(2, 16, "ＦＡＸ番号・  :                        ～");
+    for (int row = 6; row <= 29; ++row) screen_blanks(0, row, 79);
+  screen_put_u8(2, 6, "取引先名ＣＤ  :                        ～");
+  screen_put_u8(2, 8, "＜カナ索引＞  :                        ～");
+  screen_put_u8(2, 10, "住所名称ＣＤ  :                        ～");
+  screen_put_u8(2, 12, "郵便番号<〒>  :                        ～");
+  screen_put_u8(2, 14, "電話番号<℡>  :                        ～");
+  screen_put_u8(2, 16, "ＦＡＸ番号・  :                        ～");
   for (int s = 1; s <= 10; ++s) {
     for (int g = 1; g <= 3; ++g) screen_put_name(group(g).name_col, 17 + s, (*group(g).names)[s]);
     for (int g = 1; g <= 3; ++g) {
-      put_u8(group(g).name_col + 14, 17 + s, ":");
-      put_u8(group(g).name_col + 19, 17 + s, "～");
+      screen_put_u8(group(g).name_col + 14, 17 + s, ":");
+      screen_put_u8(group(g).name_col + 19, 17 + s, "～");
     }
   }
 }
@@ -315,7 +304,7 @@ void TO_GET() { RANGE_TO[CUR_ITEM] = edited(); }
 void RANGE_CHK() {
   RANGE_OK = 1;
   ERR_ITEM = CUR_ITEM;
-  if (!mc::bytes_le(RANGE_FROM[CUR_ITEM], RANGE_TO[CUR_ITEM])) RANGE_OK = 0;
+  if (RANGE_TO[CUR_ITEM] < RANGE_FROM[CUR_ITEM]) RANGE_OK = 0;
 }
 
 void SELECT_CHK() {
