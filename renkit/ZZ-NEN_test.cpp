@@ -3,37 +3,29 @@
 // file.
 #include "renkit/ZZ-NEN.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/RECMGR.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using console::testkit::text_at;
 
 class NenModule : public ::testing::Test {
  protected:
   void SetUp() override {
     console::testkit::start(80, 25);
-    char tmpl[] = "/tmp/renkit_nen.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     DRVDAT = dir_ + "/";
     VALSET_NEN();
   }
-  void TearDown() override {
-    CLOSE_NEN();
-    fs::remove_all(dir_);
-  }
-  std::string dir_;
+  void TearDown() override { CLOSE_NEN(); }
+  testsupport::TempDir tmp_{"renkit_nen."};
+  const std::string dir_ = tmp_.path();
 };
 
 const std::string kShowa = "04S " + rt::cp932("昭和") + "640107" + "011231" + "1926" + "1989";

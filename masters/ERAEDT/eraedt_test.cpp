@@ -10,11 +10,11 @@
 namespace eraedt_test {
 namespace {
 
-using namespace program_test;
+using namespace mctest;
 
 class EraedtTest : public ProgramTest {
  protected:
-  EraedtTest() : ProgramTest(ERAEDT_EXE) {}
+  EraedtTest() : ProgramTest(ERAEDT_EXE, "eraedt_test_") {}
 
   // The raw 85-byte record of era CODE, or "" when it is not in ZZ-NEN.
   std::string era(const std::string& code) {

@@ -10,11 +10,11 @@
 namespace lcedit_test {
 namespace {
 
-using namespace program_test;
+using namespace mctest;
 
 class LceditTest : public ProgramTest {
  protected:
-  LceditTest() : ProgramTest(LCEDIT_EXE) {}
+  LceditTest() : ProgramTest(LCEDIT_EXE, "lcedit_test_") {}
 };
 
 // The key script that ends LCEDIT from its kind prompt.

@@ -1,13 +1,14 @@
-// End-to-end test kit of the programs: a data directory holding the demo data (real
-// record files), a run of a real program under the headless console with a key script,
-// reading back screen cells (as CP932 columns), snapshot pixels and records of the master
-// files.
+// End-to-end test kit of the master data programs: a data directory holding the demo data
+// (real record files), a run of the real program under the headless console with a key
+// script, and reading back screen cells (as CP932 columns), snapshot pixels and the
+// records of the master files. A program's tests derive their fixture from ProgramTest
+// with the program's executable.
 #pragma once
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,10 +18,12 @@
 
 #include "masters/common/demo/demo_writer.h"
 #include "platform/console/testkit.h"
+#include "platform/recmgr/recmgr.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
 
-namespace program_test {
+namespace mctest {
 
 namespace fs = std::filesystem;
 using console::testkit::RunResult;
@@ -78,20 +81,15 @@ inline void expect_hline(const Picture& p, int x1, int x2, int y, uint32_t color
   }
 }
 
-// The fixture: a fresh demo data directory per test, the program EXE run on it.
 class ProgramTest : public ::testing::Test {
  protected:
-  explicit ProgramTest(std::string exe) : exe_(std::move(exe)) {}
+  // EXE: the program's executable; PREFIX names the temporary data directory.
+  ProgramTest(std::string exe, const char* prefix) : exe_(std::move(exe)), tmp_(prefix) {}
 
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() / ("program_test_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(++serial));
-    fs::remove_all(dir_);
     ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
     DRVDAT = rt::cp932((dir_ / "").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program on the data directory with KEYS; EXTRA adds environment settings;
   // ON_SYNC is called at each {Sync:NAME} item. A dump item {Dump:NAME} or snapshot item
@@ -156,6 +154,45 @@ class ProgramTest : public ::testing::Test {
     return cells(res.lines, col, row, len);
   }
 
+  // The raw 240-byte record of partner CODE, or "" when it is not in ZZ-TRH.
+  std::string partner(const std::string& code, int16_t keyno = 0, std::string key = "") {
+    VALSET_TRH();
+    EXPECT_EQ(OPEN_TRH(0), BST_OK);
+    int16_t s = GET_TRH(key.empty() ? code : key, BTR_GET_EQUAL, keyno);
+    std::string rec = s == BST_OK ? TRH_REC : "";
+    CLOSE_TRH();
+    return rec;
+  }
+
+  // Changes partner CODE in the file as another process would: TEL gets NEW_TEL.
+  void change_partner(const std::string& code, const std::string& new_tel) {
+    VALSET_TRH();
+    ASSERT_EQ(OPEN_TRH(0), BST_OK);
+    ASSERT_EQ(GET_TRH(code, BTR_GET_EQUAL, TRH_KEY0), BST_OK);
+    REC_TRH();
+    TRH_TEL = new_tel;
+    SET_TRH();
+    EXPECT_EQ(UPD_TRH(code, BTR_UPDATE, TRH_KEY0), BST_OK);
+    CLOSE_TRH();
+  }
+  void delete_partner(const std::string& code) {
+    VALSET_TRH();
+    ASSERT_EQ(OPEN_TRH(0), BST_OK);
+    ASSERT_EQ(GET_TRH(code, BTR_GET_EQUAL, TRH_KEY0), BST_OK);
+    EXPECT_EQ(DEL_TRH(code, BTR_DELETE, TRH_KEY0), BST_OK);
+    CLOSE_TRH();
+  }
+  void add_partner(const std::string& code) {
+    VALSET_TRH();
+    ASSERT_EQ(OPEN_TRH(0), BST_OK);
+    TRH_CD = code;
+    CLR_TRH();
+    TRH_ADRCD = "00000";
+    SET_TRH();
+    EXPECT_EQ(ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0), BST_OK);
+    CLOSE_TRH();
+  }
+
   // A write refused because another process got there first: KEYS lead the program to
   // a write's confirmation, OTHER changes the file meanwhile, Enter confirms. Checks the
   // refusal (MESSAGE on the message line, HINT from column 40, blanks for none, no beep)
@@ -199,8 +236,15 @@ class ProgramTest : public ::testing::Test {
     CLOSE_ADR();
   }
 
+  // Writes the category table with BYTES (or removes it with remove_table()).
+  void write_table(const std::string& bytes) {
+    std::ofstream(dir_ / "TRHKBN.TBL", std::ios::binary | std::ios::trunc) << bytes;
+  }
+  void remove_table() { fs::remove(dir_ / "TRHKBN.TBL"); }
+
   std::string exe_;
-  fs::path dir_;
+  testsupport::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
 };
 
-}  // namespace program_test
+}  // namespace mctest

@@ -33,6 +33,8 @@ std::vector<Address> addresses();
 
 // The made-up partners.
 const std::vector<Partner>& partners();
+// More made-up partners (codes from 001001), for browsing, paging and lists.
+const std::vector<Partner>& listed_partners();
 
 // The five modern eras, 明治 to 令和 (the last one open: to its year 99).
 const std::vector<Era>& eras();

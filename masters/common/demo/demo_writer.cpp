@@ -43,7 +43,9 @@ std::string write_partners() {
   VALSET_TRH();
   if (int16_t s = OPEN_TRH(0)) return status_text("open ZZ-TRH", s);
   std::string result;
-  for (const Partner& p : partners()) {
+  std::vector<Partner> all = partners();
+  all.insert(all.end(), listed_partners().begin(), listed_partners().end());
+  for (const Partner& p : all) {
     CLR_TRH();
     TRH_CD = p.code;
     TRH_KANA = rt::cp932(p.kana);
