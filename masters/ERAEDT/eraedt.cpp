@@ -42,12 +42,7 @@ mc::ProgramValues values() {
            "  データ  ファイル    オープン中  ！！  "};
   v.trap = mc::TrapForm::kCloseFiles;
   v.file_close = CLOSE_NEN;
-  v.title_set = [] {
-    KBN_ADD = 1;
-    KBN_CHG = 2;
-    KBN_DEL = 3;
-    KBN_END = 9;
-  };
+  v.title_set = mc::MNT_KBN_SET;
   return v;
 }
 
@@ -208,20 +203,7 @@ mc::MntProgram cycle() {
     VALUE_SHOW();
   };
   p.data_input = DATA_INPUT;
-  p.add = [] {
-    SET_NEN();
-    WRITE_KEY = std::string(2, ' ');  // the key comes from the record buffer
-    return ADD_NEN(WRITE_KEY, BTR_INSERT, NEN_KEY0);
-  };
-  p.update = [] {
-    SET_NEN();
-    WRITE_KEY = NEN_CD;
-    return UPD_NEN(WRITE_KEY, BTR_UPDATE, NEN_KEY0);
-  };
-  p.remove = [] {
-    WRITE_KEY = NEN_CD;
-    return DEL_NEN(WRITE_KEY, BTR_DELETE, NEN_KEY0);
-  };
+  mc::mnt_writes(p, {SET_NEN, ADD_NEN, UPD_NEN, DEL_NEN, &NEN_CD, NEN_LAYOUT[0].width});
   p.clear_after_write = VALUE_CLEAR;
   p.clear_before_end = VALUE_CLEAR;
   p.msgcls_after_kind = true;

@@ -59,7 +59,7 @@ TEST_F(EraedtTest, StartUpScreenThenTheKindPrompt) {
   for (const auto& l : lines) expect_hline(png, l.x1, l.x2, l.y);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  struct Cell { int col, row; std::string text; } expected[] = {
+  expect_cells(s, {
       {70, 1, "<Ver1.4>"},
       {2, 2, "■保守■"},
       {18, 2, "＊＊＊＊＊　年号名称マスター保守　＊＊＊＊＊"},
@@ -77,11 +77,7 @@ TEST_F(EraedtTest, StartUpScreenThenTheKindPrompt) {
       {56, 26, "Yes : Enter"},
       {0, 0, std::string(40, ' ')},
       {10, 26, std::string(40, ' ')},
-  };
-  for (const auto& c : expected) {
-    int len = static_cast<int>(rt::cp932(c.text).size());
-    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
-  }
+  });
 }
 
 TEST_F(EraedtTest, FailedOpenTakesTheAbnormalEnd) {

@@ -54,12 +54,7 @@ mc::ProgramValues values() {
            "  データ  ファイル    オープン中  ！！  "};
   v.trap = mc::TrapForm::kCloseFiles;
   v.file_close = CLOSE_ADR;
-  v.title_set = [] {
-    KBN_ADD = 1;
-    KBN_CHG = 2;
-    KBN_DEL = 3;
-    KBN_END = 9;
-  };
+  v.title_set = mc::MNT_KBN_SET;
   return v;
 }
 
@@ -171,20 +166,7 @@ mc::MntProgram cycle() {
   p.lookup = lookup;
   p.show_found = show_found;
   p.data_input = DATA_INPUT;
-  p.add = [] {
-    SET_ADR();
-    WRITE_KEY = std::string(5, ' ');  // the key comes from the record buffer
-    return ADD_ADR(WRITE_KEY, BTR_INSERT, ADR_KEY0);
-  };
-  p.update = [] {
-    SET_ADR();
-    WRITE_KEY = ADR_CD;
-    return UPD_ADR(WRITE_KEY, BTR_UPDATE, ADR_KEY0);
-  };
-  p.remove = [] {
-    WRITE_KEY = ADR_CD;
-    return DEL_ADR(WRITE_KEY, BTR_DELETE, ADR_KEY0);
-  };
+  mc::mnt_writes(p, {SET_ADR, ADD_ADR, UPD_ADR, DEL_ADR, &ADR_CD, ADR_LAYOUT[0].width});
   p.clear_after_write = VALUE_CLEAR;
   p.clear_before_end = VALUE_CLEAR;
   return p;

@@ -40,7 +40,7 @@ TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
   for (const auto& l : lines) expect_hline(png, l.x1, l.x2, l.y);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  struct Cell { int col, row; std::string text; } expected[] = {
+  expect_cells(s, {
       {70, 1, "<Ver1.4>"},
       {2, 2, "■保守■"},
       {18, 2, "＊＊＊＊＊　住所名称マスター保守　＊＊＊＊＊"},
@@ -54,11 +54,7 @@ TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
       {56, 26, "Yes : Enter"},
       {0, 0, "                                        "},
       {10, 26, "                                        "},
-  };
-  for (const auto& c : expected) {
-    int len = static_cast<int>(rt::cp932(c.text).size());
-    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
-  }
+  });
 }
 
 TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {

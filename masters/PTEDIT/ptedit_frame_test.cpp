@@ -15,7 +15,7 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   EXPECT_EQ(r.exit_status, 0);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  struct Cell { int col, row; const char* text; } expected[] = {
+  expect_cells(s, {
       {70, 1, "<Ver1.4>"},
       {2, 2, "■保守■"},
       {18, 2, "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊"},
@@ -36,11 +36,7 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
       {56, 26, "Yes : Enter"},
       {0, 0, "                                        "},  // no message
       {10, 26, "                                        "},  // job line blank
-  };
-  for (const auto& c : expected) {
-    int len = static_cast<int>(rt::cp932(c.text).size());
-    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
-  }
+  });
   // Kind 9 asks the end question on the job line.
   EXPECT_EQ(cells(dump_rows("end.txt"), 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }

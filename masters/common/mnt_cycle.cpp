@@ -21,6 +21,35 @@ const std::string& hint_update() {
   return t;
 }
 
+namespace {
+// Every call of the cycle is on key 0, the code of the master (TRH_KEY0, ADR_KEY0, NEN_KEY0).
+constexpr int16_t kCodeKey = 0;
+}  // namespace
+
+void MNT_KBN_SET() {
+  KBN_ADD = 1;
+  KBN_CHG = 2;
+  KBN_DEL = 3;
+  KBN_END = 9;
+}
+
+void mnt_writes(MntProgram& p, const MntMaster& m) {
+  p.add = [m] {
+    m.set();
+    WRITE_KEY = std::string(m.key_len, ' ');
+    return m.add(WRITE_KEY, BTR_INSERT, kCodeKey);
+  };
+  p.update = [m] {
+    m.set();
+    WRITE_KEY = *m.key;
+    return m.update(WRITE_KEY, BTR_UPDATE, kCodeKey);
+  };
+  p.remove = [m] {
+    WRITE_KEY = *m.key;
+    return m.remove(WRITE_KEY, BTR_DELETE, kCodeKey);
+  };
+}
+
 int16_t field_edit(const MntField& f) {
   if (f.fep) FEP_ON();
   switch (f.editor) {
@@ -46,8 +75,6 @@ void mnt_draw_cells() {
 
 namespace {
 
-// Every call of the cycle is on key 0, the code of the master (TRH_KEY0, ADR_KEY0, NEN_KEY0).
-constexpr int16_t kCodeKey = 0;
 
 enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
 

@@ -154,6 +154,19 @@ class ProgramTest : public ::testing::Test {
     return cells(res.lines, col, row, len);
   }
 
+  // Checks each text (UTF-8) at its cell of ROWS, over as many cells as its CP932 bytes.
+  struct CellText {
+    int col, row;
+    std::string text;
+  };
+  static void expect_cells(const std::vector<std::string>& rows,
+                           const std::vector<CellText>& expected) {
+    for (const CellText& c : expected) {
+      int len = static_cast<int>(rt::cp932(c.text).size());
+      EXPECT_EQ(cells(rows, c.col, c.row, len), c.text) << c.col << "," << c.row;
+    }
+  }
+
   // The raw 240-byte record of partner CODE, or "" when it is not in ZZ-TRH.
   std::string partner(const std::string& code, int16_t keyno = 0, std::string key = "") {
     VALSET_TRH();
