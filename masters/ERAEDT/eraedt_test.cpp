@@ -16,25 +16,13 @@ class EraedtTest : public ProgramTest {
  protected:
   EraedtTest() : ProgramTest(ERAEDT_EXE, "eraedt_test_") {}
 
-  // The raw 85-byte record of era CODE, or "" when it is not in ZZ-NEN.
-  std::string era(const std::string& code) {
-    VALSET_NEN();
-    EXPECT_EQ(OPEN_NEN(0), 0);
-    std::string rec = GET_NEN(code, BTR_GET_EQUAL, NEN_KEY0) == BST_OK ? NEN_REC : "";
-    CLOSE_NEN();
-    return rec;
-  }
-
-  // Changes ZZ-NEN as another process would: FN runs with the file open and the record of
-  // CODE read (missing: the record buffer as it is), and returns the write's status.
+  static constexpr Master kNen{VALSET_NEN, OPEN_NEN, CLOSE_NEN, CLR_NEN, REC_NEN, GET_NEN,
+                               &NEN_REC,   &NEN_CD};
+  // The raw record of era CODE, or "" when it is not in ZZ-NEN.
+  std::string era(const std::string& code) { return record(kNen, code); }
+  // Changes ZZ-NEN as another process would (see change_record).
   void change_era(const std::string& code, const std::function<int16_t()>& fn) {
-    VALSET_NEN();
-    ASSERT_EQ(OPEN_NEN(0), 0);
-    NEN_CD = code;
-    CLR_NEN();
-    if (GET_NEN(code, BTR_GET_EQUAL, NEN_KEY0) == BST_OK) REC_NEN();
-    EXPECT_EQ(fn(), BST_OK) << code;
-    CLOSE_NEN();
+    change_record(kNen, code, fn);
   }
 };
 

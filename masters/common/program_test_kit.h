@@ -227,26 +227,45 @@ class ProgramTest : public ::testing::Test {
     return after;
   }
 
-  // The raw 85-byte record of address code CODE, or "" when it is not in ZZ-ADR.
-  std::string address(const std::string& code) {
-    VALSET_ADR();
-    EXPECT_EQ(OPEN_ADR(0), 0);
-    std::string rec = GET_ADR(code, 5, 0) == 0 ? ADR_REC : "";
-    CLOSE_ADR();
+  // A master's record routines, for the tests' own reads and writes of its file.
+  struct Master {
+    void (*valset)();
+    int16_t (*open)(int16_t);
+    void (*close)();
+    void (*clr)();
+    void (*rec)();
+    int16_t (*get)(const std::string&, int16_t, int16_t);
+    std::string* buffer;  // the record buffer
+    std::string* code;    // the key-0 variable
+  };
+  static constexpr Master kAdr{VALSET_ADR, OPEN_ADR, CLOSE_ADR, CLR_ADR, REC_ADR, GET_ADR,
+                               &ADR_REC,   &ADR_CD};
+
+  // The raw record of key CODE in master M, or "" when it is not there.
+  std::string record(const Master& m, const std::string& code) {
+    m.valset();
+    EXPECT_EQ(m.open(0), BST_OK);
+    std::string rec = m.get(code, BTR_GET_EQUAL, 0) == BST_OK ? *m.buffer : "";
+    m.close();
     return rec;
   }
+  std::string address(const std::string& code) { return record(kAdr, code); }
 
-  // Changes ZZ-ADR as another process would: FN runs with the file open and the record
-  // of CODE read into the field variables (missing: ADR_CD = CODE, the names cleared), and
-  // returns the write's status.
+  // Changes master M as another process would: FN runs with the file open and the record
+  // of CODE read into the field variables (missing: the code set, the rest cleared), and
+  // returns the write's status, which must be BST_OK.
+  void change_record(const Master& m, const std::string& code,
+                     const std::function<int16_t()>& fn) {
+    m.valset();
+    ASSERT_EQ(m.open(0), BST_OK);
+    *m.code = code;
+    m.clr();
+    if (m.get(code, BTR_GET_EQUAL, 0) == BST_OK) m.rec();
+    EXPECT_EQ(fn(), BST_OK) << code;
+    m.close();
+  }
   void change_address(const std::string& code, const std::function<int16_t()>& fn) {
-    VALSET_ADR();
-    ASSERT_EQ(OPEN_ADR(0), 0);
-    ADR_CD = code;
-    CLR_ADR();
-    if (GET_ADR(code, 5, 0) == 0) REC_ADR();
-    EXPECT_EQ(fn(), 0) << code;
-    CLOSE_ADR();
+    change_record(kAdr, code, fn);
   }
 
   // Writes the category table with BYTES (or removes it with remove_table()).
