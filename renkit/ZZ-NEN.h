@@ -13,11 +13,11 @@
 #include "renkit/RECLAYOUT.h"
 
 // Module state.
-extern std::string NEN_FILE_NAME;   // DRVDAT + "ZZ-NEN"
-extern uint32_t NEN_DATA_LEN;       // 85, passed by reference on every call
-extern int16_t NEN_OPEN_FLAG;       // 1 while the file is open, else 0
-extern std::string NEN_POS_BLOCK;   // 128 bytes; written only by the record manager once open
-extern std::string NEN_REC;         // the record buffer, 85 bytes; keeps the last record read
+extern std::string NEN_FILE_NAME;  // DRVDAT + "ZZ-NEN"
+extern uint32_t NEN_DATA_LEN;      // 85, passed by reference on every call
+extern int16_t NEN_OPEN_FLAG;      // 1 while the file is open, else 0
+extern std::string NEN_POS_BLOCK;  // 128 bytes; written only by the record manager once open
+extern std::string NEN_REC;        // the record buffer, 85 bytes; keeps the last record read
 
 // Field variables (CP932 text, left-justified and blank padded).
 extern std::string NEN_CD, NEN_ALPHA, NEN_KANJI, NEN_FROM, NEN_TO, NEN_FROM_Y, NEN_TO_Y;
