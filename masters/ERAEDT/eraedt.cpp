@@ -10,7 +10,6 @@
 #include "masters/common/frame.h"
 #include "masters/common/mnt_cycle.h"
 #include "masters/common/screen.h"
-#include "platform/runtime/cp932.h"
 #include "renkit/ZZ-NEN.h"
 #include "renkit/renkit.h"
 
@@ -54,7 +53,8 @@ void VALUE_INIT() {
 
 void SCREEN_DRAW() {
   auto line = [](float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); };
-  auto put = [](int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); };
+  auto put = mc::screen_put_u8;
+  mc::screen_clear_all();
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   mc::header_draw();
   mc::mnt_draw_cells();
@@ -91,7 +91,7 @@ const ValueCell kValueCells[] = {
 };
 
 void VALUE_CLEAR() {
-  for (const ValueCell& c : kValueCells) screen_put(c.col, c.row, std::string(c.width, ' '));
+  for (const ValueCell& c : kValueCells) mc::screen_blanks(c.col, c.row, c.width);
 }
 
 void VALUE_SHOW() {

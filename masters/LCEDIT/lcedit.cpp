@@ -7,7 +7,6 @@
 #include "masters/common/frame.h"
 #include "masters/common/mnt_cycle.h"
 #include "masters/common/screen.h"
-#include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
 
 // The prefecture name of the current municipality transaction, as its prefecture record
@@ -68,12 +67,13 @@ void VALUE_INIT() {
 
 void SCREEN_DRAW() {
   auto line = [](float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); };
+  mc::screen_clear_all();
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   mc::header_draw();
   mc::mnt_draw_cells();
-  screen_put(10, 6, rt::cp932("住所名称ＣＤ  :     -    "));
-  screen_put(10, 8, rt::cp932("都道府県名称  :"));
-  screen_put(10, 10, rt::cp932("市区町村名称  :"));
+  mc::screen_put_u8(10, 6, "住所名称ＣＤ  :     -    ");
+  mc::screen_put_u8(10, 8, "都道府県名称  :");
+  mc::screen_put_u8(10, 10, "市区町村名称  :");
   line(27, 5, 28, 5);    // kind
   line(27, 7, 29, 7);    // prefecture code
   line(32, 7, 35, 7);    // municipality number
@@ -82,8 +82,8 @@ void SCREEN_DRAW() {
 }
 
 void VALUE_CLEAR() {
-  screen_put(27, 8, std::string(8, ' '));
-  screen_put(27, 10, std::string(20, ' '));
+  mc::screen_blanks(27, 8, 8);
+  mc::screen_blanks(27, 10, 20);
 }
 
 void VALUE_SHOW() {
