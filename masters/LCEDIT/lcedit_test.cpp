@@ -6,6 +6,7 @@
 #include <map>
 
 #include "masters/common/program_test_kit.h"
+#include "platform/recmgr/create_spec.h"
 
 namespace lcedit_test {
 namespace {
@@ -64,6 +65,32 @@ TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
   auto s = dump_rows("abort.txt");
   EXPECT_EQ(cells(s, 0, 0, 40), "  ZZ-ADR  OPEN   ERROR  !!       STAT = ");
   EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+}
+
+// A look-up answered with a status other than found or not found ends the program:
+// the status and the look-up's call-site number (1 for a prefecture transaction, 2 for the
+// prefecture record of a municipality transaction), then the abnormal end. Here ZZ-ADR
+// holds longer records than the program reads.
+TEST_F(LceditTest, UnexpectedLookUpStatusTakesTheAbnormalEnd) {
+  struct Case {
+    const char* city;
+    const char* site;
+  } cases[] = {{"000", "1"}, {"101", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.city);
+    fs::remove(dir_ / "ZZ-ADR");
+    ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR",
+                            recmgr::create_buffer({90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}})),
+              BST_OK);
+    RunResult r = run(std::string("2{Enter}13{Enter}") + c.city + "{Enter}{Dump:recm.txt}x"
+                      "{Dump:abort.txt}{Enter}");
+    EXPECT_EQ(r.exit_status, 1) << r.screen;
+    EXPECT_EQ(cells(dump_rows("recm.txt"), 0, 0, 71),
+              "  エラーを、検出しました　！！           STAT = 107   RECM = " + std::string(c.site) +
+                  "   LCEDIT");
+    EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    EXPECT_EQ(r.beeps, 1);
+  }
 }
 
 // A prefecture and its municipalities through every kind: each municipality written
