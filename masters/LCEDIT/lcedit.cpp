@@ -112,7 +112,8 @@ mc::MntLookup lookup() {
   if (FILE_STAT != BST_OK) {
     r.status = FILE_STAT;
     r.site = kSiteOwnPrefecture;
-    r.refuse = FILE_STAT == BST_KEY_NOT_FOUND;  // no municipality without its prefecture, whatever the kind
+    // No municipality without its prefecture, whatever the kind.
+    r.refuse = FILE_STAT == BST_KEY_NOT_FOUND;
     r.missing_msg = kPrefMsgMissing;
     return r;
   }

@@ -79,9 +79,8 @@ TEST_F(LceditTest, UnexpectedLookUpStatusTakesTheAbnormalEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.city);
     fs::remove(dir_ / "ZZ-ADR");
-    ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR",
-                            recmgr::create_buffer({90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}})),
-              BST_OK);
+    const recmgr::FileSpec longer{90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}};
+    ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR", recmgr::create_buffer(longer)), BST_OK);
     RunResult r = run(std::string("2{Enter}13{Enter}") + c.city + "{Enter}{Dump:recm.txt}x"
                       "{Dump:abort.txt}{Enter}");
     EXPECT_EQ(r.exit_status, 1) << r.screen;
