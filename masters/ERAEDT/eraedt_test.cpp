@@ -222,6 +222,23 @@ TEST_F(EraedtTest, CursorUpFollowsTheFieldChain) {
   EXPECT_EQ(r.beeps, 0);
 }
 
+// An era written elsewhere with a double-byte character in its Latin name: the editor
+// refuses it with its message and the cursor goes back to the era code instead of holding
+// the operator in the field for good; nothing is written.
+TEST_F(EraedtTest, NameItsEditorCannotTakeIsLeftBackwards) {
+  change_era("03", [] {
+    NEN_ALPHA = rt::cp932("昭");
+    SET_NEN();
+    return UPD_NEN("03", BTR_UPDATE, NEN_KEY0);
+  });
+  std::string before = era("03");
+  RunResult r = run("2{Enter}03{Enter}{Dump:refused.txt}x{Dump:back.txt}{Up}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("refused.txt"), 0, 0, 18), "  引数エラー！！  ");
+  EXPECT_EQ(cells(dump_rows("back.txt"), 0, 0, 40), std::string(40, ' '));
+  EXPECT_EQ(era("03"), before);
+}
+
 // The three writes refused because another process changed ZZ-NEN while the confirmation
 // waited: the message (and hint), any key, the input dropped, the file as the other
 // process left it.
