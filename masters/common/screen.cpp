@@ -13,6 +13,8 @@ void screen_put(int col, int row, const std::string& text) {
   console::print(std::string_view(text).substr(0, rt::whole_chars_prefix(text, room)));
 }
 
+void screen_put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
+
 void screen_put_name(int col, int row, const std::string& text) {
   std::string shown = text;
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -25,6 +27,8 @@ void screen_put_name(int col, int row, const std::string& text) {
   }
   screen_put(col, row, shown);
 }
+
+void screen_clear() { console::cls(); }
 
 void screen_clear_graphics() { console::clear_graphics(); }
 

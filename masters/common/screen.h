@@ -12,9 +12,15 @@ namespace mc {
 // Text that would pass the last column is cut there (never half a character).
 void screen_put(int col, int row, const std::string& text);
 
+// screen_put of a text written in UTF-8 in the source (turned into CP932).
+void screen_put_u8(int col, int row, const char* utf8);
+
 // As screen_put, with control bytes (0x00-0x1F, 0x7F) shown as blanks: for text read
 // from files, such as the category names.
 void screen_put_name(int col, int row, const std::string& text);
+
+// Clears the whole screen, text and drawn graphics; the cursor goes home.
+void screen_clear();
 
 // Clears the drawn lines and boxes; the text stays.
 void screen_clear_graphics();
