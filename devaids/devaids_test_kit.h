@@ -112,6 +112,9 @@ inline std::vector<Word> pdf_words(const std::string& pdf) {
 // The printable area's corner on the PDF page, in points (4 mm in from each edge).
 inline constexpr double kMarginPt = 4 * 72 / 25.4;
 
+// Expects the cells from (COL, ROW) of ROWS to read TEXT (UTF-8).
+#define EXPECT_CELLS(rows, col, row, text) EXPECT_EQ(cells_like(rows, col, row, text), text)
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -165,6 +168,11 @@ class ProgramRun : public ::testing::Test {
   }
   static std::string cells(const tk::RunResult& res, int col, int row, int len) {
     return cells(res.lines, col, row, len);
+  }
+  // The cells from (COL, ROW) as wide as LIKE (UTF-8) is in CP932 bytes.
+  static std::string cells_like(const std::vector<std::string>& rows, int col, int row,
+                                const std::string& like) {
+    return cells(rows, col, row, static_cast<int>(rt::cp932(like).size()));
   }
 
   fs::path dir_;
