@@ -92,9 +92,7 @@ void GRID_DRAW() {
 enum class Step { kKind, kPaper, kOrient, kSize, kConfirm, kPrint, kEnd };
 
 Step kind_input() {
-  RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
-  MSGCLS();
-  if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) return Step::kKind;
+  KBN_INPUT();
   if (PROC_KBN == KBN_EXEC) return Step::kPaper;
   if (PROC_KBN == KBN_END) return Step::kEnd;
   return Step::kKind;

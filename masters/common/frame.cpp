@@ -231,6 +231,13 @@ void FILE_CLOSE() {
   mc::PRG_EXIT(1);
 }
 
+void KBN_INPUT() {
+  do {
+    RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+    MSGCLS();
+  } while (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN);
+}
+
 void PRG_END() {
   for (;;) {
     RET_KEY = SURE_END_PRG();

@@ -92,6 +92,10 @@ void test_fault_point();
 // The abnormal end: beep, FILE_CLOSE (by form), SURE_ABT_PRG, exit 1.
 [[noreturn]] void PRG_ABORT();
 
+// The processing-kind prompt: RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9), then
+// MSGCLS; asked again until it ends with Enter or cursor-down.
+void KBN_INPUT();
+
 // The end question: Enter closes the files and ends (exit 0); returns after cursor-up;
 // ESC asks again.
 void PRG_END();
