@@ -119,6 +119,7 @@ TEST_F(FmgridRun, RealPdfsForEachPaper) {
     std::string info = sh("pdfinfo '" + f + "'");
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     sizes += info.substr(info.find("Page size:"), 40) + "\n";
+    EXPECT_TRUE(pdf_words(f).empty()) << "the sheet carries no text";
   }
   EXPECT_NE(sizes.find("841.89 x 1190.55"), std::string::npos) << sizes;  // A3 portrait
   EXPECT_NE(sizes.find("728.504 x 515.906"), std::string::npos) << sizes;  // B5 landscape

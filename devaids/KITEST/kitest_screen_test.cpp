@@ -250,4 +250,54 @@ TEST_F(KitestRun, SettingsScreenRebuildsTheWindowForTheMenu) {
   EXPECT_NE(dump_rows("menu2")[18].find("ＭＳ 明朝"), std::string::npos);
 }
 
+TEST_F(KitestRun, SamplePagesAsPdfs) {
+  // Menu 3 and 4: the start question's Enter, then the set-up panel's Enter.
+  auto r = run(std::string("3{Enter}{Enter}{Enter}{Dump:after3}4{Enter}{Enter}{Enter}") + kEnd);
+  EXPECT_EQ(r.exit_status, 0);
+  auto after = dump_rows("after3");
+  EXPECT_CELLS(after, 10, 4, "＜処理番号＞  :  0");
+  EXPECT_EQ(cells(after, 10, 28, 40), std::string(40, ' ')) << "the printing notice is gone";
+  auto files = pdfs();
+  ASSERT_EQ(files.size(), 2u);
+  struct Page {
+    const char* name;
+    const char* width_mm;
+    double full_row_pt, half_row_pt;  // the test rows: columns of 5 points
+  };
+  const Page portrait = {"Ａ４・縦", "202", 112 * 5, 113 * 5};
+  const Page landscape = {"Ａ４・横", "289", 162 * 5, 162 * 5};
+  int portraits = 0;
+  for (const std::string& file : files) {
+    std::string info = sh("pdfinfo '" + file + "'");
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    const bool is_portrait = info.find("595.276 x 841.89") != std::string::npos;
+    if (!is_portrait) EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;
+    portraits += is_portrait;
+    const Page& page = is_portrait ? portrait : landscape;
+    std::map<std::string, Word> first;  // each word's first place
+    std::vector<Word> words = pdf_words(file);
+    for (const Word& w : words) first.emplace(w.text, w);
+    auto at = [&](const std::string& word, double col, double line) {
+      ASSERT_TRUE(first.count(word)) << word;
+      EXPECT_NEAR(first[word].x0, kMarginPt + col * 5, 0.6) << word;
+      EXPECT_NEAR(first[word].y0, kMarginPt + line * 10, 0.6) << word;
+    };
+    at(page.name, 0, 0);
+    at(page.width_mm, 25, 0);  // after "幅 =" and the number's leading blank
+    at("G_PRN_W2", 0, 2);
+    at("100", 11, 2);
+    at("200", 41, 2);
+    at("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", 10, 12);
+    at("ABCDEFGHIJ", 10, 17);
+    double full = 0, half = 0;
+    for (const Word& w : words) {
+      if (w.text.rfind("ＩＩＩＩ", 0) == 0) full = w.x1 - w.x0;
+      if (w.text.rfind("IIII", 0) == 0) half = w.x1 - w.x0;
+    }
+    EXPECT_NEAR(full, page.full_row_pt, 0.6);
+    EXPECT_NEAR(half, page.half_row_pt, 0.6);
+  }
+  EXPECT_EQ(portraits, 1);
+}
+
 }  // namespace
