@@ -128,11 +128,11 @@ class ProgramRun : public ::testing::Test {
 
   // Runs EXE with KEYS; {Dump:NAME} and {Snap:NAME} items write NAME in the test's folder.
   tk::RunResult run(const std::string& exe, const std::string& keys,
-                    std::vector<std::string> args = {}) {
+                    std::vector<std::pair<std::string, std::string>> env = {}) {
     tk::RunSpec spec;
     spec.exe = exe;
-    spec.args = std::move(args);
     spec.env = {{"RENKIT_PRINT_DIR", (dir_ / "print").string()}};
+    for (auto& e : env) spec.env.push_back(e);
     spec.keys = keys;
     for (const char* item : {"{Dump:", "{Snap:"})
       for (size_t at = 0; (at = spec.keys.find(item, at)) != std::string::npos;) {

@@ -43,6 +43,14 @@ class Snapshot {
 
 const char* kEnd = "9{Enter}{Enter}";
 
+TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) {
+  auto r = ProgramRun::run(KITEST_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "6"}});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.beeps, 1);
+  EXPECT_NE(r.lines.at(0).find("ERR = 6"), std::string::npos) << r.lines.at(0);
+  EXPECT_NE(r.lines.at(0).find("  KITEST"), std::string::npos) << r.lines.at(0);
+}
+
 TEST_F(KitestRun, MenuNumberQuestionsAndEnd) {
   auto r = run(std::string("{Dump:menu}{Enter}{Down}7{Enter}8{Enter}{Esc}{Up}{Dump:stay}") +
                "3{Enter}{Esc}{Up}{Dump:up}9{Enter}{Up}{Dump:back}9{Enter}{Esc}{Enter}");
