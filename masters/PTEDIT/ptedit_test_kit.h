@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "masters/common/demo/demo_writer.h"
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
 
 namespace ptedit_test {
@@ -24,14 +24,9 @@ using console::testkit::RunSpec;
 class PteditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("ptedit_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
     ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
     DRVDAT = rt::cp932((dir_ / "").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs PTEDIT on the data directory with KEYS; EXTRA adds environment settings. A dump
   // item {Dump:NAME} of the script writes NAME in the data directory (see dump_rows).
@@ -133,7 +128,8 @@ class PteditTest : public ::testing::Test {
   }
   void remove_table() { fs::remove(dir_ / "TRHKBN.TBL"); }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"ptedit_test_"};
+  fs::path dir_ = tmp_.path();
 };
 
 // The key script that ends PTEDIT from its kind prompt: kind 9, Enter at the question.

@@ -29,7 +29,7 @@ std::string write_addresses() {
     ADR_CITY = double_byte_field(a.city, 20);
     SET_ADR();
     std::string key(5, ' ');
-    if (int16_t s = ADD_ADR(key, 2, 0)) {
+    if (int16_t s = ADD_ADR(key, BTR_INSERT, ADR_KEY0)) {
       result = status_text("insert into ZZ-ADR", s);
       break;
     }
@@ -59,7 +59,7 @@ std::string write_partners() {
       for (int i = 1; i <= 10; ++i) (*slots[g])[i] = std::string(1, groups[g][i - 1]);
     SET_TRH();
     std::string key(6, ' ');
-    if (int16_t s = ADD_TRH(key, 2, 0)) {
+    if (int16_t s = ADD_TRH(key, BTR_INSERT, TRH_KEY0)) {
       result = status_text("insert into ZZ-TRH", s);
       break;
     }
