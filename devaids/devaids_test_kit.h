@@ -6,8 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "platform/console/testkit.h"
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
 
 namespace devaids_test {
@@ -117,14 +116,7 @@ inline constexpr double kMarginPt = 4 * 72 / 25.4;
 
 class ProgramRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("devaids_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "print");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "print"); }
 
   // Runs EXE with KEYS; {Dump:NAME} and {Snap:NAME} items write NAME in the test's folder.
   tk::RunResult run(const std::string& exe, const std::string& keys,
@@ -175,7 +167,8 @@ class ProgramRun : public ::testing::Test {
     return cells(rows, col, row, static_cast<int>(rt::cp932(like).size()));
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"devaids_test_"};
+  fs::path dir_ = tmp_.path();
 };
 
 }  // namespace devaids_test

@@ -137,8 +137,10 @@ void GRID_SIZE_CALC() {
   // Left to right: millimetres to twips in single precision, then the column width or
   // line height; the small double guards a whole result against falling just below.
   const double guard = 0.000001;
-  PAPER_COLS = TO_I16_EVEN(std::floor(DEV_WIDTH_MM / kMmPerInch * kTwipsPerInch / G_PRN_W2 + guard));
-  PAPER_ROWS = TO_I16_EVEN(std::floor(DEV_HEIGHT_MM / kMmPerInch * kTwipsPerInch / G_PRN_HH + guard));
+  PAPER_COLS =
+      TO_I16_EVEN(std::floor(DEV_WIDTH_MM / kMmPerInch * kTwipsPerInch / G_PRN_W2 + guard));
+  PAPER_ROWS =
+      TO_I16_EVEN(std::floor(DEV_HEIGHT_MM / kMmPerInch * kTwipsPerInch / G_PRN_HH + guard));
 }
 
 bool SHEET_PRINT() {

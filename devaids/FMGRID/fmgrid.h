@@ -7,9 +7,9 @@
 
 #include "masters/common/frame.h"
 
-extern int16_t PAPER_CODE;    // 8 A3, 9 A4, 12 B4, 13 B5
-extern int16_t PAPER_ORIENT;  // 1 portrait, 2 landscape
-extern double CHAR_SIZE;      // character size in points, 5.00..20.00
+extern int16_t PAPER_CODE;                 // 8 A3, 9 A4, 12 B4, 13 B5
+extern int16_t PAPER_ORIENT;               // 1 portrait, 2 landscape
+extern double CHAR_SIZE;                   // character size in points, 5.00..20.00
 extern float DEV_WIDTH_MM, DEV_HEIGHT_MM;  // the printer's printable area
 extern int16_t PAPER_COLS, PAPER_ROWS;     // the grid's columns and lines
 

@@ -15,7 +15,9 @@ TEST(GridSize, WorkedPrinterSizes) {
     float w_mm, h_mm, points;
     int16_t cols, rows;
   } cases[] = {
-      {203, 288, 10, 115, 81}, {203, 288, 20, 57, 40}, {203, 288, 5, 230, 163},
+      {203, 288, 10, 115, 81},
+      {203, 288, 20, 57, 40},
+      {203, 288, 5, 230, 163},
       {254, 288, 10, 144, 81},  // exactly 144: single precision keeps it whole
   };
   for (const Case& c : cases) {
@@ -82,8 +84,9 @@ class FmgridRun : public ProgramRun {
 TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
   // Paper 10 and 11 ask again; 13; orientation 2; size 5; ESC in the set-up panel goes
   // back to the size with the counts blank; then the end.
-  auto r = run("{Dump:first}1{Enter}10{Enter}{Dump:p10}11{Enter}13{Enter}2{Enter}5{Enter}{Enter}"
-               "{Esc}{Dump:cancel}{Up}{Up}{Up}9{Enter}{Enter}");
+  auto r =
+      run("{Dump:first}1{Enter}10{Enter}{Dump:p10}11{Enter}13{Enter}2{Enter}5{Enter}{Enter}"
+          "{Esc}{Dump:cancel}{Up}{Up}{Up}9{Enter}{Enter}");
   EXPECT_EQ(r.exit_status, 0);
   auto s = dump_rows("first");
   EXPECT_EQ(cells(s, 70, 1, 8), "<Ver1.3>");
@@ -104,8 +107,9 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
 
 TEST_F(FmgridRun, RealPdfsForEachPaper) {
   // A3 portrait and B5 landscape at 10 points; the counts show after each print.
-  auto r = run("1{Enter}8{Enter}1{Enter}{Down}{Enter}{Enter}{Dump:a3}"
-               "1{Enter}13{Enter}2{Enter}{Down}{Enter}{Enter}{Dump:b5}9{Enter}{Enter}");
+  auto r =
+      run("1{Enter}8{Enter}1{Enter}{Down}{Enter}{Enter}{Dump:a3}"
+          "1{Enter}13{Enter}2{Enter}{Down}{Enter}{Enter}{Dump:b5}9{Enter}{Enter}");
   EXPECT_EQ(r.exit_status, 0);
   // A3: 289 x 412 mm printable; B5 landscape: 249 x 174 mm.
   EXPECT_EQ(cells(dump_rows("a3"), 27, 12, 3), "163");
@@ -121,7 +125,7 @@ TEST_F(FmgridRun, RealPdfsForEachPaper) {
     sizes += info.substr(info.find("Page size:"), 40) + "\n";
     EXPECT_TRUE(pdf_words(f).empty()) << "the sheet carries no text";
   }
-  EXPECT_NE(sizes.find("841.89 x 1190.55"), std::string::npos) << sizes;  // A3 portrait
+  EXPECT_NE(sizes.find("841.89 x 1190.55"), std::string::npos) << sizes;   // A3 portrait
   EXPECT_NE(sizes.find("728.504 x 515.906"), std::string::npos) << sizes;  // B5 landscape
 }
 

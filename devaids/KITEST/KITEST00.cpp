@@ -20,9 +20,10 @@ void SCREEN_DRAW() {
   screen_put_u8(10, 12, "４．                  〃                  （ Ａ４・横 ）");
   screen_put_u8(10, 14, "５． 数値計算サブモジュールのテスト 、上付下付文字の表示");
   screen_put_u8(10, 16, "６． テキスト画面の各種設定");
-  screen_put(10, 18, rt::cp932("     フォント名称  :  ") + G_CRT_FONT_NAME +
-                         rt::cp932("    フォントサイズ  : ") + kitest::str_single(G_CRT_FONT_W) +
-                         " X" + kitest::str_single(G_CRT_CHR_H));
+  screen_put(10, 18,
+             rt::cp932("     フォント名称  :  ") + G_CRT_FONT_NAME +
+                 rt::cp932("    フォントサイズ  : ") + kitest::str_single(G_CRT_FONT_W) + " X" +
+                 kitest::str_single(G_CRT_CHR_H));
   screen_put_u8(10, 20, "９． 終了");
 }
 

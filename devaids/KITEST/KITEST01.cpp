@@ -28,11 +28,16 @@ void SCREEN_DRAW() {
     const char* text;
   };
   static const Label kLabels[] = {
-      {10, 4, "※※　数値入力制御用"}, {30, 4, "サブモジュールのテスト  ※※"},
-      {10, 6, "整      数  :"},        {10, 8, "ロング整数  :"},
-      {10, 10, "倍精度実数  :"},       {10, 12, "コ  ー  ド  :"},
-      {10, 14, "文字型数値  :"},       {10, 16, "符号付数値  :"},
-      {10, 20, "コード(＝)  :"},       {10, 21, " HOME 押下  :"},
+      {10, 4, "※※　数値入力制御用"},
+      {30, 4, "サブモジュールのテスト  ※※"},
+      {10, 6, "整      数  :"},
+      {10, 8, "ロング整数  :"},
+      {10, 10, "倍精度実数  :"},
+      {10, 12, "コ  ー  ド  :"},
+      {10, 14, "文字型数値  :"},
+      {10, 16, "符号付数値  :"},
+      {10, 20, "コード(＝)  :"},
+      {10, 21, " HOME 押下  :"},
       {48, 6, "[ ＳＺＺ９ ]            "},
       {48, 8, "[ ＺＺＺＺＺＺＺ９ ]    "},
       {48, 10, "[ ＳＺＺＺＺ．９９９９ ]"},
@@ -79,7 +84,8 @@ Place field(Place f, Values& v) {
   MSGCLS();
   if (RET_KEY == KC_UP) return f == kField1 ? kLeave : static_cast<Place>(f - 1);
   if (RET_KEY == KC_ESC) return kConfirm;
-  if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) return f == kField7 ? kConfirm : static_cast<Place>(f + 1);
+  if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN)
+    return f == kField7 ? kConfirm : static_cast<Place>(f + 1);
   if (f == kField7 && RET_KEY == KC_HOME) {
     v.code2 = v.code;
     screen_put(25, 20, v.code2);

@@ -25,7 +25,7 @@ const char* const kRootPic = "#####.##########";
 struct Visit {
   double a = 0, b = 0, c = 0, d = 0;  // CUBIC_A .. CUBIC_D
   DblArray xr{3}, xi{3}, eps{3};
-  int16_t n = 5, m = 6;               // LIN_N, LIN_M
+  int16_t n = 5, m = 6;  // LIN_N, LIN_M
   DblMatrix lin_a{5, 6}, lin_b{5, 6};
   double det = 0;
 };
@@ -43,7 +43,7 @@ void SAMPLES_DRAW() {
     int16_t type;
   };
   static const Sample kSamples[] = {
-      {15, "A", 1}, {20, "A", 2}, {25, "Ｂ", 1}, {30, "Ｂ", 2},
+      {15, "A", 1},      {20, "A", 2},      {25, "Ｂ", 1},    {30, "Ｂ", 2},
       {40, "-1＋Ｐ", 1}, {50, "-1＋Ｐ", 2}, {60, "θ２+6", 1}, {70, "θ２+6", 2},
   };
   for (const Sample& s : kSamples) {
@@ -133,8 +133,8 @@ Screen cubic(Visit& v) {
   double* coef[] = {&v.a, &v.b, &v.c, &v.d};
   int f = 0;  // field a..d
   for (;;) {
-    RET_KEY = NUME_DBL(*coef[f], 19, static_cast<int16_t>(8 + f), 6, 6, 1, -999999.999999,
-                       999999.999999);
+    RET_KEY =
+        NUME_DBL(*coef[f], 19, static_cast<int16_t>(8 + f), 6, 6, 1, -999999.999999, 999999.999999);
     MSGCLS();
     if (RET_KEY == KC_UP) {
       if (f == 0) return Screen::kLeave;

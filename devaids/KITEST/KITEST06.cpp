@@ -20,14 +20,14 @@ struct Field {
   const char* pic;
 };
 constexpr Field kFields[8] = {
-    {6, 1, 0, 2, "#"},     // window position: 0 top left, 1 top right, 2 centred
-    {8, 2, 26, 32, "##"},  // rows
-    {10, 2, 0, 15, "##"},  // text colour
-    {12, 2, 0, 15, "##"},  // background colour
-    {14, 2, 0, 15, "##"},  // foreground colour
-    {16, 1, 0, 1, "#"},    // attribute: 0 normal, 1 low intensity
-    {18, 1, 0, 1, "#"},    // font name: 0 Mincho, 1 Gothic
-    {20, 2, 12, 24, "##"}, // font size
+    {6, 1, 0, 2, "#"},      // window position: 0 top left, 1 top right, 2 centred
+    {8, 2, 26, 32, "##"},   // rows
+    {10, 2, 0, 15, "##"},   // text colour
+    {12, 2, 0, 15, "##"},   // background colour
+    {14, 2, 0, 15, "##"},   // foreground colour
+    {16, 1, 0, 1, "#"},     // attribute: 0 normal, 1 low intensity
+    {18, 1, 0, 1, "#"},     // font name: 0 Mincho, 1 Gothic
+    {20, 2, 12, 24, "##"},  // font size
 };
 enum { kPos, kRows, kFcolor, kBcolor, kXcolor, kAttr, kFont, kSize };
 
@@ -67,7 +67,13 @@ void APPLY(const int16_t (&v)[8]) {
 void KITEST06() {
   mc::run_module("KITEST06", [] {
     SCREEN_DRAW();
-    int16_t v[8] = {2, G_CRT_ROWS, G_CRT_FCOLOR, G_CRT_BCOLOR, G_CRT_XCOLOR, 0, 0,
+    int16_t v[8] = {2,
+                    G_CRT_ROWS,
+                    G_CRT_FCOLOR,
+                    G_CRT_BCOLOR,
+                    G_CRT_XCOLOR,
+                    0,
+                    0,
                     TO_I16_EVEN(G_CRT_FONT_SIZE)};
     for (int i = 0; i < 8; ++i) screen_put(27, kFields[i].row, NUM_PIC(kFields[i].pic, v[i]));
     int f = kPos;

@@ -139,8 +139,7 @@ TEST(Modules, AnErrorInsideAModuleNamesTheModule) {
       module();
     });
     EXPECT_EQ(status, 2);
-    EXPECT_NE(tk::row_utf8(0).find(std::string(" ") + name), std::string::npos)
-        << tk::row_utf8(0);
+    EXPECT_NE(tk::row_utf8(0).find(std::string(" ") + name), std::string::npos) << tk::row_utf8(0);
   }
 }
 

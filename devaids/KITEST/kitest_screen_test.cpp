@@ -107,8 +107,7 @@ TEST_F(KitestRun, NumericEditorScreen) {
 
 TEST_F(KitestRun, TextEditorScreen) {
   auto r = run(std::string("2{Enter}{Enter}{Dump:first}Z{Esc}{Dump:q}{Up}{Up}{Up}") +
-               "{Right}Y{Down}{Down}{Down}{Dump:ret}{Enter}2{Enter}{Enter}{Dump:again}{Up}" +
-               kEnd);
+               "{Right}Y{Down}{Down}{Down}{Dump:ret}{Enter}2{Enter}{Enter}{Dump:again}{Up}" + kEnd);
   EXPECT_EQ(r.exit_status, 0);
   auto f = dump_rows("first");
   EXPECT_CELLS(f, 70, 3, "<CRT-02>");
@@ -138,8 +137,8 @@ TEST_F(KitestRun, EquationScreenRootsAndDeterminants) {
   keys += "1{Enter}-6{Enter}11{Enter}-6{Enter}{Dump:roots1}{Up}{Up}{Up}{Up}";
   keys += "1{Enter}0{Enter}0{Enter}-1{Enter}{Dump:roots2}{Esc}{Enter}{Dump:grid}";
   for (int i = 1; i <= 5; ++i)
-    keys += grid_row({i == 1 ? 2 : 0, i == 2 ? 2 : 0, i == 3 ? 2 : 0, i == 4 ? 2 : 0,
-                      i == 5 ? 2 : 0, 2 * i});
+    keys += grid_row(
+        {i == 1 ? 2 : 0, i == 2 ? 2 : 0, i == 3 ? 2 : 0, i == 4 ? 2 : 0, i == 5 ? 2 : 0, 2 * i});
   keys += "{Dump:d32}{Up}";
   keys += grid_row({0, 1, 0, 0, 0, 1}) + grid_row({1, 0, 0, 0, 0, 2});
   keys += grid_row({0, 0, 1, 0, 0, 3}) + grid_row({0, 0, 0, 1, 0, 4});

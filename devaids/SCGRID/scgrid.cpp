@@ -41,7 +41,7 @@ void VALUE_INIT() {
 void SCREEN_DRAW() {
   mc::screen_clear();
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  const int under[][3] = {{27, 28, 5}, {27, 30, 7},  {27, 30, 9}, {27, 33, 11},
+  const int under[][3] = {{27, 28, 5},  {27, 30, 7},  {27, 30, 9}, {27, 33, 11},
                           {27, 30, 13}, {27, 30, 15}, {27, 30, 17}};
   for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], 0);
   mc::header_draw();

@@ -9,12 +9,12 @@
 #include "masters/common/frame.h"
 
 // Program-wide values shared with SCGRID01.
-extern int16_t SCR_COLS;     // columns of the screen to design: 80..132, even
-extern int16_t SCR_ROWS;     // rows of the screen to design: 20..36
-extern float SHEET_FONT;     // print font size in points, two decimals
-extern int16_t PAPER_COLS;   // print columns across the sheet
-extern int16_t PAPER_ROWS;   // print lines down the sheet
-extern int16_t ADJUST_COLS;  // blank columns added on each side when the rows limit the font
+extern int16_t SCR_COLS;         // columns of the screen to design: 80..132, even
+extern int16_t SCR_ROWS;         // rows of the screen to design: 20..36
+extern float SHEET_FONT;         // print font size in points, two decimals
+extern int16_t PAPER_COLS;       // print columns across the sheet
+extern int16_t PAPER_ROWS;       // print lines down the sheet
+extern int16_t ADJUST_COLS;      // blank columns added on each side when the rows limit the font
 extern std::string RULER_TENS;   // 100 full-width characters: each digit, nine blanks
 extern std::string RULER_UNITS;  // 100 full-width characters: "０１２３４５６７８９" x 10
 

@@ -35,8 +35,9 @@ TEST_F(ScgridRun, FirstScreenAndTheEnd) {
 TEST_F(ScgridRun, OddColumnsAreAskedAgainAndTheSizesAreShown) {
   // 81: two beeps and the message, then 80 x 25 and the sizes; cursor-up at the print
   // confirmation goes back to the rows, from there to the columns and the number.
-  auto r = run("1{Enter}81{Enter}{Dump:odd}x80{Enter}25{Enter}{Dump:calc}{Up}{Up}{Up}"
-               "{Dump:up}9{Enter}{Enter}");
+  auto r =
+      run("1{Enter}81{Enter}{Dump:odd}x80{Enter}25{Enter}{Dump:calc}{Up}{Up}{Up}"
+          "{Dump:up}9{Enter}{Enter}");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.beeps, 2);
   auto odd = dump_rows("odd");
