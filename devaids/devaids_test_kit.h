@@ -82,15 +82,7 @@ inline std::vector<Op> lines_of(const prn::Recording& rec, Op::Kind kind, int st
 // ---- another process -------------------------------------------------------------------
 
 // The output of a shell command.
-inline std::string sh(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+inline std::string sh(const std::string& cmd) { return testsupport::command_output(cmd); }
 
 // A word of a PDF page with its box in points.
 struct Word {
