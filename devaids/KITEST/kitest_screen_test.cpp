@@ -278,7 +278,9 @@ TEST_F(KitestRun, SamplePagesAsPdfs) {
     std::string info = sh("pdfinfo '" + file + "'");
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     const bool is_portrait = info.find("595.276 x 841.89") != std::string::npos;
-    if (!is_portrait) EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;
+    if (!is_portrait) {
+      EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;
+    }
     portraits += is_portrait;
     const Page& page = is_portrait ? portrait : landscape;
     std::map<std::string, Word> first;  // each word's first place

@@ -1,7 +1,8 @@
 // What tests and the test kit share: the run-time error number a call raises, the output
 // of a shell command, and a fresh temporary directory that is removed with its contents
-// when it goes out of scope. Header only, without the test framework, so that the console's test kit can use it too; a
-// failure to create the directory throws, which the test framework reports as a failed test.
+// when it goes out of scope. Header only, without the test framework, so that the console's
+// test kit can use it too; a failure to create the directory throws, which the test
+// framework reports as a failed test.
 #pragma once
 
 #include <stdlib.h>
