@@ -1,7 +1,8 @@
-// KITEST's print sample pages on a recording printer: the grids, arrows and circles, the
-// text at its print positions (the metrics and sizes as the standard conversion writes
-// them, number pictures, super- and subscripts, the half line feed, even spreading), the
-// whole page despite a stop, a cancelled set-up, and an error inside a module.
+// KITEST's modules in process. The print sample pages on a recording printer: the grids,
+// arrows and circles, the text at its print positions (the metrics and sizes as the
+// standard conversion writes them, number pictures, super- and subscripts, the half line
+// feed, even spreading), the whole page despite a stop, a cancelled set-up, an error inside
+// a module. The settings screen placing the window and setting the display modes.
 #include <gtest/gtest.h>
 
 #include "devaids/KITEST/kitest.h"
@@ -151,6 +152,39 @@ TEST(NumberText, StandardConversion) {
   EXPECT_EQ(kitest::console_number(32, 20), " 32 ");
   EXPECT_EQ(kitest::console_number(1.23456789012345e-300, 22), " 1.23456789012345E-300")
       << "never past its cells";
+}
+
+TEST(SettingsScreen, ApplyPlacesTheWindowAndSetsTheModes) {
+  // Position, then Down through the other fields (attribute 1 in field 6), Enter at the
+  // confirmation.
+  struct Case {
+    int16_t pos;
+    int x, y;  // -1: somewhere inside the screen, not at its edge
+  } cases[] = {{0, 0, 0}, {1, -1, 0}, {2, -1, -1}};
+  for (const Case& c : cases) {
+    tk::start(80, 30,
+              std::to_string(c.pos) + "{Enter}{Down}{Down}{Down}{Down}1{Enter}{Down}{Down}{Enter}");
+    G_CRT_ROWS = 30;
+    G_CRT_FONT_SIZE = 16;
+    G_CRT_FCOLOR = 7, G_CRT_BCOLOR = 0, G_CRT_XCOLOR = 15;
+    PROC_NO = 6;
+    KITEST06();
+    EXPECT_EQ(PROC_NO, 0);
+    EXPECT_EQ(console::window_y() == 0, c.y == 0) << c.pos;
+    if (c.x >= 0) {
+      EXPECT_EQ(console::window_x(), c.x) << c.pos;
+    } else {
+      EXPECT_GT(console::window_x(), 0) << c.pos;
+      EXPECT_LT(console::window_x() + console::outer_size().w, console::screen_size().w);
+    }
+    if (c.pos == 1) {
+      EXPECT_EQ(console::window_x() + console::outer_size().w + 1, console::screen_size().w);
+    }
+    EXPECT_EQ(G_CRT_ATTR, 0);
+    EXPECT_EQ(G_CRT_MSG_ATTR, 1);
+    EXPECT_EQ(console::display_mode(), 0);
+    EXPECT_EQ(console::rows(), 30);
+  }
 }
 
 }  // namespace
