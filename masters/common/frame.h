@@ -46,6 +46,7 @@ struct ProgramValues {
   TrapForm trap = TrapForm::kCloseFiles;
   std::function<void()> file_close;    // FILE_CLOSE; empty when the program holds no file
   std::function<void()> title_set;     // the program's own constants, after the header texts
+  bool busy_start_up = false;          // the hourglass pointer while the chain runs
 };
 
 // Runs the start-up chain (name, trap, Ctrl+C off, close button off, DRV_SET,
@@ -54,12 +55,26 @@ struct ProgramValues {
 // Returns the exit status for main to return.
 int START_UP(int argc, char** argv, const ProgramValues& values, const std::function<void()>& body);
 
+// Rebuilds the console window from the console variables (CRT_USER_SIZE ... CRT_SET_COLOR,
+// coordinate mode 0), the window placed at POS (1 top right, 2 centred, else top left).
+void WINDOW_INIT(int16_t pos);
+
 // Runs STATEMENT; a run-time error 63 or 57 from it is resumed (execution goes on after
 // it) when the trap's form allows, any other error takes the trap's fatal path.
 void resumable(const std::function<void()>& statement);
 
 // The trap's fatal path for E: beep, FILE_CLOSE (by form), MSGERR, SURE_ABT_PRG, exit 2.
 [[noreturn]] void ERR_TRAP(const rt::RuntimeError& e);
+
+// Runs BODY, a module of the program's own (SUB_NAME, e.g. "KITEST01"), under the module's
+// own handler SUB_ERR_TRAP, with the stop on Ctrl+C switched off again. Every run-time
+// error inside it, in the library routines it calls included, goes to that handler;
+// once BODY returns, the main module's trap is in force again.
+void run_module(const std::string& sub_name, const std::function<void()>& body);
+
+// A module's handler for E: beep, MSGERR(SUB_NAME), SURE_ABT_PRG, exit 2; nothing is
+// resumed and nothing closed.
+[[noreturn]] void SUB_ERR_TRAP(const std::string& sub_name, const rt::RuntimeError& e);
 
 // Ends the process with STATUS (unwinds to START_UP).
 [[noreturn]] void PRG_EXIT(int status);
@@ -81,6 +96,10 @@ void test_fault_point();
 
 // The abnormal end: beep, FILE_CLOSE (by form), SURE_ABT_PRG, exit 1.
 [[noreturn]] void PRG_ABORT();
+
+// The processing-kind prompt: RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9), then
+// MSGCLS; asked again until it ends with Enter or cursor-down.
+void KBN_INPUT();
 
 // The end question: Enter closes the files and ends (exit 0); returns after cursor-up;
 // ESC asks again.
