@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,16 +101,21 @@ class ProgramTest : public ::testing::Test {
     return rec;
   }
 
-  // Changes partner CODE in the file as another process would: TEL gets NEW_TEL.
-  void change_partner(const std::string& code, const std::string& new_tel) {
+  // Changes partner CODE in the file as another process would: EDIT sets the field
+  // variables of the partner read, which is then written back.
+  void modify_partner(const std::string& code, const std::function<void()>& edit) {
     VALSET_TRH();
     ASSERT_EQ(OPEN_TRH(0), BST_OK);
     ASSERT_EQ(GET_TRH(code, BTR_GET_EQUAL, TRH_KEY0), BST_OK);
     REC_TRH();
-    TRH_TEL = new_tel;
+    edit();
     SET_TRH();
     EXPECT_EQ(UPD_TRH(code, BTR_UPDATE, TRH_KEY0), BST_OK);
     CLOSE_TRH();
+  }
+  // The same, TEL getting NEW_TEL.
+  void change_partner(const std::string& code, const std::string& new_tel) {
+    modify_partner(code, [&] { TRH_TEL = new_tel; });
   }
   void delete_partner(const std::string& code) {
     VALSET_TRH();
@@ -126,6 +132,22 @@ class ProgramTest : public ::testing::Test {
     TRH_ADRCD = "00000";
     SET_TRH();
     EXPECT_EQ(ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0), BST_OK);
+    CLOSE_TRH();
+  }
+
+  // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
+  // variables are cleared (CLR_TRH) and SET_FIELDS(I) sets them (TRH_CD included).
+  void fill_partners(int count, const std::function<void(int)>& set_fields) {
+    fs::remove(dir_ / "ZZ-TRH");
+    ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), BST_OK);
+    VALSET_TRH();
+    ASSERT_EQ(OPEN_TRH(0), BST_OK);
+    for (int i = 0; i < count; ++i) {
+      CLR_TRH();
+      set_fields(i);
+      SET_TRH();
+      ASSERT_EQ(ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0), BST_OK) << "partner " << i;
+    }
     CLOSE_TRH();
   }
 
