@@ -327,6 +327,23 @@ TEST_F(PtviewTest, HardCopiesOfThePageAndOfTheDetail) {
   EXPECT_EQ(list_row(dump_rows("back.txt"), 22), expected_row(22, 21));
 }
 
+TEST_F(PtviewTest, AnUnexpectedStatusOfTheWalkEndsTheProgram) {
+  // The partner file is damaged by another process while the confirmation waits: the walk's
+  // first read fails; the error line names call site 1, then the abnormal end.
+  RunResult res = view(kRun + "{Esc}{Sync:damage}" + kStart + "{Dump:error.txt}x{Dump:abort.txt}{Enter}",
+                       [&](const std::string&) {
+                         std::fstream f(dir_ / "ZZ-TRH", std::ios::in | std::ios::out | std::ios::binary);
+                         std::string junk(1 << 16, 'x');
+                         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+                       });
+  EXPECT_EQ(res.exit_status, 1) << res.screen;
+  auto error = dump_rows("error.txt");
+  EXPECT_EQ(cells(error, 0, 0, 40), "  エラーを、検出しました　！！          ");
+  EXPECT_NE(cells(error, 40, 0, 40).find("RECM = 1   PTVIEW"), std::string::npos) << cells(error, 40, 0, 40);
+  EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 30, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+  EXPECT_FALSE(wal_left()) << "the record files were not closed";
+}
+
 TEST_F(PtviewTest, ScreensHeaderListFrameAndCriteria) {
   RunResult res = view("{Dump:start.txt}" + kRun + "{Esc}" + kStart + "{Dump:list.txt}99{Enter}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
@@ -338,6 +355,7 @@ TEST_F(PtviewTest, ScreensHeaderListFrameAndCriteria) {
   EXPECT_EQ(cells(start, 2, 4, 44), "[ 処理区分 ]  :       (  1: 実行  9: 終了  )");
   EXPECT_EQ(cells(start, 56, 30, 11), "Yes : Enter");
   EXPECT_EQ(cells(start, 2, 6, 49), "取引先名ＣＤ  :  000000                ～  999999");
+  EXPECT_FALSE(wal_left()) << "the record files were not closed";
   auto list = dump_rows("list.txt");
   EXPECT_EQ(cells(list, 1, 6, 78),
             "№ ＜  カナ索引  ＞ コード ＜ －－ 取　引　先　名　称 －－ ＞ ＜市区町村名称＞");

@@ -135,6 +135,9 @@ class ProgramTest : public ::testing::Test {
     CLOSE_TRH();
   }
 
+  // True while ZZ-TRH or ZZ-ADR is open somewhere (its -wal file lies beside it).
+  bool wal_left() const { return fs::exists(dir_ / "ZZ-TRH-wal") || fs::exists(dir_ / "ZZ-ADR-wal"); }
+
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
   // variables are cleared (CLR_TRH) and SET_FIELDS(I) sets them (TRH_CD included).
   void fill_partners(int count, const std::function<void(int)>& set_fields) {
