@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mctest::RunResult;
+using mctest::times;
 
 constexpr int kPartners = 300;
 
@@ -96,12 +97,6 @@ class PtviewTest : public mctest::ProgramTest {
   }
   static std::string blank_row() { return std::string(78, ' '); }
 };
-
-std::string times(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key;
-  return s;
-}
 
 const std::string kRun = "1{Enter}";                                      // kind 1
 const std::string kSlot1 = times("{Down}", 12) + "1{Enter}{Esc}";         // group 1 slot 1 = 1
