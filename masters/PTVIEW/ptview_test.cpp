@@ -215,8 +215,12 @@ TEST_F(PtviewTest, PagePromptNumbers) {
   RunResult res = view(kRun + kana_range + kStart + "4{Enter}7{Enter}{Down}2{Enter}{Dump:detail.txt}x"
                        "{Dump:back.txt}99{Enter}{Dump:criteria.txt}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
+  // Row 2: kana 11, a prefecture record for address, a name of 20 full-width characters.
   auto detail = dump_rows("detail.txt");
   EXPECT_EQ(cells(detail, 58, 6, 6), Fixture::code(11));
+  EXPECT_EQ(cells(detail, 19, 8, 40), Fixture::name(11));
+  EXPECT_EQ(cells(detail, 19, 12, 44),
+            "100-0011 13-000 東京都　" + rt::utf8(demo::double_byte_field("", 20)));
   auto back = dump_rows("back.txt");
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(list_row(back, r), expected_row(r, 9 + r)) << r;
   auto criteria = dump_rows("criteria.txt");
