@@ -209,6 +209,18 @@ TEST_F(PtviewTest, EscTypedDuringTheSearchReturnsToTheCriteria) {
   }
 }
 
+TEST_F(PtviewTest, BackwardWalkStopsAtTheBottomOfTheRange) {
+  // Kana from ﾃｽﾄ150: cursor-up on the first page reads one partner below the range and
+  // ends with the message (its beep), long before an ESC due at read 20 would come up.
+  // A walk on to the start of the file (150 reads) would meet the ESC and end silently.
+  RunResult res = view(kRun + "{Down}{Down}ﾃｽﾄ150{Enter}{Esc}" + kStart + "{Dump:p1.txt}{Up}{Polls:20}{!Esc}" +
+                       "{Dump:end.txt}" + kEnd);
+  ASSERT_EQ(res.exit_status, 0) << res.screen;
+  EXPECT_EQ(list_row(dump_rows("p1.txt"), 1), expected_row(1, 150));
+  EXPECT_EQ(res.beeps, 2);  // the page prompt, the message
+  EXPECT_EQ(cells(dump_rows("end.txt"), 2, 6, 15), "取引先名ＣＤ  :");
+}
+
 TEST_F(PtviewTest, PagePromptNumbers) {
   // A page of 3 rows: 4 and 7 ask again (with a beep), 2 opens row 2's detail, 99 ends.
   const std::string kana_range = "{Down}{Down}ﾃｽﾄ010{Enter}ﾃｽﾄ012" + times(" ", 14) + "{Esc}";
