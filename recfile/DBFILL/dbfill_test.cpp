@@ -105,7 +105,7 @@ TEST_F(DbfillTest, ADuplicateKeyStopsTheLoadWithTheCountSoFar) {
   RunResult r = fill("ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Dump:dup.txt}{Enter}{Dump:abort.txt}{Enter}");
   EXPECT_EQ(r.exit_status, 1) << r.screen;
   auto dup = dump_rows("dup.txt");
-  EXPECT_EQ(cells(dup, 0, 0, 68), "  エラーを、検出しました　！！           STAT = 5   RECM = 2   DBFILL");
+  EXPECT_EQ(cells(dup, 0, 0, 69), "  エラーを、検出しました　！！           STAT = 5   RECM = 2   DBFILL");
   EXPECT_EQ(cells(dup, 25, 14, 8), "       3");
   EXPECT_EQ(cells(dup, 25, 16, 8), "       2");
   EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 30, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
