@@ -54,13 +54,17 @@ TEST_F(DbdumpTest, AnExistingSaveFileIsAnnouncedAndReplacedWhole) {
 }
 
 TEST_F(DbdumpTest, AnEmptyFileGivesAnEmptySaveFileAndNoDataMessage) {
+  make_file("TWOREC", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
+            {rec16("01", 'x'), rec16("02", 'y')});
   make_file("EMPTY1", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}});
   fs::create_directory(path("ADIR01"));
-  RunResult r = dump("ADIR01{Enter}{Dump:dir.txt}{Enter}" + save_keys("EMPTY1", 16) +
-                     "{Dump:done.txt}{Enter}" + kEnd);
+  RunResult r = dump("ADIR01{Enter}{Dump:dir.txt}{Enter}" + save_keys("TWOREC", 16) + "{Enter}" +
+                     save_keys("EMPTY1", 16) + "{Dump:done.txt}{Enter}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("dir.txt"), "  該当ファイル　ありません　！！        ");
-  EXPECT_EQ(msg_line("done.txt"), "  該当データ、ありません　！！          ");
+  auto done = dump_rows("done.txt");
+  EXPECT_EQ(cells(done, 0, 0, 40), "  該当データ、ありません　！！          ");
+  EXPECT_EQ(cells(done, 25, 16, 8), "       2");  // the last run's figure stays
   EXPECT_TRUE(fs::exists(path("EMPTY1.-B")));
   EXPECT_EQ(read_file("EMPTY1.-B"), "");
 }
