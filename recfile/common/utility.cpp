@@ -1,6 +1,8 @@
 // The record-file utilities' shared frame.
 #include "recfile/common/utility.h"
 
+#include <algorithm>
+
 #include "masters/common/screen.h"
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
@@ -162,7 +164,20 @@ void show_count(int32_t count, int row) {
   // The two cells left of the six are blanks of the label: up to 999,999 the figure
   // looks as the six-cell picture would show it, and a later smaller figure overwrites
   // a larger one whole.
-  mc::screen_put(kCountCol - 2, row, NUM_PIC("########", count));
+  // Integer digits straight (the figure is shown twice per record: no real-number
+  // formatting on that path); the picture's own overflow form beyond eight digits.
+  if (count < 0 || count > 99999999) {
+    mc::screen_put(kCountCol - 2, row, NUM_PIC("########", count));
+    return;
+  }
+  char cells[8];
+  std::fill(cells, cells + 8, ' ');
+  int at = 8;
+  do {
+    cells[--at] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count > 0);
+  mc::screen_put(kCountCol - 2, row, std::string(cells, 8));
 }
 
 void count_read() { show_count(++READ_CNT, kReadRow); }
