@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -120,14 +121,28 @@ bool SaveFileReader::at_end() {
 std::string SaveFileReader::read_line() {
   if (!f_) RT_RAISE(57);
   std::string line;
-  for (int c; (c = get()) >= 0;) {
+  auto keep = [&](const unsigned char* from, const unsigned char* to) {
+    size_t room = kMaxLine + 1 - std::min(line.size(), kMaxLine + 1);
+    line.append(reinterpret_cast<const char*>(from), std::min<size_t>(to - from, room));
+  };
+  while (fill()) {
+    // The run of ordinary bytes up to the next CR, NUL or 0x1A, taken at once.
+    const unsigned char* from = buf_ + at_;
+    const unsigned char* end = buf_ + end_;
+    const unsigned char* to = from;
+    while (to < end && *to != '\r' && *to != 0 && *to != 0x1A) ++to;
+    keep(from, to);
+    at_ = static_cast<size_t>(to - buf_);
+    if (to == end) continue;
+    const int c = buf_[at_++];
     if (c == '\r') {
       if (peek() == '\n') get();
       break;
     }
     if (c == 0) continue;
-    if (c == 0x1A && peek() < 0) break;
-    if (line.size() <= kMaxLine) line.push_back(static_cast<char>(c));
+    if (peek() < 0) break;  // a 0x1A that is the file's last byte
+    static const unsigned char kEof = 0x1A;
+    keep(&kEof, &kEof + 1);
   }
   return line;
 }
