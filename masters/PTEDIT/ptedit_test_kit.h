@@ -58,31 +58,15 @@ class PteditTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // The screen rows of a dump file, or of a result's final screen.
-  static std::vector<std::string> rows_of(const std::string& dump) {
-    std::vector<std::string> rows;
-    std::string line;
-    for (char c : dump) {
-      if (c == '\n') {
-        rows.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) rows.push_back(line);
-    return rows;
-  }
   std::vector<std::string> dump_rows(const std::string& file) const {
     std::ifstream in(path(file), std::ios::binary);
-    return rows_of(std::string(std::istreambuf_iterator<char>(in), {}));
+    return console::testkit::dump_rows(std::string(std::istreambuf_iterator<char>(in), {}));
   }
 
   // LEN cells from (COL, ROW) of the rows, as UTF-8 (cells counted as CP932 bytes; cells
   // past a row's end are blanks).
   static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
-    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
-    r.resize(std::max<size_t>(r.size(), col + len), ' ');
-    return rt::utf8(r.substr(col, len));
+    return console::testkit::dump_cells(rows, col, row, len);
   }
   static std::string cells(const RunResult& res, int col, int row, int len) {
     return cells(res.lines, col, row, len);

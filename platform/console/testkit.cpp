@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,27 @@ RunResult run(const RunSpec& spec) {
   std::error_code ec;
   fs::remove_all(dir, ec);
   return res;
+}
+
+std::vector<std::string> dump_rows(const std::string& dump) {
+  std::vector<std::string> rows;
+  std::string line;
+  for (char c : dump) {
+    if (c == '\n') {
+      rows.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) rows.push_back(line);
+  return rows;
+}
+
+std::string dump_cells(const std::vector<std::string>& rows, int col, int row, int len) {
+  std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
+  r.resize(std::max<size_t>(r.size(), static_cast<size_t>(col + len)), ' ');
+  return rt::utf8(r.substr(col, len));
 }
 
 }  // namespace console::testkit

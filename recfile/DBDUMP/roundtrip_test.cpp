@@ -8,11 +8,6 @@
 namespace recfile_test {
 namespace {
 
-std::string times(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
 std::string ank(const std::string& utf8, size_t width) { return rt::fit_width(rt::cp932(utf8), width); }
 std::string knj(const std::string& utf8, size_t width) { return demo::double_byte_field(utf8, width); }
 

@@ -8,11 +8,6 @@
 namespace recfile_test {
 namespace {
 
-std::string times(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
 
 // One field's keys: a value typed and Enter, or a named key ("{Down}") alone.
 std::string f(const std::string& v) { return !v.empty() && v[0] == '{' ? v : v + "{Enter}"; }

@@ -53,28 +53,11 @@ class RecfileTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-  static std::vector<std::string> rows_of(const std::string& dump) {
-    std::vector<std::string> rows;
-    std::string line;
-    for (char c : dump) {
-      if (c == '\n') {
-        rows.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) rows.push_back(line);
-    return rows;
-  }
   std::vector<std::string> dump_rows(const std::string& file) const {
-    return rows_of(read_file(file));
+    return console::testkit::dump_rows(read_file(file));
   }
-  // LEN cells from (COL, ROW) as UTF-8 (columns counted in CP932 bytes).
   static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
-    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
-    r.resize(std::max<size_t>(r.size(), col + len), ' ');
-    return rt::utf8(r.substr(col, len));
+    return console::testkit::dump_cells(rows, col, row, len);
   }
   static std::string cells(const RunResult& res, int col, int row, int len) {
     return cells(res.lines, col, row, len);
@@ -137,6 +120,13 @@ inline std::string save_lines(const std::vector<std::string>& records) {
   std::string s;
   for (const std::string& r : records) s += std::to_string(r.size()) + "," + r + "\r\n";
   return s;
+}
+
+// S repeated N times (key scripts).
+inline std::string times(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
 }
 
 // The key script that ends a utility from its file-name field: ESC, Enter at the question.
