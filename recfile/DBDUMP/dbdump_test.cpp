@@ -97,3 +97,25 @@ TEST_F(DbdumpTest, RunsThatFailLeaveThePreviousSaveFileAsItWas) {
 
 }  // namespace
 }  // namespace recfile_test
+
+namespace recfile_test {
+namespace {
+
+TEST_F(DbdumpTest, LengthFieldsAndConfirmationStepBack) {
+  make_file("ZZ-NEN", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}}, {rec16("01", 'x')});
+  RunResult r = dump("ZZ-NEN{Enter}16{Enter}{Dump:bound16.txt}2{Enter}"
+                     "{Esc}{Dump:confirm.txt}{Up}{Up}32{Enter}{Dump:bound32.txt}{Up}{Up}"
+                     "{Dump:name.txt}{Enter}{Down}{Down}{Up}{Up}{Down}{Down}{Down}{Enter}"
+                     "{Dump:run.txt}{Enter}" + std::string(kEnd));
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("bound16.txt"), 52, 10, 4), "  16");
+  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 30, 40), "  処  理  を  開  始  し  ま  す　！！  ");
+  EXPECT_EQ(cells(dump_rows("bound32.txt"), 52, 10, 4), "  32");
+  EXPECT_EQ(msg_line("name.txt"), "  終了確認 ＝ ＥＳＣキー                ");
+  // The record length 32 is longer than the file's 16: each line still holds 32 bytes.
+  EXPECT_EQ(msg_line("run.txt"), "  正常終了しました　！！                ");
+  EXPECT_EQ(read_file("ZZ-NEN.-B"), "32," + rec16("01", 'x') + std::string(16, ' ') + "\r\n");
+}
+
+}  // namespace
+}  // namespace recfile_test
