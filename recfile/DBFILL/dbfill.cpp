@@ -70,7 +70,7 @@ bool like_first(const std::string& line) {
          line.compare(0, static_cast<size_t>(FIRST_COMMA - 1), FIRST_PREFIX) == 0;
 }
 
-// The validation pass over the whole save file; 0 when it passes, else the message shown.
+// The validation pass over the whole save file; false after it has shown why it refused.
 bool CHECK_SAVE_FILE() {
   rf::SaveFileReader file;
   std::string fault;
