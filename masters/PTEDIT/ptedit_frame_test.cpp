@@ -1,8 +1,6 @@
 // PTEDIT end to end: the start-up screen and its command-line switches, the end question,
 // the abnormal end after a failed open, the error trap's fatal path, and every case of the
 // category table (missing, short, a directory, LF line ends, over-long and odd names).
-#include <cairo.h>
-
 #include "masters/PTEDIT/ptedit_test_kit.h"
 
 namespace ptedit_test {
@@ -17,7 +15,7 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   EXPECT_EQ(r.exit_status, 0);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  struct Cell { int col, row; const char* text; } expected[] = {
+  expect_cells(s, {
       {70, 1, "<Ver1.4>"},
       {2, 2, "■保守■"},
       {18, 2, "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊"},
@@ -38,11 +36,7 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
       {56, 26, "Yes : Enter"},
       {0, 0, "                                        "},  // no message
       {10, 26, "                                        "},  // job line blank
-  };
-  for (const auto& c : expected) {
-    int len = static_cast<int>(rt::cp932(c.text).size());
-    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
-  }
+  });
   // Kind 9 asks the end question on the job line.
   EXPECT_EQ(cells(dump_rows("end.txt"), 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }
@@ -65,16 +59,13 @@ TEST_F(PteditTest, CommandLineSwitchesSizeAndColourTheWindow) {
     RunResult r = run(kEnd, {{"RENKIT_SNAPSHOT", png}}, nullptr, c.args);
     std::string what = c.args.empty() ? "no switch" : c.args[0];
     EXPECT_EQ(r.exit_status, 0) << what;
-    cairo_surface_t* img = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS) << what;
-    EXPECT_EQ(cairo_image_surface_get_width(img), c.w) << what;
-    EXPECT_EQ(cairo_image_surface_get_height(img), c.h) << what;
+    Picture img = read_png(png);
+    EXPECT_EQ(img.w, c.w) << what;
+    EXPECT_EQ(img.h, c.h) << what;
     // The middle of cell (11,4), the blank after "[" of the kind label: the background.
+    if (img.w == 0) continue;
     int cw = c.w / 80, ch = c.h / 28;
-    auto* row = cairo_image_surface_get_data(img) + (4 * ch + ch / 2) * cairo_image_surface_get_stride(img);
-    uint32_t px = reinterpret_cast<uint32_t*>(row)[11 * cw + cw / 2] & 0xFFFFFF;
-    EXPECT_EQ(px, c.background) << what;
-    cairo_surface_destroy(img);
+    EXPECT_EQ(img.at(11 * cw + cw / 2, 4 * ch + ch / 2), c.background) << what;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 
 extern char** environ;
 
@@ -70,8 +70,8 @@ void answer_syncs(const std::string& dir, const RunSpec& spec) {
 RunResult run(const RunSpec& spec) {
   namespace fs = std::filesystem;
   RunResult res;
-  char tmpl[] = "/tmp/rk_run_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testsupport::TempDir tmp("rk_run_");  // removed with the run's files on return
+  const std::string& dir = tmp.path();
   std::string keys = dir + "/keys.txt", dump = dir + "/screen.txt", beeps = dir + "/beeps";
   std::string out = dir + "/stdout", err = dir + "/stderr", sync = dir + "/sync";
   fs::create_directory(sync);
@@ -144,30 +144,7 @@ RunResult run(const RunSpec& spec) {
   for (char c : b) res.beeps += c == '\n';
   res.out = read_file(out);
   res.err = read_file(err);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return res;
-}
-
-std::vector<std::string> dump_rows(const std::string& dump) {
-  std::vector<std::string> rows;
-  std::string line;
-  for (char c : dump) {
-    if (c == '\n') {
-      rows.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) rows.push_back(line);
-  return rows;
-}
-
-std::string dump_cells(const std::vector<std::string>& rows, int col, int row, int len) {
-  std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
-  r.resize(std::max<size_t>(r.size(), static_cast<size_t>(col + len)), ' ');
-  return rt::utf8(r.substr(col, len));
 }
 
 }  // namespace console::testkit

@@ -63,12 +63,4 @@ struct RunResult {
 // Runs SPEC.exe under the headless console (RENKIT_CONSOLE=headless) with the key script.
 RunResult run(const RunSpec& spec);
 
-// ---- reading screen dumps (UTF-8 lines, as RENKIT_SCREEN_DUMP and {Dump:FILE} write them)
-
-// The rows of a dump's text.
-std::vector<std::string> dump_rows(const std::string& dump);
-// LEN cells from (COL, ROW) of ROWS as UTF-8, columns counted in CP932 bytes; cells past
-// a row's end are blanks.
-std::string dump_cells(const std::vector<std::string>& rows, int col, int row, int len);
-
 }  // namespace console::testkit

@@ -14,7 +14,8 @@ std::string rec16(const std::string& key, char fill) {
 
 class DbdumpTest : public RecfileTest {
  protected:
-  RunResult dump(const std::string& keys) { return run(DBDUMP_EXE, keys); }
+  DbdumpTest() : RecfileTest(DBDUMP_EXE) {}
+  RunResult dump(const std::string& keys) { return run(keys); }
   // Saves NAME with record length RECLEN and key length 2, then ends.
   std::string save_keys(const std::string& name, int reclen) {
     return name + "{Enter}" + std::to_string(reclen) + "{Enter}2{Enter}{Enter}";

@@ -8,12 +8,12 @@
 namespace recfile_test {
 namespace {
 
-std::string ank(const std::string& utf8, size_t width) { return rt::fit_width(rt::cp932(utf8), width); }
-std::string knj(const std::string& utf8, size_t width) { return demo::double_byte_field(utf8, width); }
+using mctest::ank;
+using mctest::knj;
 
 // A partner record of 240 bytes; TAIL goes into the reserve at its end, which no program
 // edits.
-std::string partner(const std::string& code, const std::string& kana, const std::string& name,
+std::string partner_record(const std::string& code, const std::string& kana, const std::string& name,
                     const std::string& street, const std::string& adrcd, const std::string& tel,
                     const std::string& tail) {
   std::string r = code + ank(kana, 20) + knj(name, 40) + knj(name.substr(0, 6), 20) + "100-0005" +
@@ -32,6 +32,7 @@ std::string era(const std::string& code, const std::string& name) {
 
 class RoundTripTest : public RecfileTest {
  protected:
+  RoundTripTest() : RecfileTest(DBMAKE_EXE) {}
   // The record of CODE found by get equal on key KEYNO with KEY, or "".
   std::string get_equal(const std::string& name, int16_t keyno, std::string key) {
     std::string pos(128, ' '), data(240, ' '), file = DRVDAT + name + '\0';
@@ -58,7 +59,7 @@ TEST_F(RoundTripTest, CreateLoadSaveAndMaintain) {
                 const std::string& sg) {
     return pos + "{Enter}" + len + "{Enter}{Enter}" + mod + "{Enter}" + sg + "{Enter}{Enter}";
   };
-  RunResult made = run(DBMAKE_EXE,
+  RunResult made = run_exe(DBMAKE_EXE,
                        "ZZ-NEN{Enter}85{Enter}512{Enter}1{Enter}{Enter}1{Enter}" + seg("1", "2", "", "") +
                            "{Enter}{Enter}"
                            "ZZ-TRH{Enter}240{Enter}{Down}3{Enter}{Enter}1{Enter}2{Enter}2{Enter}" +
@@ -67,17 +68,17 @@ TEST_F(RoundTripTest, CreateLoadSaveAndMaintain) {
   ASSERT_EQ(made.exit_status, 0) << made.screen;
 
   const std::vector<std::string> partners = {
-      partner("000101", "ｱｵﾊﾞｼｮｳｼﾞ", "青葉商事株式会社", "丸の内１－２", "13101", "03,1234,5678", ""),
-      partner("000102", "ｻｸﾗﾃﾞﾝｷ", "桜電機工業株式会社", "梅田１－１", "27100", "06-1111-2222",
+      partner_record("000101", "ｱｵﾊﾞｼｮｳｼﾞ", "青葉商事株式会社", "丸の内１－２", "13101", "03,1234,5678", ""),
+      partner_record("000102", "ｻｸﾗﾃﾞﾝｷ", "桜電機工業株式会社", "梅田１－１", "27100", "06-1111-2222",
               "A,B\nC"),  // an LF inside the record
-      partner("000205", "ﾐﾄﾞﾘｳﾝﾕ", "緑運輸有限会社", "錦３", "13104", "052-111-2222", ",,"),
+      partner_record("000205", "ﾐﾄﾞﾘｳﾝﾕ", "緑運輸有限会社", "錦３", "13104", "052-111-2222", ",,"),
   };
   const std::vector<std::string> eras = {era("01", "明治"), era("02", "大正"), era("03", "昭和")};
   const std::string trh_save = save_lines(partners), nen_save = save_lines(eras);
   write_file("ZZ-TRH.-B", trh_save);
   write_file("ZZ-NEN.-B", nen_save);
 
-  RunResult filled = run(DBFILL_EXE, "ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Dump:trh.txt}{Enter}"
+  RunResult filled = run_exe(DBFILL_EXE, "ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Dump:trh.txt}{Enter}"
                                      "ZZ-NEN{Enter}85{Enter}2{Enter}{Enter}{Enter}" + std::string(kEnd));
   ASSERT_EQ(filled.exit_status, 0) << filled.screen;
   EXPECT_EQ(msg_line("trh.txt"), "  正常終了しました　！！                ");
@@ -86,7 +87,7 @@ TEST_F(RoundTripTest, CreateLoadSaveAndMaintain) {
 
   fs::remove(path("ZZ-TRH.-B"));
   fs::remove(path("ZZ-NEN.-B"));
-  RunResult saved = run(DBDUMP_EXE, "ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Enter}"
+  RunResult saved = run_exe(DBDUMP_EXE, "ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Enter}"
                                     "ZZ-NEN{Enter}85{Enter}2{Enter}{Enter}{Enter}" + std::string(kEnd));
   ASSERT_EQ(saved.exit_status, 0) << saved.screen;
   EXPECT_EQ(read_file("ZZ-TRH.-B"), trh_save);
@@ -94,7 +95,7 @@ TEST_F(RoundTripTest, CreateLoadSaveAndMaintain) {
 
   // PTEDIT on the file DBMAKE made: an insert, a registered code refused, a change of
   // kana and address code.
-  RunResult edited = run(PTEDIT_EXE,
+  RunResult edited = run_exe(PTEDIT_EXE,
                          "1{Enter}000777{Enter}ﾃｽﾄｼｮｳｶｲ{Enter}試験商会{Enter}試験{Enter}150-0001{Enter}"
                          "13{Enter}103{Enter}芝公園{Enter}{Enter}{Enter}{Enter}" +
                              times("{Enter}", 30) + "{Enter}"

@@ -14,7 +14,7 @@ extern char** environ;
 namespace recfile_test {
 namespace {
 
-std::string record(int i) {
+std::string line_record(int i) {
   char code[8];
   std::snprintf(code, sizeof code, "%06d", i);
   std::string r = code + rt::cp932("取引先ﾃｽﾄ") + std::to_string(i * 7);
@@ -33,11 +33,16 @@ std::string last_key(const std::string& name) {
   return out;
 }
 
-TEST_F(RecfileTest, KilledInTheMiddleOfALoadLeavesEveryInsertedRecord) {
+class DbfillCrashTest : public RecfileTest {
+ protected:
+  DbfillCrashTest() : RecfileTest(DBFILL_EXE) {}
+};
+
+TEST_F(DbfillCrashTest, KilledInTheMiddleOfALoadLeavesEveryInsertedRecord) {
   const int n = 100000;
   std::vector<std::string> recs;
   recs.reserve(n);
-  for (int i = 0; i < n; ++i) recs.push_back(record(i));
+  for (int i = 0; i < n; ++i) recs.push_back(line_record(i));
   write_file("CRASH1.-B", save_lines(recs));
   make_file("CRASH1", {240, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
   write_file("keys.txt", "CRASH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");

@@ -17,7 +17,8 @@ const recmgr::FileSpec kSpec240{240, 512, 0, {recmgr::KeySpec{false, false, {{1,
 
 class DbfillTest : public RecfileTest {
  protected:
-  RunResult fill(const std::string& keys) { return run(DBFILL_EXE, keys); }
+  DbfillTest() : RecfileTest(DBFILL_EXE) {}
+  RunResult fill(const std::string& keys) { return run(keys); }
 };
 
 TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {

@@ -40,8 +40,9 @@ std::string hex(const std::string& s) {
 
 class DbmakeTest : public RecfileTest {
  protected:
+  DbmakeTest() : RecfileTest(DBMAKE_EXE) {}
   RunResult make(const std::string& keys) {
-    return run(DBMAKE_EXE, keys,
+    return run(keys,
                {{"RENKIT_RECMGR_LIB", RECMGR_SPY}, {"RECMGR_SPY_REAL", RECMGR_REAL},
                 {"RECMGR_SPY_LOG", path("spy.log")}});
   }

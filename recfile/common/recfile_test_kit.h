@@ -1,67 +1,24 @@
-// End-to-end test kit of the record-file utilities: a fresh data directory, runs of the
-// real programs under the headless console with key scripts, screen cells of the final
-// screen and of dumps taken mid-run, and record files read and written directly through
-// the record manager (get first / get next walks, inserts).
+// End-to-end test kit of the record-file utilities, on the programs' test kit: an empty
+// data directory (no demo data: the tests make the record files they need), save files
+// written and read as bytes, and record files made, filled and read directly through the
+// record manager (get first / get next walks, inserts).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include "platform/console/testkit.h"
+#include "masters/common/program_test_kit.h"
 #include "platform/recmgr/create_spec.h"
-#include "platform/runtime/cp932.h"
-#include "renkit/renkit.h"
 
 namespace recfile_test {
 
 namespace fs = std::filesystem;
 using console::testkit::RunResult;
-using console::testkit::RunSpec;
+using mctest::times;
 
-class RecfileTest : public ::testing::Test {
+class RecfileTest : public mctest::ProgramTest {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("recfile_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    DRVDAT = (dir_ / "").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  explicit RecfileTest(std::string exe) : ProgramTest(std::move(exe), "recfile_test") {}
 
-  // Runs EXE on the data directory with KEYS ({Dump:NAME} writes NAME in the directory).
-  RunResult run(const std::string& exe, const std::string& keys,
-                std::vector<std::pair<std::string, std::string>> extra = {}) {
-    RunSpec spec;
-    spec.exe = exe;
-    spec.env = {{"DRVDAT", (dir_ / "").string()}};
-    for (auto& e : extra) spec.env.push_back(e);
-    spec.keys = keys;
-    for (size_t at = 0; (at = spec.keys.find("{Dump:", at)) != std::string::npos;) {
-      at += 6;
-      spec.keys.insert(at, (dir_ / "").string());
-    }
-    spec.time_limit_ms = 60000;
-    return console::testkit::run(spec);
-  }
+  void SetUp() override { DRVDAT = rt::cp932((dir_ / "").string()); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::vector<std::string> dump_rows(const std::string& file) const {
-    return console::testkit::dump_rows(read_file(file));
-  }
-  static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
-    return console::testkit::dump_cells(rows, col, row, len);
-  }
-  static std::string cells(const RunResult& res, int col, int row, int len) {
-    return cells(res.lines, col, row, len);
-  }
   // The message line of a dump (40 cells).
   std::string msg_line(const std::string& dump_file) const {
     return cells(dump_rows(dump_file), 0, 0, 40);
@@ -78,20 +35,20 @@ class RecfileTest : public ::testing::Test {
   // Creates record file NAME from SPEC; inserts RECORDS.
   void make_file(const std::string& name, const recmgr::FileSpec& spec,
                  const std::vector<std::string>& records = {}) {
-    ASSERT_EQ(RECMGR_CREATE(DRVDAT + name, recmgr::create_buffer(spec)), 0);
+    ASSERT_EQ(RECMGR_CREATE(DRVDAT + name, recmgr::create_buffer(spec)), BST_OK);
     insert(name, records);
   }
   void insert(const std::string& name, const std::vector<std::string>& records) {
     std::string pos(128, ' '), data, key = DRVDAT + name + '\0';
     uint32_t len = 0;
-    ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, static_cast<int16_t>(key.size()), 0), 0);
+    ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, static_cast<int16_t>(key.size()), 0), BST_OK);
     for (const std::string& r : records) {
       data = r;
       len = static_cast<uint32_t>(r.size());
       std::string k;
-      ASSERT_EQ(RECCALL(BTR_INSERT, pos, data, len, k, 0, 0), 0);
+      ASSERT_EQ(RECCALL(BTR_INSERT, pos, data, len, k, 0, 0), BST_OK);
     }
-    ASSERT_EQ(RECCALL(BTR_CLOSE, pos, data, len, key, static_cast<int16_t>(key.size()), 0), 0);
+    ASSERT_EQ(RECCALL(BTR_CLOSE, pos, data, len, key, static_cast<int16_t>(key.size()), 0), BST_OK);
   }
   // Every record of NAME in key-0 order, duplicates included; status of the open in OPEN.
   std::vector<std::string> records(const std::string& name, int16_t* open = nullptr) {
@@ -100,33 +57,24 @@ class RecfileTest : public ::testing::Test {
     uint32_t len = 4096;
     int16_t s = RECCALL(BTR_OPEN, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
     if (open) *open = s;
-    if (s != 0) return out;
+    if (s != BST_OK) return out;
     std::string k(255, ' ');
     for (int16_t op = BTR_GET_FIRST;; op = BTR_GET_NEXT) {
       len = 4096;
       data.assign(4096, ' ');
-      if (RECCALL(op, pos, data, len, k, 255, 0) != 0) break;
+      if (RECCALL(op, pos, data, len, k, 255, 0) != BST_OK) break;
       out.push_back(data.substr(0, len));
     }
     RECCALL(BTR_CLOSE, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
     return out;
   }
-
-  fs::path dir_;
 };
 
-// A save file's lines for RECORDS (each RECLEN bytes).
+// A save file's lines for RECORDS (each line the record's own length).
 inline std::string save_lines(const std::vector<std::string>& records) {
   std::string s;
   for (const std::string& r : records) s += std::to_string(r.size()) + "," + r + "\r\n";
   return s;
-}
-
-// S repeated N times (key scripts).
-inline std::string times(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
 }
 
 // The key script that ends a utility from its file-name field: ESC, Enter at the question.

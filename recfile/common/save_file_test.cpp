@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 
 class SaveFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("save_file_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& n = "ZZ-TRH.-B") const { return (dir_ / n).string(); }
   void write(const std::string& bytes) const {
     std::ofstream(path(), std::ios::binary | std::ios::trunc) << bytes;
@@ -38,7 +33,8 @@ class SaveFileTest : public ::testing::Test {
     while (!r.at_end()) out.push_back(r.read_line());
     return out;
   }
-  fs::path dir_;
+  testsupport::TempDir tmp_{"save_file_test"};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(SaveFileTest, LinesFollowTheReadingRules) {
@@ -81,18 +77,8 @@ TEST_F(SaveFileTest, AnOverlongLineComesBackCutOneByteOverTheLimit) {
 
 TEST_F(SaveFileTest, MissingFileAndUnopenedReaderRaiseTheirErrors) {
   rf::SaveFileReader r;
-  try {
-    r.open(path("NOFILE.-B"));
-    FAIL();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.number(), 63);
-  }
-  try {
-    r.read_line();
-    FAIL();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.number(), 57);
-  }
+  EXPECT_EQ(testsupport::error_of([&] { r.open(path("NOFILE.-B")); }), 63);
+  EXPECT_EQ(testsupport::error_of([&] { r.read_line(); }), 57);
 }
 
 TEST(PrefixValue, LeadingBlanksThenDigitsOnly) {
@@ -127,12 +113,7 @@ TEST_F(SaveFileTest, WriterReplacesTheFileOnlyOnCommit) {
 }
 
 TEST_F(SaveFileTest, WriterThatCannotCreateRaises75) {
-  try {
-    rf::SaveFileWriter w((dir_ / "nodir" / "X.-B").string());
-    FAIL();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.number(), 75);
-  }
+  EXPECT_EQ(testsupport::error_of([&] { rf::SaveFileWriter w((dir_ / "nodir" / "X.-B").string()); }), 75);
 }
 
 }  // namespace
