@@ -29,14 +29,14 @@ const char* const kUnsavable = "  ＣＲかＮＵＬを含むレコードがあ�
 mc::ProgramValues values() {
   mc::ProgramValues v = rf::utility_values(
       "DBDUMP", 32, "■保存■", "＊＊＊＊　Indexed File ｾｰﾌﾞ処理　＊＊＊＊＊＊", "[DBDUMP]");
-  v.msg = {"  使用出来ない文字を含んでいます　！！  ",
-           "  スペースを含まないでください　！！    ",
-           "  該当ファイル　ありません　！！        ",
+  v.msg = {rf::kTextForbidden,
+           rf::kTextBlank,
+           rf::kTextMissing,
            "  同名ファイル有り　更新されます　！    ",
            "", "", "",
-           "  該当データ、ありません　！！          ",
-           "  正常終了しました　！！                ",
-           "  エラーを  検出しました  ！！          "};
+           rf::kTextNoData,
+           rf::kTextDone,
+           rf::kTextError};
   return v;
 }
 

@@ -35,14 +35,14 @@ const char* const kChanged = "  保存ファイルが途中で変わりました
 mc::ProgramValues values() {
   mc::ProgramValues v = rf::utility_values(
       "DBFILL", 32, "■展開■", "＊＊＊＊　Indexed File ﾛｰﾄﾞ処理　＊＊＊＊＊＊", "[DBFILL]");
-  v.msg = {"  使用出来ない文字を含んでいます　！！  ",
-           "  スペースを含まないでください　！！    ",
-           "  該当ファイル　ありません　！！        ",
+  v.msg = {rf::kTextForbidden,
+           rf::kTextBlank,
+           rf::kTextMissing,
            "  Indexed File  ありません　！！        ",
            "", "", "",
-           "  該当データ、ありません　！！          ",
-           "  正常終了しました　！！                ",
-           "  エラーを  検出しました  ！！          ",
+           rf::kTextNoData,
+           rf::kTextDone,
+           rf::kTextError,
            "  保存の１行目データ、空です　！！      ",
            "  区切り文字   ，  ありません　！！     ",
            "  セーブデータの長さが違います　！！    ",

@@ -31,14 +31,14 @@ mc::ProgramValues values() {
   mc::ProgramValues v = rf::utility_values(
       "DBMAKE", 30, "■作成■", "＊＊＊＊　Indexed File 初期作成　＊＊＊＊＊＊", "[DBMAKE]");
   v.msg = {"  同名のファイルが、存在します　！！    ",
-           "  スペースを含まないでください　！！    ",
+           rf::kTextBlank,
            "  ５１２の倍数にして下さい　！！        ",
            "  索引キーの数が、多すぎます　！！      ",
            "  セグメントキーの数が、多すぎます ！！ ",
-           "  使用出来ない文字を含んでいます　！！  ",
+           rf::kTextForbidden,
            "", "",
-           "  正常終了しました　！！                ",
-           "  エラーを  検出しました  ！！          "};
+           rf::kTextDone,
+           rf::kTextError};
   v.job = {"  Indexed File の初期作成を行います ！  "};
   v.title_set = [] {
     MAX_KEYS = 10;

@@ -12,6 +12,15 @@
 
 namespace rf {
 
+// Message texts the utilities share (UTF-8, 40 bytes in CP932), each in the slot of its
+// program's table: the name check's, the result's, and the error text no path shows.
+inline constexpr const char* kTextForbidden = "  使用出来ない文字を含んでいます　！！  ";
+inline constexpr const char* kTextBlank = "  スペースを含まないでください　！！    ";
+inline constexpr const char* kTextMissing = "  該当ファイル　ありません　！！        ";
+inline constexpr const char* kTextNoData = "  該当データ、ありません　！！          ";
+inline constexpr const char* kTextDone = "  正常終了しました　！！                ";
+inline constexpr const char* kTextError = "  エラーを  検出しました  ！！          ";
+
 // Module-level variables of the utilities (CP932 bytes).
 extern std::string BASE_NAME;  // the six-character name typed in the first field
 extern int16_t RECLEN;         // record length, 16..1024 (DBDUMP, DBFILL)
