@@ -3,10 +3,14 @@
 // on a file of the same schema, indexes and pragmas (made by the record manager itself):
 // the load inserts one row per statement in autocommit mode, the save reads in key order
 // with one query per record (the shape of a get-next walk), and, as the limit, one
-// ordered scan of the table. Every figure is the median of 3 runs. Not part of ctest.
+// ordered scan of the table. Every figure is the median of 5 runs, the program and raw
+// SQLite taking turns at going first; besides the wall-clock time the CPU time (user +
+// system, of the program's process or of the raw side's own work) is shown, which the
+// disk's other users on a shared machine disturb less. Not part of ctest.
 // Run: build/bin/recfile_bench
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kRecords = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 recmgr::FileSpec trh_spec() {
   return {240, 512, 0,
@@ -53,15 +57,36 @@ void create(const std::string& path) {
     std::abort();
 }
 
-double seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+double cpu_of(int who) {
+  rusage u;
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// Wall-clock and CPU time of F; CPU of this process and of the children it waited for.
+Times measure(const std::function<void()>& f) {
+  double c0 = cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN);
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  Times t;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.cpu = cpu_of(RUSAGE_SELF) + cpu_of(RUSAGE_CHILDREN) - c0;
+  return t;
+}
+
+Times median(const std::vector<Times>& v) {
+  std::vector<double> w, c;
+  for (const Times& t : v) {
+    w.push_back(t.wall);
+    c.push_back(t.cpu);
+  }
+  std::sort(w.begin(), w.end());
+  std::sort(c.begin(), c.end());
+  return {w[w.size() / 2], c[c.size() / 2]};
 }
 
 void run_program(const char* exe, const std::string& dir, const std::string& keys) {
@@ -169,7 +194,7 @@ int main() {
   {
     std::ofstream(dir + "/source.-B", std::ios::binary) << save;
   }
-  std::vector<double> fill, load, dump, per_record, scan;
+  std::vector<Times> fill, load, dump, per_record, scan;
   for (int round = 0; round < kRounds; ++round) {
     std::string prog = dir + "/BENCH1", raw = dir + "/raw";
     for (const std::string& p : {prog, raw}) {
@@ -177,26 +202,45 @@ int main() {
       create(p);
     }
     fs::copy_file(dir + "/source.-B", prog + ".-B", fs::copy_options::overwrite_existing);
-    fill.push_back(seconds([&] {
-      run_program(DBFILL_EXE, dir, "BENCH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
-    }));
-    load.push_back(seconds([&] { raw_load(raw, dir + "/source.-B"); }));
-    fs::remove(prog + ".-B");
-    dump.push_back(seconds([&] {
-      run_program(DBDUMP_EXE, dir, "BENCH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
-    }));
-    per_record.push_back(seconds([&] { raw_save_per_record(raw, dir + "/raw1.-B"); }));
-    scan.push_back(seconds([&] { raw_save_scan(raw, dir + "/raw2.-B"); }));
+    auto run_fill = [&] {
+      fill.push_back(measure([&] {
+        run_program(DBFILL_EXE, dir, "BENCH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
+      }));
+    };
+    auto run_load = [&] { load.push_back(measure([&] { raw_load(raw, dir + "/source.-B"); })); };
+    auto run_dump = [&] {
+      fs::remove(prog + ".-B");
+      dump.push_back(measure([&] {
+        run_program(DBDUMP_EXE, dir, "BENCH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
+      }));
+    };
+    auto run_reads = [&] {
+      per_record.push_back(measure([&] { raw_save_per_record(raw, dir + "/raw1.-B"); }));
+      scan.push_back(measure([&] { raw_save_scan(raw, dir + "/raw2.-B"); }));
+    };
+    if (round % 2 == 0) {
+      run_fill();
+      run_load();
+      run_dump();
+      run_reads();
+    } else {
+      run_load();
+      run_fill();
+      run_reads();
+      run_dump();
+    }
     if (read(prog + ".-B") != save || read(dir + "/raw1.-B") != save || read(dir + "/raw2.-B") != save) {
       std::fprintf(stderr, "a save file differs from the one loaded\n");
       return 1;
     }
   }
-  auto row = [](const char* what, double prog, double raw) {
-    std::printf("%-44s %8.3f s %8.3f s   %5.2fx\n", what, prog, raw, raw / prog);
+  auto row = [](const char* what, Times prog, Times raw) {
+    std::printf("%-44s %7.3f %7.3f %7.3f %7.3f   %5.2fx %5.2fx\n", what, prog.wall, raw.wall,
+                prog.cpu, raw.cpu, raw.wall / prog.wall, raw.cpu / prog.cpu);
   };
-  std::printf("%d records of 240 bytes, median of %d runs\n", kRecords, kRounds);
-  std::printf("%-44s %10s %10s   %s\n", "", "program", "raw", "speed vs raw");
+  std::printf("%d records of 240 bytes, median of %d runs (seconds)\n", kRecords, kRounds);
+  std::printf("%-44s %7s %7s %7s %7s   %s\n", "", "wall", "raw", "cpu", "raw",
+              "speed vs raw (wall, cpu)");
   row("DBFILL (screens) / raw insert per statement", median(fill), median(load));
   row("DBDUMP (screens) / raw query per record", median(dump), median(per_record));
   row("DBDUMP (screens) / raw ordered scan (limit)", median(dump), median(scan));
