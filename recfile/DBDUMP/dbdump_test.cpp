@@ -120,3 +120,19 @@ TEST_F(DbdumpTest, LengthFieldsAndConfirmationStepBack) {
 
 }  // namespace
 }  // namespace recfile_test
+
+namespace recfile_test {
+namespace {
+
+TEST_F(DbdumpTest, AMissingRecordManagerEndsTheProgramAtTheOpen) {
+  make_file("ZZ-NEN", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}}, {rec16("01", 'x')});
+  write_file("ZZ-NEN.-B", "old");
+  RunResult r = run("ZZ-NEN{Enter}{Enter}16{Enter}2{Enter}{Enter}{Dump:err.txt}{Enter}{Enter}",
+                    {{"RENKIT_RECMGR_LIB", path("no-such-library.so")}});
+  EXPECT_EQ(r.exit_status, 2) << r.screen;
+  EXPECT_EQ(cells(dump_rows("err.txt"), 40, 0, 8), " ERR = 5");
+  EXPECT_EQ(read_file("ZZ-NEN.-B"), "old");
+}
+
+}  // namespace
+}  // namespace recfile_test
