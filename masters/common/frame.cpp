@@ -17,7 +17,8 @@
 
 std::string PRG_NAME;
 std::string HDR_VERSION, HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE;
-std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
+std::array<std::string, 21> MSG_TABLE;
+std::array<std::string, 11> JOB_TABLE;
 int16_t PROC_KBN = 0, RET_KEY = 0, FILE_STAT = 0;
 int16_t ERR63_FLAG = 0, ERR57_FLAG = 0;
 
@@ -66,10 +67,8 @@ void TITLE_SET(const ProgramValues& v) {
 }
 
 void MSG_SET(const ProgramValues& v) {
-  for (int i = 1; i <= 10; ++i) {
-    MSG_TABLE[i] = text40(v.msg[i - 1]);
-    JOB_TABLE[i] = text40(v.job[i - 1]);
-  }
+  for (int i = 1; i <= 20; ++i) MSG_TABLE[i] = text40(v.msg[i - 1]);
+  for (int i = 1; i <= 10; ++i) JOB_TABLE[i] = text40(v.job[i - 1]);
 }
 
 // Maps what is not a run-time error of ours onto one, so that the trap sees every fault.

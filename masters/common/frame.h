@@ -13,9 +13,11 @@
 #include "platform/runtime/rt_error.h"
 
 // Program-wide variables (CP932 texts). Tables are indexed from 1; index 0 is unused.
+// MSG_TABLE has room for 20 slots (a program of 10 has 40 blanks in slots 11 to 20).
 extern std::string PRG_NAME;
 extern std::string HDR_VERSION, HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE;
-extern std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
+extern std::array<std::string, 21> MSG_TABLE;
+extern std::array<std::string, 11> JOB_TABLE;
 extern int16_t PROC_KBN, RET_KEY, FILE_STAT;
 extern int16_t ERR63_FLAG, ERR57_FLAG;  // set to -1 by a resumed 63 or 57; nothing reads them
 
@@ -41,7 +43,7 @@ struct ProgramValues {
   std::string mode, title, tag, note;  // HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE
   std::string version = "<Ver1.4>";    // HDR_VERSION
   bool has_tables = true;              // MSG_SET runs (not in the layout-sheet programs)
-  std::array<std::string, 10> msg{};   // MSG_TABLE(1..10); "" stands for 40 blanks
+  std::array<std::string, 20> msg{};   // MSG_TABLE(1..20); "" stands for 40 blanks
   std::array<std::string, 10> job{};   // JOB_TABLE(1..10)
   TrapForm trap = TrapForm::kCloseFiles;
   std::function<void()> file_close;    // FILE_CLOSE; empty when the program holds no file
