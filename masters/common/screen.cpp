@@ -28,6 +28,8 @@ void screen_put_name(int col, int row, const std::string& text) {
 
 void screen_clear_graphics() { console::clear_graphics(); }
 
+void screen_clear_all() { console::cls(); }
+
 void beep() { console::beep(); }
 
 void screen_wait_any_key() { console::wait_key(); }

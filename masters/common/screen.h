@@ -19,6 +19,9 @@ void screen_put_name(int col, int row, const std::string& text);
 // Clears the drawn lines and boxes; the text stays.
 void screen_clear_graphics();
 
+// Clears the whole screen, text and drawn lines; the cursor goes home.
+void screen_clear_all();
+
 // One audible beep.
 void beep();
 
