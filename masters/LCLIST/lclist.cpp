@@ -253,6 +253,7 @@ void body() {
   VALSET_ADR();
   mc::FILE_OPEN({OPEN_ADR});
   if (FILE_STAT != 0) PRG_ABORT();
+  mc::test_fault_point();
   for (;;) {
     RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
     if (RET_KEY != 13 && RET_KEY != 31) continue;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -270,6 +271,16 @@ struct Word {
   double x_min, y_min, x_max, y_max;
 };
 
+// TEXT with the XML escapes of pdftotext undone.
+inline std::string unescape(std::string text) {
+  const std::pair<const char*, const char*> kEscapes[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : kEscapes)
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += std::strlen(to))
+      text.replace(at, std::strlen(from), to);
+  return text;
+}
+
 inline std::vector<Word> words(const fs::path& pdf) {
   std::string out = shell("pdftotext -bbox '" + pdf.string() + "' -");
   std::vector<Word> ws;
@@ -289,7 +300,7 @@ inline std::vector<Word> words(const fs::path& pdf) {
     std::smatch m;
     std::string rest = out.substr(next_word, out.find("</word>", next_word) + 7 - next_word);
     if (std::regex_search(rest, m, word_re))
-      ws.push_back({page, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+      ws.push_back({page, unescape(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
     pos = next_word + 6;
   }
   return ws;
