@@ -19,9 +19,9 @@ void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0);
 // Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
 // for a later update or delete stays current); returns FILE_STAT.
 int16_t get_address() {
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
+  FILE_OP = BTR_GET_EQUAL;
+  FILE_KEYNO = ADR_KEY0;
+  FILE_STAT = GET_ADR(TRH_ADRCD, FILE_OP, FILE_KEYNO);
   return FILE_STAT;
 }
 
@@ -42,11 +42,7 @@ void PAGE1_DRAW() {
   mc::screen_clear_graphics();
   for (int row = 14; row <= 24; ++row) blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  line(27, 5, 28, 5);    // kind
-  line(27, 7, 33, 7);    // partner code
-  line(27, 9, 47, 9);    // kana
-  line(27, 11, 67, 11);  // name
-  line(27, 13, 47, 13);  // short name
+  UPPER_LINES_DRAW();
   line(27, 15, 35, 15);  // postal code
   line(27, 17, 29, 17);  // prefecture code
   line(32, 17, 35, 17);  // municipality number
@@ -60,6 +56,14 @@ void PAGE1_DRAW() {
   put_u8(10, 18, " 〃 ・番地等  :");
   put_u8(10, 20, "＜電話番号＞  :");
   put_u8(10, 22, "ＦＡＸ番号・  :");
+}
+
+void UPPER_LINES_DRAW() {
+  line(27, 5, 28, 5);    // kind
+  line(27, 7, 33, 7);    // partner code
+  line(27, 9, 47, 9);    // kana
+  line(27, 11, 67, 11);  // name
+  line(27, 13, 47, 13);  // short name
 }
 
 void VALUE_CLEAR() {
@@ -94,7 +98,7 @@ void ADR_NAME_SHOW() {
   screen_put(27, 22, TRH_FAX);
   // A look-up only to show names: any failure shows blank boxes, without a message.
   CLR_ADR();
-  if (get_address() == 0) REC_ADR();
+  if (get_address() == BST_OK) REC_ADR();
   screen_put(43, 16, ADR_PREF);
   screen_put(51, 16, ADR_CITY);
 }
@@ -129,7 +133,7 @@ Step prefecture_step() {
     return skip_street();
   }
   TRH_ADRCD = TRH_PREFCD + "000";
-  if (get_address() != 0) return address_refused(8);
+  if (get_address() != BST_OK) return address_refused(8);
   REC_ADR();
   screen_put(43, 16, ADR_PREF);
   return Step::kCity;
@@ -140,7 +144,7 @@ Step municipality_step() {
   blanks(51, 16, 20);
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
-  if (get_address() != 0) return address_refused(9);
+  if (get_address() != BST_OK) return address_refused(9);
   REC_ADR();
   screen_put(51, 16, ADR_CITY);
   return Step::kStreet;

@@ -98,7 +98,7 @@ mc::MntProgram cycle() {
     VALUE_CLEAR();
     LOWER_CLEAR();
     mc::MntLookup r;
-    r.status = GET_TRH(TRH_CD, 5, 0);
+    r.status = GET_TRH(TRH_CD, BTR_GET_EQUAL, TRH_KEY0);
     return r;
   };
   p.show_found = [] {
@@ -110,13 +110,13 @@ mc::MntProgram cycle() {
   p.add = [] {
     SET_TRH();
     WRITE_KEY = std::string(6, ' ');  // the keys come from the record buffer
-    return ADD_TRH(WRITE_KEY, 2, 0);
+    return ADD_TRH(WRITE_KEY, BTR_INSERT, TRH_KEY0);
   };
   p.update = [] {
     SET_TRH();
-    return UPD_TRH(TRH_CD, 3, 0);
+    return UPD_TRH(TRH_CD, BTR_UPDATE, TRH_KEY0);
   };
-  p.remove = [] { return DEL_TRH(TRH_CD, 4, 0); };
+  p.remove = [] { return DEL_TRH(TRH_CD, BTR_DELETE, TRH_KEY0); };
   p.clear_after_write = [] {
     VALUE_CLEAR();
     PAGE1_DRAW();
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     VALSET_TRH();
     VALSET_ADR();
     mc::FILE_OPEN({OPEN_TRH, OPEN_ADR});
-    if (FILE_STAT != 0) PRG_ABORT();
+    if (FILE_STAT != BST_OK) PRG_ABORT();
     mc::MNT_CYCLE(cycle());
   });
 }

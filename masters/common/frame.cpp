@@ -142,7 +142,7 @@ void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens) {
   JOBMSG(JOB_TABLE[10]);
   for (auto open : opens) {
     FILE_STAT = open(0);
-    if (FILE_STAT != 0) return;
+    if (FILE_STAT != BST_OK) return;
   }
   JOBCLS();
 }
@@ -205,8 +205,8 @@ void FILE_CLOSE() {
 void PRG_END() {
   for (;;) {
     RET_KEY = SURE_END_PRG();
-    if (RET_KEY == 30) return;
-    if (RET_KEY == 13) {
+    if (RET_KEY == KC_UP) return;
+    if (RET_KEY == KC_ENTER) {
       FILE_CLOSE();
       mc::PRG_EXIT(0);
     }

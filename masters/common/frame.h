@@ -19,6 +19,11 @@ extern std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
 extern int16_t PROC_KBN, RET_KEY, FILE_STAT;
 extern int16_t ERR63_FLAG, ERR57_FLAG;  // set to -1 by a resumed 63 or 57; nothing reads them
 
+// Call-site numbers MSGRECM shows, fixed per record-manager call: a program numbers its
+// reads from RECM_SITE_READ; the maintenance writes have their own three.
+constexpr int16_t RECM_SITE_READ = 1;
+constexpr int16_t RECM_SITE_INSERT = 11, RECM_SITE_UPDATE = 12, RECM_SITE_DELETE = 13;
+
 namespace mc {
 
 // How the error trap treats an error.

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "masters/common/frame.h"
+#include "platform/recmgr/recmgr.h"
+
 extern int16_t KBN_ADD, KBN_CHG, KBN_DEL, KBN_END;  // 1, 2, 3, 9 (set by TITLE_SET)
 extern int16_t YES_ANS, FILE_OP, FILE_KEYNO;
 extern std::string WRITE_KEY;
@@ -27,8 +30,8 @@ struct MntKeyField {
 
 // What the look-up found; the cycle dispatches on it by kind.
 struct MntLookup {
-  int16_t status = 0;       // 0 found, 4 not found, other: fatal (MSGRECM with SITE)
-  int16_t site = 1;         // call-site number for a fatal status
+  int16_t status = BST_OK;  // found; BST_KEY_NOT_FOUND not found; other: fatal (MSGRECM)
+  int16_t site = RECM_SITE_READ;  // call-site number for a fatal status
   int found_msg = 1;        // MSG_TABLE slot when an add finds the key
   int missing_msg = 2;      // MSG_TABLE slot when a change or delete misses it
   bool refuse = false;      // refused whatever the kind: beep, missing_msg, back to the key

@@ -18,6 +18,7 @@
 #include "platform/printer/pdf_device.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace prn {
 namespace {
@@ -44,13 +45,6 @@ std::vector<fs::path> files_in(const fs::path& dir) {
 
 class PdfTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/prntestXXXXXX";
-    dir = mkdtemp(templ);
-    out_dir = dir / "out";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // A printer writing into out_dir with SETUP chosen in its dialog.
   std::unique_ptr<Printer> printer(JobSetup setup) {
     return std::make_unique<Printer>(
@@ -72,7 +66,8 @@ class PdfTest : public ::testing::Test {
     return p;
   }
 
-  fs::path dir, out_dir;
+  testsupport::TempDir tmp_{"prntest"};
+  fs::path dir = tmp_.path(), out_dir = dir / "out";
   std::string last;
 };
 
@@ -197,7 +192,7 @@ TEST(SafeFileName, Cases) {
   for (const Case& c : cases) EXPECT_EQ(safe_file_name(rt::cp932(c.doc)), c.name) << c.doc;
 }
 
-TEST(PrintFonts, SpecFaceNamesResolveToTheIpaFonts) {
+TEST(PrintFonts, ProgramFaceNamesResolveToTheIpaFonts) {
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ ゴシック")).file).filename(), "ipag.ttf");
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ 明朝")).file).filename(), "ipam.ttf");
 }

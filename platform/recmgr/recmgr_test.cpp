@@ -21,6 +21,7 @@
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -114,16 +115,12 @@ int16_t create(const std::string& path, const FileSpec& spec) {
 class RecFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/recmgr_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     path_ = dir_ + "/ZZ-TRH";
     ASSERT_EQ(create(path_, trh_spec()), BST_OK);
     ASSERT_EQ(a_.open(path_), BST_OK);
   }
   void TearDown() override {
     a_.close();
-    fs::remove_all(dir_);
   }
   // Codes along a walk: first OP with KEY on KEY_NO, then OP again from each record's key.
   std::vector<std::string> walk(Pb& pb, int16_t op, std::string key, int16_t key_no,
@@ -138,7 +135,9 @@ class RecFile : public ::testing::Test {
     }
     return codes;
   }
-  std::string dir_, path_;
+  testsupport::TempDir tmp_{"recmgr_test."};
+  const std::string dir_ = tmp_.path();
+  std::string path_;
   Pb a_;
 };
 
@@ -161,9 +160,8 @@ TEST(CreateBuffer, PartnerMasterBytesAreTheDocumentedExample) {
 }
 
 TEST(Create, TableOfSpecifications) {
-  char tmpl[] = "/tmp/recmgr_create.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  testsupport::TempDir tmp("recmgr_create.");
+  const std::string dir = tmp.path();
   auto slot = [](std::string& b, int n, int at, uint16_t v) {
     b[16 + 16 * n + at] = static_cast<char>(v & 0xFF);
     b[16 + 16 * n + at + 1] = static_cast<char>(v >> 8);
@@ -224,7 +222,6 @@ TEST(Create, TableOfSpecifications) {
     ++files;
   }
   EXPECT_EQ(files, 7u);
-  fs::remove_all(dir);
 }
 
 TEST_F(RecFile, CreateIsExclusiveAndNeedsADirectory) {
@@ -532,9 +529,8 @@ TEST_F(RecFile, FirstAndNextWalkEveryRecordAndSurviveDeletes) {
 }
 
 TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
-  char tmpl[] = "/tmp/recmgr_uniq.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/UNQ";
+  testsupport::TempDir tmp("recmgr_uniq.");
+  const std::string dir = tmp.path(), path = dir + "/UNQ";
   // Key 0 code 1/6; key 1 bytes 7/2, unique, may change.
   ASSERT_EQ(create(path, FileSpec{240, 512, 0,
                                   {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 2}}}}}),
@@ -551,13 +547,11 @@ TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
   EXPECT_EQ(a.rec_, trh("000002", "BB"));
   EXPECT_EQ(a.update(trh("000002", "CC")), BST_OK);  // still current after the refusal
   a.close();
-  fs::remove_all(dir);
 }
 
 TEST(Duplicates, ComeBackInInsertionOrder) {
-  char tmpl[] = "/tmp/recmgr_dup.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/DUP";
+  testsupport::TempDir tmp("recmgr_dup.");
+  const std::string dir = tmp.path(), path = dir + "/DUP";
   // Key 0 unique code 1/6; key 1 group 7/2 with duplicates, may change.
   ASSERT_EQ(create(path, FileSpec{240, 512, 0,
                                   {KeySpec{false, false, {{1, 6}}}, KeySpec{true, true, {{7, 2}}}}}),
@@ -589,7 +583,6 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"000009", "000003", "000007", "000005"}));
   a.close();
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,6 +25,8 @@ std::vector<Address> addresses();
 
 // The made-up partners.
 const std::vector<Partner>& partners();
+// More made-up partners (codes from 001001), for browsing, paging and lists.
+const std::vector<Partner>& listed_partners();
 
 // The category table's 33 lines: three groups of a heading (slot 0) and ten names.
 const std::array<const char*, 33>& category_names();

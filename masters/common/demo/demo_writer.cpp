@@ -29,7 +29,7 @@ std::string write_addresses() {
     ADR_CITY = double_byte_field(a.city, 20);
     SET_ADR();
     std::string key(5, ' ');
-    if (int16_t s = ADD_ADR(key, 2, 0)) {
+    if (int16_t s = ADD_ADR(key, BTR_INSERT, ADR_KEY0)) {
       result = status_text("insert into ZZ-ADR", s);
       break;
     }
@@ -42,7 +42,9 @@ std::string write_partners() {
   VALSET_TRH();
   if (int16_t s = OPEN_TRH(0)) return status_text("open ZZ-TRH", s);
   std::string result;
-  for (const Partner& p : partners()) {
+  std::vector<Partner> all = partners();
+  all.insert(all.end(), listed_partners().begin(), listed_partners().end());
+  for (const Partner& p : all) {
     CLR_TRH();
     TRH_CD = p.code;
     TRH_KANA = rt::cp932(p.kana);
@@ -59,7 +61,7 @@ std::string write_partners() {
       for (int i = 1; i <= 10; ++i) (*slots[g])[i] = std::string(1, groups[g][i - 1]);
     SET_TRH();
     std::string key(6, ' ');
-    if (int16_t s = ADD_TRH(key, 2, 0)) {
+    if (int16_t s = ADD_TRH(key, BTR_INSERT, TRH_KEY0)) {
       result = status_text("insert into ZZ-TRH", s);
       break;
     }
