@@ -165,12 +165,12 @@ void page_frame() {
 // HEAD1 on line 1, HEAD2 on line 3, HEAD3 on line 6; the first band starts at line 8.
 void page_heads() {
   PRN_LF(1);
-  PRN_STR(0, 1, HEAD1);
+  PRN_STR(0, 1, mc::HEAD1);
   PRN_LF(1);
-  PRN_STR(0, 1, HEAD2);
+  PRN_STR(0, 1, mc::HEAD2);
   PRN_LF(1);
   PRN_LF(1);
-  PRN_STR(0, 1, HEAD3);
+  PRN_STR(0, 1, mc::HEAD3);
   PRN_LF(1);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/runtime/process.h"
 #include "renkit/renkit.h"
 
+namespace mc {
+
 int16_t READ_CONT = 0;
 int16_t HEAD_DUE = 0;
 int32_t PAGE_NO = 0;
@@ -17,7 +19,6 @@ int32_t PRINT_CNT = 0;
 std::string KEY_FROM, KEY_TO, READ_KEY;
 std::string HEAD1, HEAD2, HEAD3;
 
-namespace mc {
 namespace {
 
 constexpr int16_t kPaperA4 = 9;

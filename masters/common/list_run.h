@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
-// Run variables, shared with the programs' heading and line procedures (CP932 texts).
+namespace mc {
+
+// Run variables, shared with the programs' heading and line procedures (CP932 texts). In
+// this namespace because the inquiry program keeps walk keys of the same names.
 extern int16_t READ_CONT;  // 1 while the walk goes on
 extern int16_t HEAD_DUE;   // 1 when a page must be started before the next record
 extern int32_t PAGE_NO;    // number of the next page to be started, from 1
@@ -23,8 +26,6 @@ extern int32_t PRINT_CNT;  // records printed in this run
 extern std::string KEY_FROM, KEY_TO;  // start and stop key of the walk
 extern std::string READ_KEY;          // the key handed to the next read
 extern std::string HEAD1, HEAD2, HEAD3;  // the heading lines, HEAD_WIDTH bytes each
-
-namespace mc {
 
 // A text put into a heading line at a column (CP932).
 struct HeadText {

@@ -47,7 +47,7 @@ std::vector<std::string> keys(int n, int first = 0) {
   return v;
 }
 
-// 10-point grid; HEAD1 holds the tag, date, time and page; the frame is one box; the
+// 10-point grid; mc::HEAD1 holds the tag, date, time and page; the frame is one box; the
 // headings take lines 1 to 3 and a record's key goes to column 1 of its line from line 4.
 const Grid kGrid = list_test::grid_of(10);
 constexpr int kFirstRecordLine = 4;
@@ -76,9 +76,9 @@ mc::ListValues stand_in(int32_t max_lines, std::string from = "000000", std::str
   v.page_frame = [] { PRN_LINE_BOX(0, 0, 60, 10, 0); };
   v.page_heads = [] {
     PRN_LF(1);
-    PRN_STR(0, 1, HEAD1);
-    PRN_STR(0, 1, HEAD2);
-    PRN_STR(0, 1, HEAD3);
+    PRN_STR(0, 1, mc::HEAD1);
+    PRN_STR(0, 1, mc::HEAD2);
+    PRN_STR(0, 1, mc::HEAD3);
   };
   v.line_print = [] { PRN_STR(1, 1, g_current); };
   return v;
@@ -242,7 +242,7 @@ TEST_F(ListRunTest, ListBeyond32767RecordsCompletesWithPageNumbersCutToThePictur
   v.page_frame = [] {};
   v.page_heads = [] {
     PRN_LF(1);
-    PRN_STR(53, 3, HEAD1.substr(53, 3));
+    PRN_STR(53, 3, mc::HEAD1.substr(53, 3));
   };
   v.line_print = [] { PRN_LF(1); };
   ASSERT_EQ(run({v}, "{Enter}"), 0);
