@@ -186,12 +186,12 @@ mc::ListValues list_values() {
   mc::ListValues v;
   v.read = GET_ADR;
   v.move = REC_ADR;
-  v.key_no = 0;
+  v.key_no = ADR_KEY0;
   v.record_key = [] { return ADR_CD; };
   v.key_from = RANGE_FROM[1] + RANGE_FROM[2];
   v.key_to = RANGE_TO[1] + RANGE_TO[2];
   v.select = SELECT_CHK;
-  v.orient = 1;
+  v.orient = prn::kPortrait;
   v.max_lines = kMaxLines;
   v.line_step = kLineStep;
   v.head_width = kHeadWidth;

@@ -21,8 +21,6 @@ std::string HEAD1, HEAD2, HEAD3;
 
 namespace {
 
-constexpr int16_t kPaperA4 = 9;
-constexpr int16_t kReadSite = 1;  // MSGRECM call site of the walk's read
 
 void PRINT_INIT() {
   READ_CONT = 1;
@@ -75,7 +73,7 @@ bool job_started(const ListValues& v) {
     MSGCLS();
     if (RET_KEY == 30) return false;
     if (RET_KEY != 13) continue;
-    int16_t paper = kPaperA4;
+    int16_t paper = prn::kPaperA4;
     int16_t orient = v.orient;
     if (PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, paper, orient) == 1) return true;
   }
@@ -91,7 +89,7 @@ void walk_step(const ListValues& v) {
     return;
   }
   if (FILE_STAT != BST_OK) {
-    MSGRECM(PRG_NAME, FILE_STAT, kReadSite);
+    MSGRECM(PRG_NAME, FILE_STAT, RECM_SITE_READ);
     PRG_ABORT();
   }
   v.move();

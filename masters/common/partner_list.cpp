@@ -1,0 +1,51 @@
+// The partner lists' screen and main loop.
+#include "masters/common/partner_list.h"
+
+#include <algorithm>
+
+#include "masters/common/criteria.h"
+#include "masters/common/frame.h"
+#include "masters/common/mnt_cycle.h"
+#include "masters/common/screen.h"
+#include "renkit/renkit.h"
+
+namespace mc {
+
+void PARTNER_LIST_SCREEN(const PartnerList& p) {
+  screen_clear_all();
+  CRT_LINE(19, 5, 20, 5, 0);
+  header_draw();
+  screen_put_u8(2, 4, "[ 処理区分 ]  :");
+  screen_put_u8(24, 4, p.legend);
+  criteria_draw(false);  // the screen has just been cleared
+  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+  RANGE_SHOW();
+}
+
+void PARTNER_LIST_LOOP(const PartnerList& p) {
+  test_fault_point();
+  for (;;) {
+    RET_KEY = NUME_INT(PROC_KBN, 19, 4, 1, 0, 1, 9);
+    if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) continue;
+    RANGE_ITEM = 1;
+    if (PROC_KBN == KBN_END) {
+      PRG_END();  // returns after cursor-up
+      continue;
+    }
+    if (std::find(p.kinds.begin(), p.kinds.end(), PROC_KBN) == p.kinds.end()) continue;
+    CriteriaStart start = CriteriaStart::kRangeItem;
+    while (RANGE_ENTRY(start) == CriteriaEnd::kChecked &&
+           LIST_PRINT(p.list()) == ListEnd::kBack)
+      start = CriteriaStart::kGroup3;
+  }
+}
+
+void partner_list_heads12() {
+  PRN_LF(4);
+  PRN_STR(0, 1, HEAD1);
+  PRN_LF(1);
+  PRN_STR(0, 1, HEAD2);
+  PRN_LF(2);
+}
+
+}  // namespace mc
