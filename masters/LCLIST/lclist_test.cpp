@@ -4,8 +4,6 @@
 // selects nothing write no file.
 #include "masters/LCLIST/lclist.h"
 
-#include <map>
-
 #include "masters/common/list_test_kit.h"
 
 namespace {
@@ -20,24 +18,9 @@ const char* kRunDefaults = "1{Enter}{Esc}{Enter}";
 // From the range entry after a run: back to the kind prompt and end.
 const char* kEnd = "{Up}9{Enter}{Enter}";
 
-class LclistTest : public ListDataTest {
+class LclistTest : public ListProgramTest {
  protected:
-  // Runs LCLIST in this process; every {Sync:NAME} keeps the screen rows and the cursor.
-  int run(const std::string& keys) {
-    return run_in_process(lclist::values(), lclist::body, keys, log, nullptr,
-                          [&](const std::string& name) {
-                            Shot& s = shots[name];
-                            s.rows.clear();
-                            for (int r = 0; r < console::rows(); ++r)
-                              s.rows.push_back(console::testkit::row(r));
-                            s.col = console::cursor_col();
-                            s.row = console::cursor_row();
-                          });
-  }
-  // LEN cells of a kept screen from (COL, ROW), as UTF-8.
-  std::string cells(const std::string& shot, int col, int row, int len) {
-    return rt::utf8(shots[shot].rows.at(row).substr(col, len));
-  }
+  int run(const std::string& keys) { return ListProgramTest::run(lclist::values(), lclist::body, keys); }
   // The address codes printed on a page ("pp - ccc" at column 8 of each band).
   std::vector<std::string> codes(const Page& page) {
     std::vector<std::string> out;
@@ -48,12 +31,6 @@ class LclistTest : public ListDataTest {
     return out;
   }
 
-  struct Shot {
-    std::vector<std::string> rows;  // CP932
-    int col = 0, row = 0;
-  };
-  std::map<std::string, Shot> shots;
-  std::shared_ptr<prn::Recording> log = std::make_shared<prn::Recording>();
 };
 
 TEST_F(LclistTest, PrintsHeadingsFrameAndBandsAtTheirPlaces) {
@@ -148,20 +125,20 @@ TEST_F(LclistTest, RangeEntryKeys) {
       "{Sync:start}{Enter}{Sync:nodata}x"
       "{Sync:after}{Up}{Sync:kind}9{Enter}{Sync:end}{Up}{Sync:back}9{Enter}{Enter}";
   ASSERT_EQ(run(keys), 0);
-  EXPECT_EQ(std::make_pair(shots["refused"].col, shots["refused"].row), std::make_pair(27, 8));
+  EXPECT_EQ(cursor("refused"), std::make_pair(27, 8));
   EXPECT_EQ(cells("refused", 0, 0, 40), std::string(40, ' '));
-  EXPECT_EQ(std::make_pair(shots["municipality"].col, shots["municipality"].row), std::make_pair(27, 10));
-  EXPECT_EQ(std::make_pair(shots["prefecture"].col, shots["prefecture"].row), std::make_pair(27, 8));
+  EXPECT_EQ(cursor("municipality"), std::make_pair(27, 10));
+  EXPECT_EQ(cursor("prefecture"), std::make_pair(27, 8));
   EXPECT_EQ(cells("start", 10, 26, 40), "  印刷を開始します　プリンター用意　！  ");
   EXPECT_EQ(cells("nodata", 0, 0, 40), "  該当データ　ありません　！！          ");
   EXPECT_EQ(list_test::count(*log, Op::Kind::kBeginPage), 0u);
   // After the run: the range entry again at the prefecture from field, the ranges kept;
   // cursor-up goes to the kind prompt; kind 9 blanks the four cells, and cursor-up at the
   // end question leaves them blank.
-  EXPECT_EQ(std::make_pair(shots["after"].col, shots["after"].row), std::make_pair(27, 8));
+  EXPECT_EQ(cursor("after"), std::make_pair(27, 8));
   EXPECT_EQ(cells("after", 27, 8, 13), "30    ～  20 ");
   EXPECT_EQ(cells("after", 27, 10, 13), "000   ～  999");
-  EXPECT_EQ(std::make_pair(shots["kind"].col, shots["kind"].row), std::make_pair(27, 4));
+  EXPECT_EQ(cursor("kind"), std::make_pair(27, 4));
   EXPECT_EQ(cells("end", 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
   EXPECT_EQ(cells("end", 27, 8, 13), "      ～     ");
   EXPECT_EQ(cells("back", 27, 10, 13), "      ～     ");
@@ -169,7 +146,7 @@ TEST_F(LclistTest, RangeEntryKeys) {
 
 TEST_F(LclistTest, CursorUpAtTheStartQuestionReturnsToTheMunicipality) {
   ASSERT_EQ(run("1{Enter}{Esc}{Up}{Sync:up}{Up}{Up}9{Enter}{Enter}"), 0);
-  EXPECT_EQ(std::make_pair(shots["up"].col, shots["up"].row), std::make_pair(27, 10));
+  EXPECT_EQ(cursor("up"), std::make_pair(27, 10));
   EXPECT_EQ(cells("up", 27, 8, 13), "00    ～  99 ");
   EXPECT_TRUE(log->ops.empty()) << "no job started";
 }
@@ -185,7 +162,7 @@ TEST_F(LclistTest, ScreenAtStartUp) {
   for (const Case& c : cases)
     EXPECT_EQ(cells("screen", c.col, c.row, static_cast<int>(rt::cp932(c.text).size())), c.text);
   EXPECT_EQ(shots["screen"].rows.size(), 28u);
-  EXPECT_EQ(std::make_pair(shots["screen"].col, shots["screen"].row), std::make_pair(27, 4));
+  EXPECT_EQ(cursor("screen"), std::make_pair(27, 4));
 }
 
 // ---- The real program and its PDF.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -252,6 +253,34 @@ class ListDataTest : public ::testing::Test {
 };
 
 // ---- The real executable and its PDF.
+
+// A list program run in this process on the data directory and the recording printer
+// (LOG); each {Sync:NAME} of the script keeps the screen and the cursor as shot NAME.
+class ListProgramTest : public ListDataTest {
+ protected:
+  int run(const mc::ProgramValues& values, const std::function<void()>& body,
+          const std::string& keys) {
+    return run_in_process(values, body, keys, log, nullptr, [&](const std::string& name) {
+      Shot& s = shots[name];
+      s.rows.clear();
+      for (int r = 0; r < console::rows(); ++r) s.rows.push_back(console::testkit::row(r));
+      s.cursor = {console::cursor_col(), console::cursor_row()};
+    });
+  }
+  // LEN cells of shot NAME from (COL, ROW), as UTF-8.
+  std::string cells(const std::string& name, int col, int row, int len) {
+    return rt::utf8(shots[name].rows.at(row).substr(col, len));
+  }
+  // Where the cursor stood at shot NAME (column, row).
+  std::pair<int, int> cursor(const std::string& name) { return shots[name].cursor; }
+
+  struct Shot {
+    std::vector<std::string> rows;  // CP932
+    std::pair<int, int> cursor;
+  };
+  std::map<std::string, Shot> shots;
+  std::shared_ptr<prn::Recording> log = std::make_shared<prn::Recording>();
+};
 
 // Output of a shell command.
 inline std::string shell(const std::string& cmd) {
