@@ -33,7 +33,10 @@ std::string table(const std::map<std::pair<int, int>, std::string>& names) {
 
 class CglistTest : public ListProgramTest {
  protected:
-  int run(const std::string& keys) { return ListProgramTest::run(cglist::values(), cglist::body, keys); }
+  CglistTest() : ListProgramTest(CGLIST_EXE, "cglist_test_") {}
+  int run_here(const std::string& keys) {
+    return ListProgramTest::run_here(cglist::values(), cglist::body, keys);
+  }
 };
 
 TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
@@ -47,7 +50,7 @@ TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
   p.flags3 = "0000000001";
   PartnerRow q{"000102", "ｻｸﾗ", "桜電機工業株式会社", "桜電機", "", "27100", "", "", ""};
   put_partners({p, q});
-  ASSERT_EQ(run("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
   auto docs = log->of(Op::Kind::kBeginDoc);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0].text, "[CGLIST]");
@@ -126,7 +129,7 @@ TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
 
 TEST_F(CglistTest, FortyEightPartnersAPage) {
   put_partners(numbered(49));
-  ASSERT_EQ(run("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
   auto ps = pages(*log);
   ASSERT_EQ(ps.size(), 2u);
   EXPECT_EQ(print_line(ps[0], kGrid, 64, kWidth).substr(1, 6), "000048");
@@ -140,7 +143,7 @@ TEST_F(CglistTest, KanaFromFieldTakesSingleByteTextOnly) {
   // The from field drops the double-byte character; the to field takes it. The partner's
   // kana lies above "ｱア": no data.
   put_partners(numbered(1));
-  ASSERT_EQ(run("1{Enter}{Down}{Down}アｱ{Enter}ｱア{Sync:kana}{Esc}{Enter}x9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Down}{Down}アｱ{Enter}ｱア{Sync:kana}{Esc}{Enter}x9{Enter}{Enter}"), 0);
   EXPECT_EQ(cells("kana", 19, 8, 2), "ｱ ");
   EXPECT_EQ(cells("kana", 45, 8, 3), "ｱア");
   EXPECT_EQ(cells("kana", 24, 4, 22), "(  1: 実行  9: 終了  )");
@@ -150,14 +153,14 @@ TEST_F(CglistTest, PdfOfTheGrid) {
   PartnerRow p{"000101", "ｱｵﾊﾞ", "青葉商事株式会社", "青葉商事", "", "13101", "", "", ""};
   p.flags1 = "1000000000";
   put_partners({p});
-  auto r = run_exe(CGLIST_EXE, "1{Enter}{Esc}{Enter}{Enter}9{Enter}{Enter}");
+  auto r = run_exe("1{Enter}{Esc}{Enter}{Enter}9{Enter}{Enter}");
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto files = pdfs();
   ASSERT_EQ(files.size(), 1u);
-  std::string info = shell("pdfinfo '" + files[0].string() + "'");
+  std::string info = command_output("pdfinfo '" + files[0].string() + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)"))) << info;
-  std::string fonts = shell("pdffonts '" + files[0].string() + "'");
+  std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
   EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
   auto ws = words(files[0]);

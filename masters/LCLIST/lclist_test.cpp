@@ -20,7 +20,10 @@ const char* kEnd = "{Up}9{Enter}{Enter}";
 
 class LclistTest : public ListProgramTest {
  protected:
-  int run(const std::string& keys) { return ListProgramTest::run(lclist::values(), lclist::body, keys); }
+  LclistTest() : ListProgramTest(LCLIST_EXE, "lclist_test_") {}
+  int run_here(const std::string& keys) {
+    return ListProgramTest::run_here(lclist::values(), lclist::body, keys);
+  }
   // The address codes printed on a page ("pp - ccc" at column 8 of each band).
   std::vector<std::string> codes(const Page& page) {
     std::vector<std::string> out;
@@ -34,7 +37,7 @@ class LclistTest : public ListProgramTest {
 };
 
 TEST_F(LclistTest, PrintsHeadingsFrameAndBandsAtTheirPlaces) {
-  ASSERT_EQ(run(std::string(kRunDefaults) + kEnd), 0);
+  ASSERT_EQ(run_here(std::string(kRunDefaults) + kEnd), 0);
   auto docs = log->of(Op::Kind::kBeginDoc);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0].text, "[LCLIST]");
@@ -107,7 +110,7 @@ TEST_F(LclistTest, RangesSelectByPrefectureAndMunicipality) {
   };
   for (const Case& c : cases) {
     log = std::make_shared<prn::Recording>();
-    ASSERT_EQ(run(std::string("1{Enter}") + c.ranges + "{Enter}" + kEnd), 0) << c.name;
+    ASSERT_EQ(run_here(std::string("1{Enter}") + c.ranges + "{Enter}" + kEnd), 0) << c.name;
     auto ps = pages(*log);
     ASSERT_EQ(ps.size(), 1u) << c.name;
     EXPECT_EQ(codes(ps[0]), c.codes) << c.name;
@@ -124,7 +127,7 @@ TEST_F(LclistTest, RangeEntryKeys) {
       "00{Enter}20{Enter}{Sync:municipality}{Up}{Sync:prefecture}30{Down}{Esc}"
       "{Sync:start}{Enter}{Sync:nodata}x"
       "{Sync:after}{Up}{Sync:kind}9{Enter}{Sync:end}{Up}{Sync:back}9{Enter}{Enter}";
-  ASSERT_EQ(run(keys), 0);
+  ASSERT_EQ(run_here(keys), 0);
   EXPECT_EQ(cursor("refused"), std::make_pair(27, 8));
   EXPECT_EQ(cells("refused", 0, 0, 40), std::string(40, ' '));
   EXPECT_EQ(cursor("municipality"), std::make_pair(27, 10));
@@ -145,14 +148,14 @@ TEST_F(LclistTest, RangeEntryKeys) {
 }
 
 TEST_F(LclistTest, CursorUpAtTheStartQuestionReturnsToTheMunicipality) {
-  ASSERT_EQ(run("1{Enter}{Esc}{Up}{Sync:up}{Up}{Up}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Up}{Sync:up}{Up}{Up}9{Enter}{Enter}"), 0);
   EXPECT_EQ(cursor("up"), std::make_pair(27, 10));
   EXPECT_EQ(cells("up", 27, 8, 13), "00    ～  99 ");
   EXPECT_TRUE(log->ops.empty()) << "no job started";
 }
 
 TEST_F(LclistTest, ScreenAtStartUp) {
-  ASSERT_EQ(run("{Sync:screen}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("{Sync:screen}9{Enter}{Enter}"), 0);
   struct Case { int col, row; const char* text; } cases[] = {
       {70, 1, "<Ver1.4>"}, {2, 2, "■印刷■"}, {18, 2, "＊＊＊＊　住所名称マスター　一覧表　＊＊＊＊"},
       {70, 2, "[LCLIST]"}, {70, 3, "Ａ４・縦"}, {10, 4, "[ 処理区分 ]  :"},
@@ -168,15 +171,15 @@ TEST_F(LclistTest, ScreenAtStartUp) {
 // ---- The real program and its PDF.
 
 TEST_F(LclistTest, PdfOfTheDemoAddresses) {
-  auto r = run_exe(LCLIST_EXE, std::string(kRunDefaults) + "{Enter}" + kEnd);
+  auto r = run_exe(std::string(kRunDefaults) + "{Enter}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto files = pdfs();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().substr(0, 9), "[LCLIST]_");
-  std::string info = shell("pdfinfo '" + files[0].string() + "'");
+  std::string info = command_output("pdfinfo '" + files[0].string() + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595.276 x 841.89 pts \\(A4\\)"))) << info;
-  std::string fonts = shell("pdffonts '" + files[0].string() + "'");
+  std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
   EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
   auto ws = words(files[0]);
@@ -192,14 +195,13 @@ TEST_F(LclistTest, PdfOfTheDemoAddresses) {
 
 TEST_F(LclistTest, CancelledPanelAndEmptyRunWriteNothing) {
   // The panel cancelled: the start question again; cursor-up there and out.
-  auto r = run_exe(LCLIST_EXE, "1{Enter}{Esc}{Enter}{Esc}{Dump:" + (dir_ / "q.txt").string() +
-                                   "}{Up}{Up}{Up}9{Enter}{Enter}");
+  auto r = run_exe("1{Enter}{Esc}{Enter}{Esc}{Dump:q.txt}{Up}{Up}{Up}9{Enter}{Enter}");
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   std::ifstream q(dir_ / "q.txt");
   std::string dump((std::istreambuf_iterator<char>(q)), {});
   EXPECT_NE(dump.find("印刷を開始します　プリンター用意"), std::string::npos) << dump;
   // A range that selects nothing: the message, and no file.
-  r = run_exe(LCLIST_EXE, "1{Enter}48{Down}{Esc}{Enter}{Enter}x" + std::string(kEnd));
+  r = run_exe("1{Enter}48{Down}{Esc}{Enter}{Enter}x" + std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_TRUE(pdfs().empty());
 }

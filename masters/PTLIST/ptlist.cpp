@@ -142,19 +142,11 @@ mc::ListValues list_values() {
 namespace ptlist {
 
 mc::ProgramValues values() {
-  mc::ProgramValues v;
+  mc::ProgramValues v = mc::partner_list_values();
   v.name = "PTLIST";
-  v.rows = 32;
   v.print_font_size = 7.5;
-  v.mode = "■印刷■";
   v.title = "＊＊＊＊　取引先名マスター  一覧表　＊＊＊＊";
   v.tag = "[PTLIST]";
-  v.note = "Ａ４・横";
-  v.msg[0] = "  該当データ　ありません　！！          ";
-  v.msg[9] = "  エラーを  検出しました  ！！          ";
-  v.job[8] = "  取引先区分名ファイル  読み込み中  ！  ";
-  v.job[9] = "  データ  ファイル    オープン中  ！！  ";
-  v.trap = mc::TrapForm::kCloseFiles;
   v.file_close = [] {
     CLOSE_TRH();
     CLOSE_ADR();

@@ -45,7 +45,10 @@ class PtlistTest : public ListProgramTest {
     ListProgramTest::SetUp();
     put_addresses({{"13229", "東京都", "西東京市ひばりが丘北"}});
   }
-  int run(const std::string& keys) { return ListProgramTest::run(ptlist::values(), ptlist::body, keys); }
+  PtlistTest() : ListProgramTest(PTLIST_EXE, "ptlist_test_") {}
+  int run_here(const std::string& keys) {
+    return ListProgramTest::run_here(ptlist::values(), ptlist::body, keys);
+  }
   // The partner codes printed on a page, in order (column 1 in kind 1, 77 in kind 2).
   std::vector<std::string> codes(const Page& page, int col = 1) {
     std::vector<std::string> out;
@@ -59,7 +62,7 @@ class PtlistTest : public ListProgramTest {
 
 TEST_F(PtlistTest, PrintsBothOrdersWithEveryFieldAtItsColumn) {
   put_partners(fixture());
-  ASSERT_EQ(run("1{Enter}{Esc}{Enter}2{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Enter}2{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
   auto docs = log->of(Op::Kind::kBeginDoc);
   ASSERT_EQ(docs.size(), 2u);
   EXPECT_EQ(docs[0].text, "[PTLIST]");
@@ -138,7 +141,7 @@ TEST_F(PtlistTest, PrintsBothOrdersWithEveryFieldAtItsColumn) {
 
 TEST_F(PtlistTest, SixtyTwoPartnersAPage) {
   put_partners(numbered(63));
-  ASSERT_EQ(run("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Enter}9{Enter}{Enter}"), 0);
   auto ps = pages(*log);
   ASSERT_EQ(ps.size(), 2u);
   auto p1 = codes(ps[0]);
@@ -168,7 +171,7 @@ TEST_F(PtlistTest, RangesSelectTheFaxRangeIncluded) {
   };
   for (const Case& c : cases) {
     log = std::make_shared<prn::Recording>();
-    ASSERT_EQ(run(std::string(c.keys) + "{Enter}9{Enter}{Enter}"), 0) << c.name;
+    ASSERT_EQ(run_here(std::string(c.keys) + "{Enter}9{Enter}{Enter}"), 0) << c.name;
     auto ps = pages(*log);
     ASSERT_EQ(ps.size(), 1u) << c.name;
     EXPECT_EQ(codes(ps[0], c.col), c.codes) << c.name;
@@ -181,7 +184,7 @@ TEST_F(PtlistTest, OperatorStopOnPage3EndsThatPageAfterTheRecordUnderWay) {
   log->on_op = [&](const Op& op) {
     if (op.kind == Op::Kind::kBeginPage && ++begun == 3) console::push_key(console::KC_ESC);
   };
-  ASSERT_EQ(run("1{Enter}{Esc}{Enter}{Sync:question}1{Enter}{Sync:after}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Enter}{Sync:question}1{Enter}{Sync:after}9{Enter}{Enter}"), 0);
   EXPECT_EQ(cells("question", 0, 0, 40), "  印刷を中止しますか？  NO=0 / YES=1    ");
   EXPECT_EQ(cursor("after"), std::make_pair(19, 4)) << "back at the kind prompt";
   auto ps = pages(*log);
@@ -200,7 +203,7 @@ TEST_F(PtlistTest, OperatorStopOnPage3EndsThatPageAfterTheRecordUnderWay) {
 }
 
 TEST_F(PtlistTest, ScreenAtStartUp) {
-  ASSERT_EQ(run("{Sync:screen}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("{Sync:screen}9{Enter}{Enter}"), 0);
   EXPECT_EQ(cells("screen", 2, 4, 15), "[ 処理区分 ]  :");
   EXPECT_EQ(cells("screen", 24, 4, 45), "(  1: 取引先ＣＤ順  2: 住所ＣＤ順  9: 終了  )");
   EXPECT_EQ(cells("screen", 18, 2, 44), "＊＊＊＊　取引先名マスター  一覧表　＊＊＊＊");
@@ -214,16 +217,16 @@ TEST_F(PtlistTest, ScreenAtStartUp) {
 
 TEST_F(PtlistTest, PdfsOfBothOrders) {
   put_partners(fixture());
-  auto r = run_exe(PTLIST_EXE, "1{Enter}{Esc}{Enter}{Enter}2{Enter}{Esc}{Enter}{Enter}9{Enter}{Enter}");
+  auto r = run_exe("1{Enter}{Esc}{Enter}{Enter}2{Enter}{Esc}{Enter}{Enter}9{Enter}{Enter}");
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto files = pdfs();
   ASSERT_EQ(files.size(), 2u);
   for (const fs::path& f : files) {
     EXPECT_EQ(f.filename().string().substr(0, 9), "[PTLIST]_");
-    std::string info = shell("pdfinfo '" + f.string() + "'");
+    std::string info = command_output("pdfinfo '" + f.string() + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)"))) << info;
-    std::string fonts = shell("pdffonts '" + f.string() + "'");
+    std::string fonts = command_output("pdffonts '" + f.string() + "'");
     EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
     auto ws = words(f);

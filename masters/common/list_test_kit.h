@@ -1,12 +1,12 @@
-// Test kit of the list programs. A data directory with the demo addresses and category
-// table and a partner file holding only the partners a test puts there; a list program run
+// Test kit of the list programs. A data directory (mctest::ProgramTest's) with the demo
+// addresses and category table and a partner file holding only the partners a test puts
+// there; a list program run
 // in the test's own process on the recording printer (exact twips), its pages read back as
 // print lines and rules in print columns and lines; and a run of the real executable with
 // real PDFs read back through pdfinfo, pdffonts and pdftotext -bbox.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,7 @@
 
 #include "masters/common/demo/demo_writer.h"
 #include "masters/common/frame.h"
+#include "masters/common/program_test_kit.h"
 #include "platform/console/testkit.h"
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
@@ -149,26 +150,20 @@ struct PartnerRow {
   std::string flags1 = "0000000000", flags2 = "0000000000", flags3 = "0000000000";
 };
 
-class ListDataTest : public ::testing::Test {
+class ListDataTest : public mctest::ProgramTest {
  protected:
+  // EXE: the program's executable (for run()); PREFIX names the data directory.
+  ListDataTest(std::string exe, const char* prefix) : ProgramTest(std::move(exe), prefix) {}
+
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("list_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
+    ProgramTest::SetUp();
     // The partners are the test's own: a fresh, empty partner file.
     fs::remove(dir_ / "ZZ-TRH");
-    DRVDAT = rt::cp932((dir_ / "").string());
     ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), 0);
+    // A program run in this process takes its data directory from the environment.
     setenv("DRVDAT", (dir_ / "").string().c_str(), 1);
-    setenv("RENKIT_PRINT_DIR", print_dir().c_str(), 1);
   }
-  void TearDown() override {
-    PRN_OBJ.reset();
-    unsetenv("RENKIT_PRINT_DIR");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { PRN_OBJ.reset(); }
 
   std::string print_dir() const { return (dir_ / "print").string(); }
   std::vector<fs::path> pdfs() const {
@@ -234,32 +229,23 @@ class ListDataTest : public ::testing::Test {
     CLOSE_ADR();
   }
 
-  // Runs the executable EXE on the data directory with KEYS (UTF-8 key script); its PDFs
-  // go to print_dir().
-  console::testkit::RunResult run_exe(const std::string& exe, const std::string& keys) const {
-    console::testkit::RunSpec spec;
-    spec.exe = exe;
-    spec.env = {{"DRVDAT", (dir_ / "").string()}, {"RENKIT_PRINT_DIR", print_dir()}};
-    spec.keys = keys;
-    return console::testkit::run(spec);
+  // Runs the executable on the data directory with KEYS; its PDFs go to print_dir().
+  console::testkit::RunResult run_exe(const std::string& keys) {
+    return run(keys, {{"RENKIT_PRINT_DIR", print_dir()}});
   }
-
-  // Writes the category table with BYTES (CP932).
-  void write_table(const std::string& bytes) {
-    std::ofstream(dir_ / "TRHKBN.TBL", std::ios::binary | std::ios::trunc) << bytes;
-  }
-
-  fs::path dir_;
 };
 
 // ---- The real executable and its PDF.
 
 // A list program run in this process on the data directory and the recording printer
-// (LOG); each {Sync:NAME} of the script keeps the screen and the cursor as shot NAME.
+// (LOG), run_here(); each {Sync:NAME} of the script keeps the screen and the cursor as
+// shot NAME.
 class ListProgramTest : public ListDataTest {
  protected:
-  int run(const mc::ProgramValues& values, const std::function<void()>& body,
-          const std::string& keys) {
+  using ListDataTest::ListDataTest;
+
+  int run_here(const mc::ProgramValues& values, const std::function<void()>& body,
+               const std::string& keys) {
     return run_in_process(values, body, keys, log, nullptr, [&](const std::string& name) {
       Shot& s = shots[name];
       s.rows.clear();
@@ -282,16 +268,7 @@ class ListProgramTest : public ListDataTest {
   std::shared_ptr<prn::Recording> log = std::make_shared<prn::Recording>();
 };
 
-// Output of a shell command.
-inline std::string shell(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+using testsupport::command_output;
 
 // A word of pdftotext -bbox: its text (UTF-8) and its box in points from the page's corner.
 struct Word {
@@ -311,7 +288,7 @@ inline std::string unescape(std::string text) {
 }
 
 inline std::vector<Word> words(const fs::path& pdf) {
-  std::string out = shell("pdftotext -bbox '" + pdf.string() + "' -");
+  std::string out = command_output("pdftotext -bbox '" + pdf.string() + "' -");
   std::vector<Word> ws;
   int page = 0;
   std::regex word_re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "

@@ -40,6 +40,19 @@ void PARTNER_LIST_LOOP(const PartnerList& p) {
   }
 }
 
+ProgramValues partner_list_values() {
+  ProgramValues v;
+  v.rows = 32;
+  v.mode = "■印刷■";
+  v.note = "Ａ４・横";
+  v.msg[0] = "  該当データ　ありません　！！          ";
+  v.msg[9] = "  エラーを  検出しました  ！！          ";
+  v.job[8] = "  取引先区分名ファイル  読み込み中  ！  ";
+  v.job[9] = "  データ  ファイル    オープン中  ！！  ";
+  v.trap = TrapForm::kCloseFiles;
+  return v;
+}
+
 void partner_list_heads12() {
   PRN_LF(4);
   PRN_STR(0, 1, HEAD1);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "masters/common/frame.h"
 #include "masters/common/list_run.h"
 
 namespace mc {
@@ -26,6 +27,11 @@ void PARTNER_LIST_SCREEN(const PartnerList& p);
 // question goes back to category group 3, slot 1 of the criteria; after a run, the kind
 // prompt with the digit and the criteria as they were.
 [[noreturn]] void PARTNER_LIST_LOOP(const PartnerList& p);
+
+// The values the partner lists share: 32 rows, "■印刷■", "Ａ４・横", the message and job
+// tables, the trap that closes the files. The list adds its name, print font size, title,
+// tag, file close and constants.
+ProgramValues partner_list_values();
 
 // HEAD1 on print line 4 and HEAD2 on line 6 of a new page, then two lines down (line 9).
 void partner_list_heads12();
