@@ -91,27 +91,14 @@ void line_print() {
 }
 
 mc::ListValues list_values() {
-  mc::ListValues v;
-  v.read = GET_TRH;
-  v.move = REC_TRH;
-  v.key_no = TRH_KEY0;
-  v.record_key = [] { return TRH_CD; };
-  v.key_from = RANGE_FROM[1];
-  v.key_to = RANGE_TO[1];
-  v.select = [] {
-    SELECT_CHK();
-    return SELECT_OK == 1;
-  };
-  v.orient = prn::kLandscape;
+  mc::ListValues v = mc::partner_list_by_code();
   v.max_lines = kMaxLines;
   v.line_step = kLineStep;
   v.head_width = kHeadWidth;
-  v.tag_col = 1;
   v.date_col = 145;
   v.time_col = 165;
   v.page_label_col = 183;
   v.page_col = 187;
-  v.page_pic = "###";
   v.head2 = {{57, rt::cp932("＊＊＊＊＊＊＊　取引先区分  一覧表　＊＊＊＊＊＊＊")},
              {145, rt::cp932("[ 取引先ＣＤ順 ]")}};
   v.head3 = {{0, rt::cp932(" コード ")},

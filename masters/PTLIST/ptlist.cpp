@@ -79,34 +79,20 @@ void ADR_LOOKUP() {
 
 mc::ListValues list_values() {
   const int kind = PROC_KBN == KBN_BY_ADR ? 2 : 1;
-  mc::ListValues v;
-  v.read = GET_TRH;
-  v.move = REC_TRH;
-  if (kind == 1) {
-    v.key_no = TRH_KEY0;
-    v.record_key = [] { return TRH_CD; };
-    v.key_from = RANGE_FROM[1];
-    v.key_to = RANGE_TO[1];
-  } else {
+  mc::ListValues v = mc::partner_list_by_code();
+  if (kind == 2) {  // key 2: address code and partner code
     v.key_no = TRH_KEY2;
     v.record_key = [] { return TRH_ADRCD + TRH_CD; };
     v.key_from = RANGE_FROM[3] + RANGE_FROM[1];
     v.key_to = RANGE_TO[3] + RANGE_TO[1];
   }
-  v.select = [] {
-    SELECT_CHK();
-    return SELECT_OK == 1;
-  };
-  v.orient = prn::kLandscape;
   v.max_lines = kMaxLines;
   v.line_step = kLineStep;
   v.head_width = kHeadWidth;
-  v.tag_col = 1;
   v.date_col = 170;
   v.time_col = 190;
   v.page_label_col = 208;
   v.page_col = 212;
-  v.page_pic = "###";
   v.head2 = {{69, rt::cp932("＊＊＊＊＊　 取引先名マスター  一覧表 　＊＊＊＊＊")},
              {170, rt::cp932(kind == 1 ? "[ 取引先名ＣＤ順 ]" : "[ 住所名称ＣＤ順 ]")}};
   for (const Caption& c : kCaptions) v.head3.push_back({c.col[kind], rt::cp932(c.text)});

@@ -202,6 +202,16 @@ TEST_F(PtlistTest, OperatorStopOnPage3EndsThatPageAfterTheRecordUnderWay) {
   EXPECT_EQ(list_test::count(*log, Op::Kind::kEndPage), 3u);
 }
 
+TEST_F(PtlistTest, CursorUpAtTheStartQuestionGoesToTheLastCategoryGroup) {
+  put_partners(numbered(1));
+  std::string back_to_kind;  // group 3, 2, 1, items 6 to 1, the kind prompt
+  for (int i = 0; i < 9; ++i) back_to_kind += "{Up}";
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Up}{Sync:up}" + back_to_kind + "{Sync:kind}9{Enter}{Enter}"), 0);
+  EXPECT_EQ(cursor("up"), std::make_pair(71, 18));
+  EXPECT_EQ(cursor("kind"), std::make_pair(19, 4));
+  EXPECT_TRUE(log->ops.empty()) << "no job started";
+}
+
 TEST_F(PtlistTest, ScreenAtStartUp) {
   ASSERT_EQ(run_here("{Sync:screen}9{Enter}{Enter}"), 0);
   EXPECT_EQ(cells("screen", 2, 4, 15), "[ 処理区分 ]  :");

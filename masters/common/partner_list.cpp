@@ -53,6 +53,24 @@ ProgramValues partner_list_values() {
   return v;
 }
 
+ListValues partner_list_by_code() {
+  ListValues v;
+  v.read = GET_TRH;
+  v.move = REC_TRH;
+  v.key_no = TRH_KEY0;
+  v.record_key = [] { return TRH_CD; };
+  v.key_from = RANGE_FROM[1];
+  v.key_to = RANGE_TO[1];
+  v.select = [] {
+    SELECT_CHK();
+    return SELECT_OK == 1;
+  };
+  v.orient = prn::kLandscape;
+  v.tag_col = 1;
+  v.page_pic = "###";
+  return v;
+}
+
 void partner_list_heads12() {
   PRN_LF(4);
   PRN_STR(0, 1, HEAD1);

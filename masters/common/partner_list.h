@@ -33,6 +33,11 @@ void PARTNER_LIST_SCREEN(const PartnerList& p);
 // tag, file close and constants.
 ProgramValues partner_list_values();
 
+// A list of the partner master in partner-code order (key 0 from the partner-code
+// range), filtered by SELECT_CHK, on A4 landscape, HEAD1's tag at column 1 and a 3-digit
+// page number. The list adds its layout (and may walk another key).
+ListValues partner_list_by_code();
+
 // HEAD1 on print line 4 and HEAD2 on line 6 of a new page, then two lines down (line 9).
 void partner_list_heads12();
 
