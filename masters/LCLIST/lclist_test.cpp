@@ -206,4 +206,17 @@ TEST_F(LclistTest, CancelledPanelAndEmptyRunWriteNothing) {
   EXPECT_TRUE(pdfs().empty());
 }
 
+TEST_F(LclistTest, StopAtTheFirstRecordKeepsItsPage) {
+  // ESC typed ahead: the stop question comes at the first print position; 1 stops.
+  auto r = run_exe(std::string(kRunDefaults) + "{Enter}{!Esc}1{Enter}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  auto files = pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_search(command_output("pdfinfo '" + files[0].string() + "'"),
+                                std::regex("Pages: +1\n")));
+  std::string text = command_output("pdftotext -layout '" + files[0].string() + "' -");
+  EXPECT_NE(text.find("01 - 000"), std::string::npos) << "the record under way is printed";
+  EXPECT_EQ(text.find("01 - 100"), std::string::npos) << text;
+}
+
 }  // namespace
