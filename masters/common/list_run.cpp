@@ -21,7 +21,6 @@ std::string HEAD1, HEAD2, HEAD3;
 
 namespace {
 
-
 void PRINT_INIT() {
   READ_CONT = 1;
   HEAD_DUE = 1;
@@ -30,7 +29,8 @@ void PRINT_INIT() {
   PRINT_CNT = 0;
 }
 
-// The date "yyyy/mm/dd" and the time "hh:mm:ss" of now, taken once per run.
+// The heading lines of the run, with the date "yyyy/mm/dd" and the time "hh:mm:ss" of
+// now: taken once, so that every page of the run shows the same.
 void HEAD_MAKE(const ListValues& v) {
   std::tm t = rt::now_local();
   char date[40], time[40];
