@@ -1,9 +1,9 @@
 // Test kit of the list programs. A data directory (mctest::ProgramTest's) with the demo
 // addresses and category table and a partner file holding only the partners a test puts
-// there; a list program run
-// in the test's own process on the recording printer (exact twips), its pages read back as
-// print lines and rules in print columns and lines; and a run of the real executable with
-// real PDFs read back through pdfinfo, pdffonts and pdftotext -bbox.
+// there; a list program run in the test's own process on the recording printer (exact
+// twips), its pages read back as print lines and rules in print columns and lines; and a
+// run of the real executable with real PDFs read back through pdfinfo, pdffonts and
+// pdftotext -bbox.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
