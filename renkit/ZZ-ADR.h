@@ -9,11 +9,11 @@
 #include "renkit/RECLAYOUT.h"
 
 // Module state.
-extern std::string ADR_FILE_NAME;   // DRVDAT + "ZZ-ADR"
-extern uint32_t ADR_DATA_LEN;       // 85
-extern int16_t ADR_OPEN_FLAG;       // 1 while the file is open, else 0
-extern std::string ADR_POS_BLOCK;   // 128 bytes
-extern std::string ADR_REC;         // the record buffer, 85 bytes
+extern std::string ADR_FILE_NAME;  // DRVDAT + "ZZ-ADR"
+extern uint32_t ADR_DATA_LEN;      // 85
+extern int16_t ADR_OPEN_FLAG;      // 1 while the file is open, else 0
+extern std::string ADR_POS_BLOCK;  // 128 bytes
+extern std::string ADR_REC;        // the record buffer, 85 bytes
 
 // Field variables and the derived ones.
 extern std::string ADR_CD, ADR_PREF, ADR_CITY, ADR_FILLER;

@@ -9,6 +9,11 @@ namespace ptedit_test {
 namespace fs = std::filesystem;
 using console::testkit::RunResult;
 using console::testkit::RunSpec;
+using mctest::ank;
+using mctest::Picture;
+using mctest::read_png;
+using mctest::knj;
+using mctest::times;
 
 class PteditTest : public mctest::ProgramTest {
  protected:
