@@ -219,4 +219,21 @@ TEST_F(LclistTest, StopAtTheFirstRecordKeepsItsPage) {
   EXPECT_EQ(text.find("01 - 100"), std::string::npos) << text;
 }
 
+TEST_F(LclistTest, RunCutShortByTheAbnormalEndWritesNothing) {
+  // The address file is damaged by another process while the start question waits: the
+  // job is started, the walk's first read fails, the program ends with the job open.
+  auto r = run("1{Enter}{Esc}{Sync:damage}{Enter}{Enter}{Dump:err.txt}x{Enter}",
+               {{"RENKIT_PRINT_DIR", print_dir()}}, [&](const std::string&) {
+                 std::fstream f(dir_ / "ZZ-ADR", std::ios::in | std::ios::out | std::ios::binary);
+                 std::string junk(1 << 16, 'x');
+                 f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+               });
+  EXPECT_EQ(r.exit_status, 1) << r.screen;
+  std::string row0 = ProgramTest::cells(dump_rows("err.txt"), 0, 0, 80);
+  EXPECT_EQ(row0.rfind("  エラーを、検出しました　！！", 0), 0u) << row0;
+  EXPECT_NE(row0.find("RECM = 1   LCLIST"), std::string::npos) << row0;
+  EXPECT_TRUE(pdfs().empty()) << "nothing, not even a part of the job, in the print directory";
+  EXPECT_FALSE(wal_left()) << "the address file was not closed";
+}
+
 }  // namespace
