@@ -85,8 +85,7 @@ void line_print() {
   PRN_STR(9, 0, rt::fit_width(TRH_KANA, kKanaBytes));
   PRN_STR(27, 0, TRH_NAME);
   for (int s = 1; s <= 10; ++s)
-    for (int g = 1; g <= 3; ++g)
-      PRN_STR(cell_col(g, s), 0, FLAG_MARK[slot_value((*kFlags[g])[s])]);
+    for (int g = 1; g <= 3; ++g) PRN_STR(cell_col(g, s), 0, FLAG_MARK[slot_value((*kFlags[g])[s])]);
   PRN_LF(1);
 }
 

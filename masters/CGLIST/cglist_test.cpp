@@ -25,7 +25,8 @@ std::string table(const std::map<std::pair<int, int>, std::string>& names) {
   for (int g = 1; g <= 3; ++g)
     for (int s = 0; s <= 10; ++s) {
       auto it = names.find({g, s});
-      t += rt::cp932(it != names.end() ? it->second : "G" + std::to_string(g) + "-" + std::to_string(s));
+      t += rt::cp932(it != names.end() ? it->second
+                                       : "G" + std::to_string(g) + "-" + std::to_string(s));
       t += "\r\n";
     }
   return t;
@@ -40,12 +41,13 @@ class CglistTest : public ListProgramTest {
 };
 
 TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
-  write_table(table({{{1, 1}, "得"},                 // one full-width character
-                     {{1, 2}, "あいうえおかきく"},   // eight: the first six
-                     {{1, 3}, "AあB"},               // counted as characters
-                     {{2, 1}, ""},                   // empty: nothing
+  write_table(table({{{1, 1}, "得"},                // one full-width character
+                     {{1, 2}, "あいうえおかきく"},  // eight: the first six
+                     {{1, 3}, "AあB"},              // counted as characters
+                     {{2, 1}, ""},                  // empty: nothing
                      {{3, 10}, "本社登録"}}));
-  PartnerRow p{"000101", "ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞｲｼｬ", "青葉商事株式会社", "青葉商事", "", "13101", "", "", ""};
+  PartnerRow p{"000101", "ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞｲｼｬ", "青葉商事株式会社", "青葉商事", "", "13101", "", "",
+               ""};
   p.flags1 = "1000000001";
   p.flags3 = "0000000001";
   PartnerRow q{"000102", "ｻｸﾗ", "桜電機工業株式会社", "桜電機", "", "27100", "", "", ""};
@@ -73,15 +75,19 @@ TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
             line_of({{57, rt::cp932("＊＊＊＊＊＊＊　取引先区分  一覧表　＊＊＊＊＊＊＊")},
                      {145, rt::cp932("[ 取引先ＣＤ順 ]")}}));
   EXPECT_EQ(print_line(page, kGrid, 15, kWidth),
-            line_of({{0, rt::cp932(" コード ")}, {8, rt::cp932(" ＜  カナ索引  ＞ ")},
+            line_of({{0, rt::cp932(" コード ")},
+                     {8, rt::cp932(" ＜  カナ索引  ＞ ")},
                      {26, rt::cp932(" ＜ －－－－  取   引   先   名  －－－－ ＞ ")}}));
 
   // The names downwards from line 9, one character a line, one column into their cells.
-  struct Cell { int line, col; const char* text; } cells[] = {
-      {9, 72, "得"}, {10, 72, "  "},                 // group 1 slot 1
-      {9, 76, "あ"}, {13, 76, "お"}, {14, 76, "か"},  // slot 2: the seventh is never printed
-      {9, 80, "A "}, {10, 80, "あ"}, {11, 80, "B "}, {12, 80, "  "},  // slot 3
-      {9, 112, "  "},                                // group 2 slot 1: empty name
+  struct Cell {
+    int line, col;
+    const char* text;
+  } cells[] = {
+      {9, 72, "得"},  {10, 72, "  "},                   // group 1 slot 1
+      {9, 76, "あ"},  {13, 76, "お"},  {14, 76, "か"},  // slot 2: the seventh is never printed
+      {9, 80, "A "},  {10, 80, "あ"},  {11, 80, "B "},  {12, 80, "  "},  // slot 3
+      {9, 112, "  "},                                    // group 2 slot 1: empty name
       {9, 116, "G "}, {11, 116, "- "}, {12, 116, "2 "},  // group 2 slot 2: "G2-2"
       {9, 188, "本"}, {12, 188, "録"}, {13, 188, "  "},  // group 3 slot 10
   };
@@ -93,7 +99,8 @@ TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
 
   // The frame: box, rules, solid and dotted bands, the cell dividers.
   std::vector<std::string> frame = {rule("box", 0, 3, 191, 66, 0), rule("line", 0, 8, 191, 8, 0),
-                                    rule("line", 0, 15, 71, 15, 0), rule("line", 0, 16, 191, 16, 0)};
+                                    rule("line", 0, 15, 71, 15, 0),
+                                    rule("line", 0, 16, 191, 16, 0)};
   for (int y = 17; y <= 65; ++y) {
     frame.push_back(rule("line", 0, y, 71, y, 0));
     frame.push_back(rule("line", 71, y, 191, y, 2));
@@ -109,9 +116,13 @@ TEST_F(CglistTest, PrintsTheGridUnderTheCategoryNames) {
   // Record lines from line 17: code, 16 bytes of kana, name, a mark in every cell.
   const std::string blank = rt::cp932("　"), ring = rt::cp932("○");
   std::vector<std::pair<int, std::string>> line17 = {
-      {1, "000101"}, {9, rt::cp932("ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞ")}, {27, demo::double_byte_field("青葉商事株式会社", 40)}};
+      {1, "000101"},
+      {9, rt::cp932("ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞ")},
+      {27, demo::double_byte_field("青葉商事株式会社", 40)}};
   std::vector<std::pair<int, std::string>> line18 = {
-      {1, "000102"}, {9, rt::fit_width(rt::cp932("ｻｸﾗ"), 16)}, {27, demo::double_byte_field("桜電機工業株式会社", 40)}};
+      {1, "000102"},
+      {9, rt::fit_width(rt::cp932("ｻｸﾗ"), 16)},
+      {27, demo::double_byte_field("桜電機工業株式会社", 40)}};
   for (int s = 1; s <= 10; ++s)
     for (int g = 1; g <= 3; ++g) {
       int col = 28 + 40 * g + 4 * s;
@@ -133,7 +144,8 @@ TEST_F(CglistTest, FortyEightPartnersAPage) {
   auto ps = pages(*log);
   ASSERT_EQ(ps.size(), 2u);
   EXPECT_EQ(print_line(ps[0], kGrid, 64, kWidth).substr(1, 6), "000048");
-  EXPECT_EQ(print_line(ps[0], kGrid, 65, kWidth), std::string(kWidth, ' ')) << "the last band stays empty";
+  EXPECT_EQ(print_line(ps[0], kGrid, 65, kWidth), std::string(kWidth, ' '))
+      << "the last band stays empty";
   EXPECT_EQ(print_line(ps[1], kGrid, 17, kWidth).substr(1, 6), "000049");
   EXPECT_EQ(print_line(ps[1], kGrid, 18, kWidth), std::string(kWidth, ' '));
   EXPECT_EQ(print_line(ps[1], kGrid, 4, kWidth).substr(187, 3), "  2");
@@ -143,7 +155,8 @@ TEST_F(CglistTest, KanaFromFieldTakesSingleByteTextOnly) {
   // The from field drops the double-byte character; the to field takes it. The partner's
   // kana lies above "ｱア": no data.
   put_partners(numbered(1));
-  ASSERT_EQ(run_here("1{Enter}{Down}{Down}アｱ{Enter}ｱア{Sync:kana}{Esc}{Enter}x9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Down}{Down}アｱ{Enter}ｱア{Sync:kana}{Esc}{Enter}x9{Enter}{Enter}"),
+            0);
   EXPECT_EQ(cells("kana", 19, 8, 2), "ｱ ");
   EXPECT_EQ(cells("kana", 45, 8, 3), "ｱア");
   EXPECT_EQ(cells("kana", 24, 4, 22), "(  1: 実行  9: 終了  )");
@@ -159,14 +172,22 @@ TEST_F(CglistTest, PdfOfTheGrid) {
   ASSERT_EQ(files.size(), 1u);
   std::string info = command_output("pdfinfo '" + files[0].string() + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)")))
+      << info;
   std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
   EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
   auto ws = words(files[0]);
-  struct Case { const char* text; double col, line; } cases[] = {
-      {"[CGLIST].<Ver1.4>", 1, 4}, {"000101", 1, 17}, {"青葉商事株式会社", 27, 17},
-      {"得", 72, 9}, {"意", 72, 10}, {"○", 72, 17}, {"コード", 1, 15}};
+  struct Case {
+    const char* text;
+    double col, line;
+  } cases[] = {{"[CGLIST].<Ver1.4>", 1, 4},
+               {"000101", 1, 17},
+               {"青葉商事株式会社", 27, 17},
+               {"得", 72, 9},
+               {"意", 72, 10},
+               {"○", 72, 17},
+               {"コード", 1, 15}};
   for (const Case& c : cases) {
     Word w = word(ws, 1, c.text);
     EXPECT_NEAR(w.x_min, col_pt(c.col, kGrid), 1.0) << c.text;

@@ -33,7 +33,6 @@ class LclistTest : public ListProgramTest {
     }
     return out;
   }
-
 };
 
 TEST_F(LclistTest, PrintsHeadingsFrameAndBandsAtTheirPlaces) {
@@ -52,8 +51,9 @@ TEST_F(LclistTest, PrintsHeadingsFrameAndBandsAtTheirPlaces) {
   EXPECT_EQ(head1.substr(89, 6), "DATE: ");
   EXPECT_EQ(head1.substr(105), "  P.   1");
   EXPECT_EQ(print_line_utf8(ps[1], kGrid, 1, 113).substr(105), "  P.   2");
-  EXPECT_EQ(print_line_utf8(ps[0], kGrid, 3, 113),
-            std::string(35, ' ') + "＊＊＊＊　住所名称マスター　一覧表　＊＊＊＊" + std::string(34, ' '));
+  EXPECT_EQ(
+      print_line_utf8(ps[0], kGrid, 3, 113),
+      std::string(35, ' ') + "＊＊＊＊　住所名称マスター　一覧表　＊＊＊＊" + std::string(34, ' '));
   EXPECT_EQ(print_line_utf8(ps[0], kGrid, 6, 52),
             "       <住所ＣＤ>  都道府県名  ＜  市区町村名称  ＞ ");
   for (const Op& op : ps[0])
@@ -71,12 +71,14 @@ TEST_F(LclistTest, PrintsHeadingsFrameAndBandsAtTheirPlaces) {
 
   // Record bands: code at 8, prefecture at 19, municipality at 31, on line 9 + 2k.
   std::string band1 = print_line(ps[0], kGrid, 9, kWidth);
-  EXPECT_EQ(band1.substr(0, 31), std::string(8, ' ') + "01 - 000   " + rt::cp932("北海道　") + "    ");
+  EXPECT_EQ(band1.substr(0, 31),
+            std::string(8, ' ') + "01 - 000   " + rt::cp932("北海道　") + "    ");
   EXPECT_EQ(band1.substr(31), rt::wide_blanks(10) + std::string(63, ' '));
   std::string band2 = print_line(ps[0], kGrid, 11, kWidth);
   EXPECT_EQ(band2.substr(8, 8), "01 - 100");
   EXPECT_EQ(band2.substr(31, 20), demo::double_byte_field("札幌市", 20));
-  EXPECT_EQ(print_line(ps[0], kGrid, 10, kWidth), std::string(kWidth, ' ')) << "the band's first line";
+  EXPECT_EQ(print_line(ps[0], kGrid, 10, kWidth), std::string(kWidth, ' '))
+      << "the band's first line";
   // The first character of the first record at x = 8 * 100 - 1, y = 9 * 200 - 1 twips.
   auto first = std::find_if(ps[0].begin(), ps[0].end(), [](const Op& op) {
     return op.kind == Op::Kind::kText && op.y1 > 8 * 200;
@@ -97,14 +99,17 @@ TEST_F(LclistTest, RangesSelectByPrefectureAndMunicipality) {
     const char* ranges;  // keys from the prefecture from field to the start question
     std::vector<std::string> codes;
   } cases[] = {
-      {"municipality 001-999 leaves the prefectures out", "{Down}{Down}001{Down}{Esc}",
-       {"01 - 100", "01 - 202", "01 - 203", "04 - 100", "04 - 202", "13 - 101", "13 - 102",
-        "13 - 103", "13 - 104", "13 - 201", "14 - 100", "14 - 130", "14 - 150", "23 - 100",
-        "23 - 201", "23 - 202", "26 - 100", "26 - 201", "27 - 100", "27 - 140", "27 - 203",
-        "40 - 100", "40 - 130", "40 - 202"}},
-      {"prefecture 13 with municipalities 100-199", "13{Enter}13{Enter}100{Enter}199{Enter}",
+      {"municipality 001-999 leaves the prefectures out",
+       "{Down}{Down}001{Down}{Esc}",
+       {"01 - 100", "01 - 202", "01 - 203", "04 - 100", "04 - 202", "13 - 101",
+        "13 - 102", "13 - 103", "13 - 104", "13 - 201", "14 - 100", "14 - 130",
+        "14 - 150", "23 - 100", "23 - 201", "23 - 202", "26 - 100", "26 - 201",
+        "27 - 100", "27 - 140", "27 - 203", "40 - 100", "40 - 130", "40 - 202"}},
+      {"prefecture 13 with municipalities 100-199",
+       "13{Enter}13{Enter}100{Enter}199{Enter}",
        {"13 - 101", "13 - 102", "13 - 103", "13 - 104"}},
-      {"both ends included", "14{Enter}23{Enter}000{Enter}100{Enter}",
+      {"both ends included",
+       "14{Enter}23{Enter}000{Enter}100{Enter}",
        {"14 - 000", "14 - 100", "15 - 000", "16 - 000", "17 - 000", "18 - 000", "19 - 000",
         "20 - 000", "21 - 000", "22 - 000", "23 - 000", "23 - 100"}},
   };
@@ -156,12 +161,20 @@ TEST_F(LclistTest, CursorUpAtTheStartQuestionReturnsToTheMunicipality) {
 
 TEST_F(LclistTest, ScreenAtStartUp) {
   ASSERT_EQ(run_here("{Sync:screen}9{Enter}{Enter}"), 0);
-  struct Case { int col, row; const char* text; } cases[] = {
-      {70, 1, "<Ver1.4>"}, {2, 2, "■印刷■"}, {18, 2, "＊＊＊＊　住所名称マスター　一覧表　＊＊＊＊"},
-      {70, 2, "[LCLIST]"}, {70, 3, "Ａ４・縦"}, {10, 4, "[ 処理区分 ]  :"},
-      {32, 4, "(  1: 実行  9: 終了  )"}, {10, 6, "＜抽出範囲＞  :  開始  ～  最終"},
-      {10, 8, "都道府県ＣＤ  :        ～      "}, {10, 10, "市区町村番号  :        ～      "},
-      {56, 26, "Yes : Enter"}};
+  struct Case {
+    int col, row;
+    const char* text;
+  } cases[] = {{70, 1, "<Ver1.4>"},
+               {2, 2, "■印刷■"},
+               {18, 2, "＊＊＊＊　住所名称マスター　一覧表　＊＊＊＊"},
+               {70, 2, "[LCLIST]"},
+               {70, 3, "Ａ４・縦"},
+               {10, 4, "[ 処理区分 ]  :"},
+               {32, 4, "(  1: 実行  9: 終了  )"},
+               {10, 6, "＜抽出範囲＞  :  開始  ～  最終"},
+               {10, 8, "都道府県ＣＤ  :        ～      "},
+               {10, 10, "市区町村番号  :        ～      "},
+               {56, 26, "Yes : Enter"}};
   for (const Case& c : cases)
     EXPECT_EQ(cells("screen", c.col, c.row, static_cast<int>(rt::cp932(c.text).size())), c.text);
   EXPECT_EQ(shots["screen"].rows.size(), 28u);
@@ -178,14 +191,18 @@ TEST_F(LclistTest, PdfOfTheDemoAddresses) {
   EXPECT_EQ(files[0].filename().string().substr(0, 9), "[LCLIST]_");
   std::string info = command_output("pdfinfo '" + files[0].string() + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595.276 x 841.89 pts \\(A4\\)"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595.276 x 841.89 pts \\(A4\\)")))
+      << info;
   std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
   EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
   auto ws = words(files[0]);
-  struct Case { int page; const char* text; double col, line; } cases[] = {
-      {1, "[LCLIST].<Ver1.4>", 7, 1}, {1, "DATE:", 89, 1}, {1, "北海道", 19, 9},
-      {1, "札幌市", 31, 11}, {1, "都道府県名", 19, 6}, {2, "名古屋市", 31, 9}};
+  struct Case {
+    int page;
+    const char* text;
+    double col, line;
+  } cases[] = {{1, "[LCLIST].<Ver1.4>", 7, 1}, {1, "DATE:", 89, 1},      {1, "北海道", 19, 9},
+               {1, "札幌市", 31, 11},          {1, "都道府県名", 19, 6}, {2, "名古屋市", 31, 9}};
   for (const Case& c : cases) {
     Word w = word(ws, c.page, c.text);
     EXPECT_NEAR(w.x_min, col_pt(c.col, kGrid), 1.0) << c.text;

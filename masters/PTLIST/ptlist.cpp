@@ -31,10 +31,10 @@ struct LineField {
   std::array<int, 3> col;
 };
 const LineField kLineFields[] = {
-    {&TRH_CD, {0, 1, 77}},       {&LIST_KANA, {0, 9, 85}},   {&TRH_NAME, {0, 27, 103}},
-    {&TRH_RNAME, {0, 69, 145}},  {&TRH_ZIP, {0, 91, 167}},   {&LIST_ADRCD, {0, 101, 1}},
-    {&LIST_PREF, {0, 109, 9}},   {&LIST_CITY, {0, 118, 18}}, {&TRH_ADDR, {0, 135, 35}},
-    {&LIST_TEL, {0, 177, 177}},  {&LIST_FAX, {0, 197, 197}},
+    {&TRH_CD, {0, 1, 77}},      {&LIST_KANA, {0, 9, 85}},   {&TRH_NAME, {0, 27, 103}},
+    {&TRH_RNAME, {0, 69, 145}}, {&TRH_ZIP, {0, 91, 167}},   {&LIST_ADRCD, {0, 101, 1}},
+    {&LIST_PREF, {0, 109, 9}},  {&LIST_CITY, {0, 118, 18}}, {&TRH_ADDR, {0, 135, 35}},
+    {&LIST_TEL, {0, 177, 177}}, {&LIST_FAX, {0, 197, 197}},
 };
 
 // The column captions of HEAD3 and their columns in kind 1 and kind 2; a caption begins at

@@ -160,8 +160,8 @@ std::vector<Page> drawing(const std::vector<prn::Op>& ops, bool whole, double as
       if (whole && follows)
         pages.back().texts.back().utf8 += rt::utf8(op.text);
       else
-        pages.back().texts.push_back({prn::kMarginPt + op.x1 / 20,
-                                      prn::kMarginPt + op.y1 / 20 + ascent, rt::utf8(op.text)});
+        pages.back().texts.push_back(
+            {prn::kMarginPt + op.x1 / 20, prn::kMarginPt + op.y1 / 20 + ascent, rt::utf8(op.text)});
       last = &op;
     } else if (op.kind == prn::Op::Kind::kLine || op.kind == prn::Op::Kind::kBox) {
       pages.back().rules.push_back({prn::kMarginPt + op.x1 / 20, prn::kMarginPt + op.y1 / 20,
@@ -171,7 +171,9 @@ std::vector<Page> drawing(const std::vector<prn::Op>& ops, bool whole, double as
   }
   if (whole)
     for (Page& p : pages)
-      std::erase_if(p.texts, [](const Text& t) { return t.utf8.find_first_not_of(' ') == std::string::npos; });
+      std::erase_if(p.texts, [](const Text& t) {
+        return t.utf8.find_first_not_of(' ') == std::string::npos;
+      });
   return pages;
 }
 
@@ -262,7 +264,8 @@ int main(int argc, char** argv) {
   std::printf("%-52s %9.3f\n", "PTLIST executable, start to end", exe);
   std::printf("%-52s %9.3f\n", "bare Cairo, the same characters one by one", chr);
   std::printf("%-52s %9.3f\n", "bare Cairo, the same strings", str);
-  std::printf("ratio PTLIST / bare Cairo: %.2f (characters), %.2f (strings)\n", exe / chr, exe / str);
+  std::printf("ratio PTLIST / bare Cairo: %.2f (characters), %.2f (strings)\n", exe / chr,
+              exe / str);
   std::printf("\npeak memory of PTLIST: %ld kB at 1000 partners, %ld kB at %d partners\n",
               small.peak_kb, peak_big, partners);
   fs::remove_all(root);

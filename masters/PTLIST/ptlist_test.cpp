@@ -15,8 +15,12 @@ const Grid kGrid = grid_of(7.5);
 constexpr size_t kWidth = 216;
 constexpr int kFirstLine = 12;  // the first record's print line
 
-std::string dbf(const std::string& utf8, size_t width) { return demo::double_byte_field(utf8, width); }
-std::string sbf(const std::string& utf8, size_t width) { return rt::fit_width(rt::cp932(utf8), width); }
+std::string dbf(const std::string& utf8, size_t width) {
+  return demo::double_byte_field(utf8, width);
+}
+std::string sbf(const std::string& utf8, size_t width) {
+  return rt::fit_width(rt::cp932(utf8), width);
+}
 
 // A print line of WIDTH blanks with the texts put in at their columns, in order.
 std::string line_of(const std::vector<std::pair<int, std::string>>& texts) {
@@ -29,13 +33,13 @@ std::string line_of(const std::vector<std::pair<int, std::string>>& texts) {
 // without address, one whose address code is not in ZZ-ADR; and one whose municipality
 // name of 20 bytes runs into the street's columns.
 std::vector<PartnerRow> fixture() {
-  PartnerRow a{"000101", "ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞｲｼｬ", "青葉商事株式会社", "青葉商事", "100-0005", "13101",
-               "丸の内１－２－３", "03-3211-0101 ext 12", "03-3211-0102"};
+  PartnerRow a{"000101", "ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞｲｼｬ", "青葉商事株式会社",    "青葉商事",    "100-0005",
+               "13101",  "丸の内１－２－３",    "03-3211-0101 ext 12", "03-3211-0102"};
   PartnerRow b{"000900", "ﾀﾞｲﾁｼｮｳｶｲ", "大地商会", "大地", "", "00000", "", "", ""};
-  PartnerRow c{"000205", "ﾐﾄﾞﾘｳﾝﾕ", "緑運輸有限会社", "緑運輸", "460-0008", "99999",
-               "中区栄３－５－１", "052-261-0205", ""};
-  PartnerRow d{"000150", "ﾋﾊﾞﾘ", "ひばり商店", "ひばり", "202-0001", "13229", "北町１",
-               "042-000-0000", "042-000-0001"};
+  PartnerRow c{"000205", "ﾐﾄﾞﾘｳﾝﾕ",          "緑運輸有限会社", "緑運輸", "460-0008",
+               "99999",  "中区栄３－５－１", "052-261-0205",   ""};
+  PartnerRow d{"000150", "ﾋﾊﾞﾘ",   "ひばり商店",   "ひばり",      "202-0001",
+               "13229",  "北町１", "042-000-0000", "042-000-0001"};
   return {a, b, c, d};
 }
 
@@ -89,7 +93,8 @@ TEST_F(PtlistTest, PrintsBothOrdersWithEveryFieldAtItsColumn) {
   EXPECT_EQ(print_line(by_adr, kGrid, 6, kWidth).substr(170, 18), rt::cp932("[ 住所名称ＣＤ順 ]"));
   const std::string address_caption =
       rt::cp932(" ＜ －－－－－－－－－－－－  住　　所  －－－－－－－－－－－－ ＞ ");
-  EXPECT_EQ(print_line(by_code, kGrid, 9, kWidth).substr(100, 76), rt::cp932(" 住所CD ") + address_caption);
+  EXPECT_EQ(print_line(by_code, kGrid, 9, kWidth).substr(100, 76),
+            rt::cp932(" 住所CD ") + address_caption);
   EXPECT_EQ(print_line(by_adr, kGrid, 9, kWidth).substr(0, 84),
             rt::cp932(" 住所CD ") + address_caption + rt::cp932(" コード "));
   EXPECT_EQ(print_line(by_adr, kGrid, 9, kWidth).substr(176),
@@ -109,15 +114,23 @@ TEST_F(PtlistTest, PrintsBothOrdersWithEveryFieldAtItsColumn) {
   EXPECT_EQ(codes(by_code), (std::vector<std::string>{"000101", "000150", "000205", "000900"}));
   const std::string kana16 = rt::cp932("ｱｵﾊﾞｼｮｳｼﾞｶﾌﾞｼｷｶﾞ");  // 16 of its 19 bytes
   const std::string tel18 = "03-3211-0101 ext 1";
-  EXPECT_EQ(print_line(by_code, kGrid, 12, kWidth),
-            line_of({{1, "000101"}, {9, kana16}, {27, dbf("青葉商事株式会社", 40)},
-                     {69, dbf("青葉商事", 20)}, {91, "100-0005"}, {101, "13-101"},
-                     {109, dbf("東京都", 8)}, {118, dbf("千代田区", 20)},
-                     {135, dbf("丸の内１－２－３", 40)}, {177, tel18}, {197, sbf("03-3211-0102", 18)}}));
+  EXPECT_EQ(print_line(by_code, kGrid, 12, kWidth), line_of({{1, "000101"},
+                                                             {9, kana16},
+                                                             {27, dbf("青葉商事株式会社", 40)},
+                                                             {69, dbf("青葉商事", 20)},
+                                                             {91, "100-0005"},
+                                                             {101, "13-101"},
+                                                             {109, dbf("東京都", 8)},
+                                                             {118, dbf("千代田区", 20)},
+                                                             {135, dbf("丸の内１－２－３", 40)},
+                                                             {177, tel18},
+                                                             {197, sbf("03-3211-0102", 18)}}));
   // The municipality's last three bytes lie under the street, which is printed after it.
   EXPECT_EQ(print_line(by_code, kGrid, 13, kWidth).substr(109, 66),
-            line_of({{109, dbf("東京都", 8)}, {118, dbf("西東京市ひばりが丘北", 20)},
-                     {135, dbf("北町１", 40)}}).substr(109, 66));
+            line_of({{109, dbf("東京都", 8)},
+                     {118, dbf("西東京市ひばりが丘北", 20)},
+                     {135, dbf("北町１", 40)}})
+                .substr(109, 66));
   // An address code not in ZZ-ADR: blank names, the partner printed.
   EXPECT_EQ(print_line(by_code, kGrid, 14, kWidth).substr(101, 25),
             "99-999  " + rt::wide_blanks(4) + " " + rt::wide_blanks(4));
@@ -130,13 +143,20 @@ TEST_F(PtlistTest, PrintsBothOrdersWithEveryFieldAtItsColumn) {
 
   // Kind 2, in address-code order: no address first, with 00-000 and blank names.
   EXPECT_EQ(codes(by_adr, 77), (std::vector<std::string>{"000900", "000101", "000150", "000205"}));
-  EXPECT_EQ(print_line(by_adr, kGrid, 12, kWidth),
-            line_of({{1, "00-000"}, {9, rt::wide_blanks(4)}, {18, rt::wide_blanks(10)},
-                     {35, dbf("", 40)}, {77, "000900"}, {85, sbf("ﾀﾞｲﾁｼｮｳｶｲ", 16)},
-                     {103, dbf("大地商会", 40)}, {145, dbf("大地", 20)}, {167, "        "},
-                     {177, std::string(18, ' ')}, {197, std::string(18, ' ')}}));
-  EXPECT_EQ(print_line(by_adr, kGrid, 13, kWidth).substr(0, 35),
-            line_of({{1, "13-101"}, {9, dbf("東京都", 8)}, {18, dbf("千代田区", 20)}}).substr(0, 35));
+  EXPECT_EQ(print_line(by_adr, kGrid, 12, kWidth), line_of({{1, "00-000"},
+                                                            {9, rt::wide_blanks(4)},
+                                                            {18, rt::wide_blanks(10)},
+                                                            {35, dbf("", 40)},
+                                                            {77, "000900"},
+                                                            {85, sbf("ﾀﾞｲﾁｼｮｳｶｲ", 16)},
+                                                            {103, dbf("大地商会", 40)},
+                                                            {145, dbf("大地", 20)},
+                                                            {167, "        "},
+                                                            {177, std::string(18, ' ')},
+                                                            {197, std::string(18, ' ')}}));
+  EXPECT_EQ(
+      print_line(by_adr, kGrid, 13, kWidth).substr(0, 35),
+      line_of({{1, "13-101"}, {9, dbf("東京都", 8)}, {18, dbf("千代田区", 20)}}).substr(0, 35));
 }
 
 TEST_F(PtlistTest, SixtyTwoPartnersAPage) {
@@ -164,9 +184,13 @@ TEST_F(PtlistTest, RangesSelectTheFaxRangeIncluded) {
     int col;           // the code's column
     std::vector<std::string> codes;
   } cases[] = {
-      {"fax from 042", "1{Enter}{Down}{Down}{Enter}{Enter}{Down}{Down}{Enter}{Enter}{Enter}{Enter}042{Esc}",
-       1, {"000120", "000150"}},
-      {"partner codes 000100-000200 in address order", "2{Enter}000100{Enter}000200{Enter}{Esc}", 77,
+      {"fax from 042",
+       "1{Enter}{Down}{Down}{Enter}{Enter}{Down}{Down}{Enter}{Enter}{Enter}{Enter}042{Esc}",
+       1,
+       {"000120", "000150"}},
+      {"partner codes 000100-000200 in address order",
+       "2{Enter}000100{Enter}000200{Enter}{Esc}",
+       77,
        {"000101", "000150", "000120"}},
   };
   for (const Case& c : cases) {
@@ -206,7 +230,8 @@ TEST_F(PtlistTest, CursorUpAtTheStartQuestionGoesToTheLastCategoryGroup) {
   put_partners(numbered(1));
   std::string back_to_kind;  // group 3, 2, 1, items 6 to 1, the kind prompt
   for (int i = 0; i < 9; ++i) back_to_kind += "{Up}";
-  ASSERT_EQ(run_here("1{Enter}{Esc}{Up}{Sync:up}" + back_to_kind + "{Sync:kind}9{Enter}{Enter}"), 0);
+  ASSERT_EQ(run_here("1{Enter}{Esc}{Up}{Sync:up}" + back_to_kind + "{Sync:kind}9{Enter}{Enter}"),
+            0);
   EXPECT_EQ(cursor("up"), std::make_pair(71, 18));
   EXPECT_EQ(cursor("kind"), std::make_pair(19, 4));
   EXPECT_TRUE(log->ops.empty()) << "no job started";
@@ -235,20 +260,32 @@ TEST_F(PtlistTest, PdfsOfBothOrders) {
     EXPECT_EQ(f.filename().string().substr(0, 9), "[PTLIST]_");
     std::string info = command_output("pdfinfo '" + f.string() + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)")))
+        << info;
     std::string fonts = command_output("pdffonts '" + f.string() + "'");
     EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
     auto ws = words(f);
-    bool by_code = std::any_of(ws.begin(), ws.end(), [](const Word& w) { return w.text == "取引先名ＣＤ順"; });
-    struct Case { const char* text; double col, line; };
+    bool by_code =
+        std::any_of(ws.begin(), ws.end(), [](const Word& w) { return w.text == "取引先名ＣＤ順"; });
+    struct Case {
+      const char* text;
+      double col, line;
+    };
     std::vector<Case> cases = {{"[PTLIST].<Ver1.4>", 1, 4}, {"コード", by_code ? 1.0 : 77.0, 9}};
     if (by_code) {
-      cases.insert(cases.end(), {{"000101", 1, 12}, {"青葉商事株式会社", 27, 12}, {"13-101", 101, 12},
-                                 {"千代田区", 118, 12}, {"03-3211-0102", 197, 12}, {"000900", 1, 15}});
+      cases.insert(cases.end(), {{"000101", 1, 12},
+                                 {"青葉商事株式会社", 27, 12},
+                                 {"13-101", 101, 12},
+                                 {"千代田区", 118, 12},
+                                 {"03-3211-0102", 197, 12},
+                                 {"000900", 1, 15}});
     } else {
-      cases.insert(cases.end(), {{"00-000", 1, 12}, {"000900", 77, 12}, {"13-101", 1, 13},
-                                 {"千代田区", 18, 13}, {"丸の内１－２－３", 35, 13}});
+      cases.insert(cases.end(), {{"00-000", 1, 12},
+                                 {"000900", 77, 12},
+                                 {"13-101", 1, 13},
+                                 {"千代田区", 18, 13},
+                                 {"丸の内１－２－３", 35, 13}});
     }
     for (const Case& c : cases) {
       Word w = word(ws, 1, c.text);

@@ -18,13 +18,13 @@ namespace mc {
 
 // Run variables, shared with the programs' heading and line procedures (CP932 texts). In
 // this namespace because the inquiry program keeps walk keys of the same names.
-extern int16_t READ_CONT;  // 1 while the walk goes on
-extern int16_t HEAD_DUE;   // 1 when a page must be started before the next record
-extern int32_t PAGE_NO;    // number of the next page to be started, from 1
-extern int32_t LINE_CNT;   // lines used by records on the current page
-extern int32_t PRINT_CNT;  // records printed in this run
-extern std::string KEY_FROM, KEY_TO;  // start and stop key of the walk
-extern std::string READ_KEY;          // the key handed to the next read
+extern int16_t READ_CONT;                // 1 while the walk goes on
+extern int16_t HEAD_DUE;                 // 1 when a page must be started before the next record
+extern int32_t PAGE_NO;                  // number of the next page to be started, from 1
+extern int32_t LINE_CNT;                 // lines used by records on the current page
+extern int32_t PRINT_CNT;                // records printed in this run
+extern std::string KEY_FROM, KEY_TO;     // start and stop key of the walk
+extern std::string READ_KEY;             // the key handed to the next read
 extern std::string HEAD1, HEAD2, HEAD3;  // the heading lines, HEAD_WIDTH bytes each
 
 // A text put into a heading line at a column (CP932).
@@ -41,16 +41,16 @@ struct ListValues {
   void (*move)() = nullptr;
   int16_t key_no = 0;
   std::function<std::string()> record_key;
-  std::string key_from, key_to;     // from the current selection ranges
-  std::function<bool()> select;     // SELECT_CHK: true when SELECT_OK is 1
-  int16_t orient = 1;               // passed to PRN_STT with paper 9 (A4)
-  int32_t max_lines = 0;            // MAX_LINES: lines per page for records
-  int32_t line_step = 1;            // LINE_STEP: lines one record takes
+  std::string key_from, key_to;  // from the current selection ranges
+  std::function<bool()> select;  // SELECT_CHK: true when SELECT_OK is 1
+  int16_t orient = 1;            // passed to PRN_STT with paper 9 (A4)
+  int32_t max_lines = 0;         // MAX_LINES: lines per page for records
+  int32_t line_step = 1;         // LINE_STEP: lines one record takes
   // HEAD1: HDR_TAG "." HDR_VERSION, "DATE: " date, "TIME: " time (time_col < 0: none),
   // "P." and the page number through its picture.
   int head_width = 0;
   int tag_col = 0, date_col = 0, time_col = -1, page_label_col = 0, page_col = 0;
-  std::string page_pic;             // "###" or "####"
+  std::string page_pic;  // "###" or "####"
   std::vector<HeadText> head2, head3;
   // PAGE_HEAD's own steps: the page frame, then (after the page number is in HEAD1) the
   // heading lines with their advances, leaving G_PRN_LINE on the first record's line.

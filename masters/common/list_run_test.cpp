@@ -107,9 +107,12 @@ class ListRunTest : public ::testing::Test {
   int run(const std::vector<mc::ListValues>& runs, const std::string& keys,
           prn::SetupDialog dialog = nullptr) {
     ends.clear();
-    return run_in_process(program(), [&] {
-      for (const mc::ListValues& v : runs) ends.push_back(mc::LIST_PRINT(v));
-    }, keys, log, dialog, [&](const std::string&) { row0 = console::testkit::row_utf8(0); });
+    return run_in_process(
+        program(),
+        [&] {
+          for (const mc::ListValues& v : runs) ends.push_back(mc::LIST_PRINT(v));
+        },
+        keys, log, dialog, [&](const std::string&) { row0 = console::testkit::row_utf8(0); });
   }
   // The keys printed on a page, in order.
   std::vector<std::string> printed(const list_test::Page& page) {
@@ -155,7 +158,8 @@ TEST_F(ListRunTest, AFullPageBreaksOnlyWhenAnotherRecordComes) {
       EXPECT_EQ(print_line(ps[p], kGrid, 1, 60).substr(50, 6), "P.   " + std::to_string(p + 1));
     }
     // The next page's first record is on the first record line.
-    EXPECT_EQ(print_line(ps.back(), kGrid, kFirstRecordLine, 60).substr(1, 6), printed(ps.back())[0]);
+    EXPECT_EQ(print_line(ps.back(), kGrid, kFirstRecordLine, 60).substr(1, 6),
+              printed(ps.back())[0]);
     EXPECT_EQ(list_test::count(*log, Op::Kind::kEndPage), ps.size());
     EXPECT_EQ(list_test::count(*log, Op::Kind::kFinish), 1u);
   }
@@ -185,11 +189,13 @@ TEST_F(ListRunTest, StartQuestionAndSetUpDialog) {
   EXPECT_TRUE(log->ops.empty());
   // ESC asks again; the dialog cancelled asks again too; then Enter and OK start the job.
   int dialogs = 0;
-  ASSERT_EQ(run({stand_in(3)}, "{Esc}{Enter}{Enter}", [&](prn::JobSetup& s) {
-              EXPECT_EQ(s.paper, 9);
-              EXPECT_EQ(s.orient, 2);
-              return ++dialogs > 1;
-            }), 0);
+  ASSERT_EQ(run({stand_in(3)}, "{Esc}{Enter}{Enter}",
+                [&](prn::JobSetup& s) {
+                  EXPECT_EQ(s.paper, 9);
+                  EXPECT_EQ(s.orient, 2);
+                  return ++dialogs > 1;
+                }),
+            0);
   EXPECT_EQ(dialogs, 2);
   EXPECT_EQ(ends, std::vector<mc::ListEnd>{mc::ListEnd::kDone});
   EXPECT_EQ(list_test::count(*log, Op::Kind::kBeginDoc), 1u);
@@ -212,7 +218,8 @@ TEST_F(ListRunTest, UnexpectedReadStatusEndsTheProgramWithTheJobGivenUp) {
   g_fail_key = g_file[3];
   g_fail_status = 112;
   ASSERT_EQ(run({stand_in(3)}, "{Enter}{Sync:err}x{Enter}"), 1);
-  EXPECT_EQ(row0.rfind("  エラーを、検出しました　！！           STAT = 112   RECM = 1   STANDIN", 0), 0u)
+  EXPECT_EQ(
+      row0.rfind("  エラーを、検出しました　！！           STAT = 112   RECM = 1   STANDIN", 0), 0u)
       << row0;
   EXPECT_EQ(list_test::count(*log, Op::Kind::kFinish), 0u);
   PRN_OBJ.reset();

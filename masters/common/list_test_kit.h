@@ -290,8 +290,9 @@ inline std::vector<Word> words(const fs::path& pdf) {
   std::string out = command_output("pdftotext -bbox '" + pdf.string() + "' -");
   std::vector<Word> ws;
   int page = 0;
-  std::regex word_re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                     "yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::regex word_re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">([^<]*)</word>");
   size_t pos = 0;
   for (;;) {
     size_t next_page = out.find("<page ", pos);
@@ -305,7 +306,8 @@ inline std::vector<Word> words(const fs::path& pdf) {
     std::smatch m;
     std::string rest = out.substr(next_word, out.find("</word>", next_word) + 7 - next_word);
     if (std::regex_search(rest, m, word_re))
-      ws.push_back({page, unescape(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+      ws.push_back({page, unescape(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
+                    std::stod(m[4])});
     pos = next_word + 6;
   }
   return ws;
@@ -322,6 +324,8 @@ inline Word word(const std::vector<Word>& ws, int page, const std::string& text)
 // The left edge and top, in points from the paper's corner, of print column COL on print
 // line LINE of a grid (the printable area lies 4 mm in).
 inline double col_pt(double col, const Grid& g) { return 4 * 72 / 25.4 + origin(col, g.w2) / 20; }
-inline double line_pt(double line, const Grid& g) { return 4 * 72 / 25.4 + origin(line, g.hh) / 20; }
+inline double line_pt(double line, const Grid& g) {
+  return 4 * 72 / 25.4 + origin(line, g.hh) / 20;
+}
 
 }  // namespace list_test

@@ -34,8 +34,7 @@ void PARTNER_LIST_LOOP(const PartnerList& p) {
     }
     if (std::find(p.kinds.begin(), p.kinds.end(), PROC_KBN) == p.kinds.end()) continue;
     CriteriaStart start = CriteriaStart::kRangeItem;
-    while (RANGE_ENTRY(start) == CriteriaEnd::kChecked &&
-           LIST_PRINT(p.list()) == ListEnd::kBack)
+    while (RANGE_ENTRY(start) == CriteriaEnd::kChecked && LIST_PRINT(p.list()) == ListEnd::kBack)
       start = CriteriaStart::kGroup3;
   }
 }
