@@ -105,6 +105,15 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
   EXPECT_TRUE(pdfs().empty());
 }
 
+TEST_F(FmgridRun, EvenErrorSixtyThreeEndsTheProgram) {
+  // The trap resumes nothing: 63 beeps, names FMGRID and ends after the abort notice.
+  auto r = ProgramRun::run(FMGRID_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "63"}});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.beeps, 1);
+  EXPECT_NE(r.lines.at(0).find("ERR = 63"), std::string::npos) << r.lines.at(0);
+  EXPECT_NE(r.lines.at(0).find("  FMGRID"), std::string::npos) << r.lines.at(0);
+}
+
 TEST_F(FmgridRun, RealPdfsForEachPaper) {
   // A3 portrait and B5 landscape at 10 points; the counts show after each print.
   auto r =

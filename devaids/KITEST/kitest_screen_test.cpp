@@ -51,6 +51,16 @@ TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) {
   EXPECT_NE(r.lines.at(0).find("  KITEST"), std::string::npos) << r.lines.at(0);
 }
 
+TEST_F(KitestRun, ErrorsSixtyThreeAndFiftySevenInTheMainModuleArePassedOver) {
+  for (const char* err : {"63", "57"}) {
+    auto r = ProgramRun::run(KITEST_EXE, std::string("{Dump:menu}") + kEnd,
+                             {{"RENKIT_TEST_RAISE_ERROR", err}});
+    EXPECT_EQ(r.exit_status, 0) << err;
+    EXPECT_EQ(r.beeps, 0) << err;
+    EXPECT_CELLS(dump_rows("menu"), 70, 3, "<CRT-00>");
+  }
+}
+
 TEST_F(KitestRun, MenuNumberQuestionsAndEnd) {
   auto r = run(std::string("{Dump:menu}{Enter}{Down}7{Enter}8{Enter}{Esc}{Up}{Dump:stay}") +
                "3{Enter}{Esc}{Up}{Dump:up}9{Enter}{Up}{Dump:back}9{Enter}{Esc}{Enter}");
