@@ -142,6 +142,24 @@ std::string grid_row(std::initializer_list<int> cells) {
   return k;
 }
 
+TEST_F(KitestRun, LinearResultsInExponentFormAreShownWhole) {
+  // x2 comes out as a rounding residue, 4.44089209850063E-16: its whole text stands,
+  // and the next solve (all zeros) leaves nothing of it behind.
+  std::string keys = "5{Enter}{Enter}1{Enter}{Enter}{Enter}{Enter}{Enter}";
+  for (const char* row : {"{Enter}1{Enter}.2{Enter}.2{Enter}.1{Enter}1{Enter}",
+                          ".3{Enter}.9{Enter}.6{Enter}1{Enter}.6{Enter}{Enter}",
+                          ".3{Enter}.2{Enter}.6{Enter}.7{Enter}.3{Enter}.7{Enter}",
+                          "{Enter}1.1{Enter}{Enter}1.1{Enter}.1{Enter}1.1{Enter}",
+                          ".3{Enter}.7{Enter}.2{Enter}3{Enter}.7{Enter}.1{Enter}"})
+    keys += row;
+  keys += "{Dump:tiny}{Up}";
+  for (int i = 0; i < 30; ++i) keys += "{Enter}";
+  auto r = run(keys + "{Dump:zeros}{Enter}" + kEnd);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(cells(dump_rows("tiny"), 17, 15, 23), " 4.44089209850063E-16  ");
+  EXPECT_EQ(cells(dump_rows("zeros"), 17, 15, 23), " 0" + std::string(21, ' '));
+}
+
 TEST_F(KitestRun, EquationScreenRootsAndDeterminants) {
   std::string keys = "5{Enter}{Enter}{Dump:first}{Snap:first.png}{Enter}{Dump:zero}";
   keys += "1{Enter}-6{Enter}11{Enter}-6{Enter}{Dump:roots1}{Up}{Up}{Up}{Up}";
