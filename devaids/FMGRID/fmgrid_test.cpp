@@ -107,11 +107,7 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
 
 TEST_F(FmgridRun, EvenErrorSixtyThreeEndsTheProgram) {
   // The trap resumes nothing: 63 beeps, names FMGRID and ends after the abort notice.
-  auto r = ProgramRun::run(FMGRID_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "63"}});
-  EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_NE(r.lines.at(0).find("ERR = 63"), std::string::npos) << r.lines.at(0);
-  EXPECT_NE(r.lines.at(0).find("  FMGRID"), std::string::npos) << r.lines.at(0);
+  expect_error_ends(FMGRID_EXE, "63", "FMGRID");
 }
 
 TEST_F(FmgridRun, RealPdfsForEachPaper) {

@@ -44,11 +44,7 @@ class Snapshot {
 const char* kEnd = "9{Enter}{Enter}";
 
 TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) {
-  auto r = ProgramRun::run(KITEST_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "6"}});
-  EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_NE(r.lines.at(0).find("ERR = 6"), std::string::npos) << r.lines.at(0);
-  EXPECT_NE(r.lines.at(0).find("  KITEST"), std::string::npos) << r.lines.at(0);
+  expect_error_ends(KITEST_EXE, "6", "KITEST");
 }
 
 TEST_F(KitestRun, ErrorsSixtyThreeAndFiftySevenInTheMainModuleArePassedOver) {
