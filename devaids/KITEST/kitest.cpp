@@ -34,9 +34,11 @@ std::string standard_text(double v, int digits) {
 
 std::string str_single(float v) { return standard_text(v, 7); }
 
-std::string console_number(double v, int width) {
+std::string console_number(double v) {
+  // The longest text: sign, 16 digits and the point, "E+ddd", the blank.
+  constexpr size_t kLongest = 23;
   std::string s = console::number_text(v);
-  if (static_cast<int>(s.size()) > width) s.resize(width);
+  if (s.size() < kLongest) s.resize(kLongest, ' ');
   return s;
 }
 

@@ -44,11 +44,17 @@ class Snapshot {
 const char* kEnd = "9{Enter}{Enter}";
 
 TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) {
-  auto r = ProgramRun::run(KITEST_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "6"}});
-  EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_NE(r.lines.at(0).find("ERR = 6"), std::string::npos) << r.lines.at(0);
-  EXPECT_NE(r.lines.at(0).find("  KITEST"), std::string::npos) << r.lines.at(0);
+  expect_error_ends(KITEST_EXE, "6", "KITEST");
+}
+
+TEST_F(KitestRun, ErrorsSixtyThreeAndFiftySevenInTheMainModuleArePassedOver) {
+  for (const char* err : {"63", "57"}) {
+    auto r = ProgramRun::run(KITEST_EXE, std::string("{Dump:menu}") + kEnd,
+                             {{"RENKIT_TEST_RAISE_ERROR", err}});
+    EXPECT_EQ(r.exit_status, 0) << err;
+    EXPECT_EQ(r.beeps, 0) << err;
+    EXPECT_CELLS(dump_rows("menu"), 70, 3, "<CRT-00>");
+  }
 }
 
 TEST_F(KitestRun, MenuNumberQuestionsAndEnd) {
@@ -130,6 +136,24 @@ std::string grid_row(std::initializer_list<int> cells) {
   std::string k;
   for (int v : cells) k += std::to_string(v) + "{Enter}";
   return k;
+}
+
+TEST_F(KitestRun, LinearResultsInExponentFormAreShownWhole) {
+  // x2 comes out as a rounding residue, 4.44089209850063E-16: its whole text stands,
+  // and the next solve (all zeros) leaves nothing of it behind.
+  std::string keys = "5{Enter}{Enter}1{Enter}{Enter}{Enter}{Enter}{Enter}";
+  for (const char* row : {"{Enter}1{Enter}.2{Enter}.2{Enter}.1{Enter}1{Enter}",
+                          ".3{Enter}.9{Enter}.6{Enter}1{Enter}.6{Enter}{Enter}",
+                          ".3{Enter}.2{Enter}.6{Enter}.7{Enter}.3{Enter}.7{Enter}",
+                          "{Enter}1.1{Enter}{Enter}1.1{Enter}.1{Enter}1.1{Enter}",
+                          ".3{Enter}.7{Enter}.2{Enter}3{Enter}.7{Enter}.1{Enter}"})
+    keys += row;
+  keys += "{Dump:tiny}{Up}";
+  for (int i = 0; i < 30; ++i) keys += "{Enter}";
+  auto r = run(keys + "{Dump:zeros}{Enter}" + kEnd);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(cells(dump_rows("tiny"), 17, 15, 23), " 4.44089209850063E-16  ");
+  EXPECT_EQ(cells(dump_rows("zeros"), 17, 15, 23), " 0" + std::string(21, ' '));
 }
 
 TEST_F(KitestRun, EquationScreenRootsAndDeterminants) {

@@ -180,7 +180,8 @@ void test_fault_point() {
   int first = std::atoi(v.c_str());
   size_t slash = v.find('/');
   g_second_fault = slash == std::string::npos ? 0 : std::atoi(v.c_str() + slash + 1);
-  if (first > 0) RT_RAISE(first);
+  // Raised as any statement's error is: the trap resumes 63 and 57 where its form does.
+  if (first > 0) resumable([first] { RT_RAISE(first); });
 }
 
 int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<void()>& body) {

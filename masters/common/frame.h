@@ -91,7 +91,8 @@ void header_draw();
 void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens);
 
 // Test hook: RENKIT_TEST_RAISE_ERROR="N" or "N/M" raises run-time error N here, and M
-// again inside the fatal path. Meant for tests only; unset in every normal run.
+// again inside the fatal path; the trap resumes N where its form resumes it. Meant for
+// tests only; unset in every normal run.
 void test_fault_point();
 
 }  // namespace mc
