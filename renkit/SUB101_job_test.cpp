@@ -25,15 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace tk = console::testkit;
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+std::string run(const std::string& cmd) { return testsupport::command_output(cmd); }
 
 class PrintJobTest : public ::testing::Test {
  protected:

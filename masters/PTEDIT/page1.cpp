@@ -12,8 +12,8 @@ namespace {
 
 using mc::screen_put;
 
-void put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
-void blanks(int col, int row, int n) { screen_put(col, row, std::string(n, ' ')); }
+using mc::screen_blanks;
+using mc::screen_put_u8;
 void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); }
 
 // Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
@@ -32,15 +32,15 @@ void SCREEN_DRAW() {
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   mc::header_draw();
   mc::mnt_draw_cells();
-  put_u8(10, 6, "取引先コード  :");
-  put_u8(10, 8, "＜カナ索引＞  :");
-  put_u8(10, 10, "取引先名称・  :");
-  put_u8(10, 12, "取引先略称・  :");
+  screen_put_u8(10, 6, "取引先コード  :");
+  screen_put_u8(10, 8, "＜カナ索引＞  :");
+  screen_put_u8(10, 10, "取引先名称・  :");
+  screen_put_u8(10, 12, "取引先略称・  :");
 }
 
 void PAGE1_DRAW() {
   mc::screen_clear_graphics();
-  for (int row = 14; row <= 24; ++row) blanks(0, row, 79);
+  for (int row = 14; row <= 24; ++row) screen_blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   UPPER_LINES_DRAW();
   line(27, 15, 35, 15);  // postal code
@@ -51,11 +51,11 @@ void PAGE1_DRAW() {
   line(27, 19, 67, 19);  // street
   line(27, 21, 47, 21);  // telephone
   line(27, 23, 47, 23);  // fax
-  put_u8(10, 14, "郵便番号<〒>  :");
-  put_u8(10, 16, "住所・コード  :     -    ");
-  put_u8(10, 18, " 〃 ・番地等  :");
-  put_u8(10, 20, "＜電話番号＞  :");
-  put_u8(10, 22, "ＦＡＸ番号・  :");
+  screen_put_u8(10, 14, "郵便番号<〒>  :");
+  screen_put_u8(10, 16, "住所・コード  :     -    ");
+  screen_put_u8(10, 18, " 〃 ・番地等  :");
+  screen_put_u8(10, 20, "＜電話番号＞  :");
+  screen_put_u8(10, 22, "ＦＡＸ番号・  :");
 }
 
 void UPPER_LINES_DRAW() {
@@ -67,9 +67,9 @@ void UPPER_LINES_DRAW() {
 }
 
 void VALUE_CLEAR() {
-  blanks(27, 8, 20);
-  blanks(27, 10, 40);
-  blanks(27, 12, 20);
+  screen_blanks(27, 8, 20);
+  screen_blanks(27, 10, 40);
+  screen_blanks(27, 12, 20);
 }
 
 void VALUE_SHOW() {
@@ -79,14 +79,14 @@ void VALUE_SHOW() {
 }
 
 void LOWER_CLEAR() {
-  blanks(27, 14, 10);
-  blanks(27, 16, 2);
-  blanks(32, 16, 3);
-  blanks(43, 16, 8);
-  blanks(51, 16, 20);
-  blanks(27, 18, 40);
-  blanks(27, 20, 20);
-  blanks(27, 22, 20);
+  screen_blanks(27, 14, 10);
+  screen_blanks(27, 16, 2);
+  screen_blanks(32, 16, 3);
+  screen_blanks(43, 16, 8);
+  screen_blanks(51, 16, 20);
+  screen_blanks(27, 18, 40);
+  screen_blanks(27, 20, 20);
+  screen_blanks(27, 22, 20);
 }
 
 void ADR_NAME_SHOW() {
@@ -124,8 +124,8 @@ Step skip_street() {
 
 Step prefecture_step() {
   CLR_ADR();
-  blanks(43, 16, 8);
-  blanks(51, 16, 20);
+  screen_blanks(43, 16, 8);
+  screen_blanks(51, 16, 20);
   if (TRH_PREFCD == "00") {  // no address: the municipality and the street are skipped
     TRH_CITYCD = "000";
     TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
@@ -141,7 +141,7 @@ Step prefecture_step() {
 
 Step municipality_step() {
   CLR_ADR();
-  blanks(51, 16, 20);
+  screen_blanks(51, 16, 20);
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
   if (get_address() != BST_OK) return address_refused(9);

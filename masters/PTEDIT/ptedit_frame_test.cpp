@@ -6,10 +6,6 @@
 namespace ptedit_test {
 namespace {
 
-bool wal_left(const fs::path& dir) {
-  return fs::exists(dir / "ZZ-TRH-wal") || fs::exists(dir / "ZZ-ADR-wal");
-}
-
 TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   RunResult r = run("4{Enter}{Esc}{Up}{Dump:start.txt}9{Enter}{Dump:end.txt}{Enter}");
   EXPECT_EQ(r.exit_status, 0);
@@ -78,7 +74,7 @@ TEST_F(PteditTest, EndQuestionEscAsksAgainUpReturnsEnterEndsWithFilesClosed) {
   auto back = dump_rows("back.txt");
   EXPECT_EQ(cells(back, 10, 26, 40), std::string(40, ' '));
   EXPECT_EQ(cells(back, 27, 4, 1), "9");
-  EXPECT_FALSE(wal_left(dir_)) << "record files left open";
+  EXPECT_FALSE(wal_left()) << "record files left open";
 }
 
 TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
@@ -91,7 +87,7 @@ TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
   EXPECT_NE(cells(s, 40, 0, 6).find_first_of("0123456789"), std::string::npos);
   EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
   EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left(dir_)) << "ZZ-TRH, opened first, was not closed";
+  EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
 }
 
 TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
@@ -102,7 +98,7 @@ TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
   EXPECT_NE(line.find("  PTEDIT"), std::string::npos) << line;
   EXPECT_EQ(cells(dump_rows("abt.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
   EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left(dir_)) << "the trap did not close the record files";
+  EXPECT_FALSE(wal_left()) << "the trap did not close the record files";
 }
 
 TEST_F(PteditTest, SecondErrorInsideTheFatalPathEndsAtOnce) {
@@ -186,7 +182,7 @@ TEST_F(PteditTest, UnreadableCategoryTableEndsAtStartUpAfterTheScreen) {
     EXPECT_NE(line.find(" ERR = " + std::to_string(c.err) + " "), std::string::npos) << line;
     // The screen was drawn before the table was read.
     EXPECT_EQ(cells(s, 10, 22, 15), "ＦＡＸ番号・  :") << c.what;
-    EXPECT_FALSE(wal_left(dir_)) << c.what;
+    EXPECT_FALSE(wal_left()) << c.what;
     fs::remove_all(dir_ / "TRHKBN.TBL");
   }
 }

@@ -75,16 +75,16 @@ constexpr DetailBox kDetailBoxes[] = {
     {19, 14, 59, 15}, {19, 16, 39, 17}, {58, 16, 78, 17},
 };
 
-// The category columns of the detail view per group: name, ":" and flag.
+// The category columns of the detail view per group: the name (":" 14 columns on) and
+// the flag.
 struct DetailGroup {
-  std::array<std::string, 11>* names;
   std::array<std::string, 11>* flags;
-  int name_col, colon_col, flag_col;
+  int name_col, flag_col;
 };
 const DetailGroup kDetailGroups[] = {
-    {&KBN_NAME1, &TRH_KBN1, 2, 16, 19},
-    {&KBN_NAME2, &TRH_KBN2, 30, 44, 47},
-    {&KBN_NAME3, &TRH_KBN3, 58, 72, 75},
+    {&TRH_KBN1, 2, 19},
+    {&TRH_KBN2, 30, 47},
+    {&TRH_KBN3, 58, 75},
 };
 
 }  // namespace
@@ -149,10 +149,7 @@ void DETAIL_FRAME() {
   screen_put_u8(2, 14, " 〃 ・番地等  :");
   screen_put_u8(2, 16, "＜電話番号＞  :");
   screen_put_u8(41, 16, "＜FAX 番号＞  :");
-  for (int s = 1; s <= 10; ++s) {
-    for (const DetailGroup& g : kDetailGroups) mc::screen_put_name(g.name_col, 17 + s, (*g.names)[s]);
-    for (const DetailGroup& g : kDetailGroups) screen_put_u8(g.colon_col, 17 + s, ":");
-  }
+  KBN_NAMES_SHOW({kDetailGroups[0].name_col, kDetailGroups[1].name_col, kDetailGroups[2].name_col});
 }
 
 void DETAIL_SHOW() {

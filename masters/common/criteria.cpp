@@ -43,22 +43,21 @@ const RangeItem& item(int i) {
 }
 
 // Category groups 1 to 3: the from and to slots, their columns, the record's slots and
-// the screen columns of the names.
+// the screen column of the names.
 struct KbnGroup {
   std::array<std::string, 11>* from;
   std::array<std::string, 11>* to;
   int16_t from_col, to_col;
   std::array<std::string, 11>* record;
-  std::array<std::string, 11>* names;
   int16_t name_col;
 };
 
 const KbnGroup& group(int g) {
   static const KbnGroup kGroups[4] = {
       {},
-      {&KBN_FROM1, &KBN_TO1, 19, 24, &TRH_KBN1, &KBN_NAME1, 2},
-      {&KBN_FROM2, &KBN_TO2, 45, 50, &TRH_KBN2, &KBN_NAME2, 28},
-      {&KBN_FROM3, &KBN_TO3, 71, 76, &TRH_KBN3, &KBN_NAME3, 54},
+      {&KBN_FROM1, &KBN_TO1, 19, 24, &TRH_KBN1, 2},
+      {&KBN_FROM2, &KBN_TO2, 45, 50, &TRH_KBN2, 28},
+      {&KBN_FROM3, &KBN_TO3, 71, 76, &TRH_KBN3, 54},
   };
   return kGroups[g];
 }
@@ -130,14 +129,20 @@ Place group_back(int g) {
   return g == 1 ? Place{Place::kItemFrom, RANGE_CNT} : Place{Place::kSlotFrom, g - 1, 1};
 }
 
-Place slot_from_field(int g, int s) {
+// Edits group G's slot S from (FROM true) or to value once; returns the ending key.
+int16_t slot_edit(int g, int s, bool from) {
   ESC_FLAG = 0;
   BACK_FLAG = 0;
   EDIT_MIN = 0;
   EDIT_MAX = 1;
   const KbnGroup& k = group(g);
-  RET_KEY = CODE((*k.from)[s], k.from_col, 17 + s, EDIT_MIN, EDIT_MAX);
-  switch (RET_KEY) {
+  RET_KEY = from ? CODE((*k.from)[s], k.from_col, 17 + s, EDIT_MIN, EDIT_MAX)
+                 : CODE((*k.to)[s], k.to_col, 17 + s, EDIT_MIN, EDIT_MAX);
+  return RET_KEY;
+}
+
+Place slot_from_field(int g, int s) {
+  switch (slot_edit(g, s, true)) {
     case KC_ESC: ESC_FLAG = 1; return {Place::kCheck};
     case KC_UP: return s == 1 ? group_back(g) : Place{Place::kSlotFrom, g, s - 1};
     case KC_DOWN:
@@ -147,13 +152,8 @@ Place slot_from_field(int g, int s) {
 }
 
 Place slot_to_field(int g, int s) {
-  ESC_FLAG = 0;
-  BACK_FLAG = 0;
-  EDIT_MIN = 0;
-  EDIT_MAX = 1;
   const KbnGroup& k = group(g);
-  RET_KEY = CODE((*k.to)[s], k.to_col, 17 + s, EDIT_MIN, EDIT_MAX);
-  switch (RET_KEY) {
+  switch (slot_edit(g, s, false)) {
     case KC_ESC: ESC_FLAG = 1; return {Place::kCheck};
     case KC_DOWN:
     case KC_ENTER:
@@ -218,13 +218,9 @@ void criteria_draw(bool blank_rows) {
   screen_put_u8(2, 12, "郵便番号<〒>  :                        ～");
   screen_put_u8(2, 14, "電話番号<℡>  :                        ～");
   screen_put_u8(2, 16, "ＦＡＸ番号・  :                        ～");
-  for (int s = 1; s <= 10; ++s) {
-    for (int g = 1; g <= 3; ++g) screen_put_name(group(g).name_col, 17 + s, (*group(g).names)[s]);
-    for (int g = 1; g <= 3; ++g) {
-      screen_put_u8(group(g).name_col + 14, 17 + s, ":");
-      screen_put_u8(group(g).name_col + 19, 17 + s, "～");
-    }
-  }
+  KBN_NAMES_SHOW({group(1).name_col, group(2).name_col, group(3).name_col});
+  for (int s = 1; s <= 10; ++s)
+    for (int g = 1; g <= 3; ++g) screen_put_u8(group(g).name_col + 19, 17 + s, "～");
 }
 
 CriteriaEnd RANGE_ENTRY(CriteriaStart start) {

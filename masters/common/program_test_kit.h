@@ -177,32 +177,46 @@ class ProgramTest : public ::testing::Test {
     return rec;
   }
 
-  // Changes partner CODE in the file as another process would: TEL gets NEW_TEL.
+  // Changes partner CODE in the file as another process would: EDIT sets the field
+  // variables of the partner read, which is then written back.
+  void modify_partner(const std::string& code, const std::function<void()>& edit) {
+    change_record(kTrh, code, [&] {
+      edit();
+      SET_TRH();
+      return UPD_TRH(code, BTR_UPDATE, TRH_KEY0);
+    });
+  }
+  // The same, TEL getting NEW_TEL.
   void change_partner(const std::string& code, const std::string& new_tel) {
-    VALSET_TRH();
-    ASSERT_EQ(OPEN_TRH(0), BST_OK);
-    ASSERT_EQ(GET_TRH(code, BTR_GET_EQUAL, TRH_KEY0), BST_OK);
-    REC_TRH();
-    TRH_TEL = new_tel;
-    SET_TRH();
-    EXPECT_EQ(UPD_TRH(code, BTR_UPDATE, TRH_KEY0), BST_OK);
-    CLOSE_TRH();
+    modify_partner(code, [&] { TRH_TEL = new_tel; });
   }
   void delete_partner(const std::string& code) {
-    VALSET_TRH();
-    ASSERT_EQ(OPEN_TRH(0), BST_OK);
-    ASSERT_EQ(GET_TRH(code, BTR_GET_EQUAL, TRH_KEY0), BST_OK);
-    EXPECT_EQ(DEL_TRH(code, BTR_DELETE, TRH_KEY0), BST_OK);
-    CLOSE_TRH();
+    change_record(kTrh, code, [&] { return DEL_TRH(code, BTR_DELETE, TRH_KEY0); });
   }
+  // Adds partner CODE with every other field cleared (no address).
   void add_partner(const std::string& code) {
+    change_record(kTrh, code, [] {
+      SET_TRH();
+      return ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0);
+    });
+  }
+
+  // True while ZZ-TRH or ZZ-ADR is open somewhere (its -wal file lies beside it).
+  bool wal_left() const { return fs::exists(dir_ / "ZZ-TRH-wal") || fs::exists(dir_ / "ZZ-ADR-wal"); }
+
+  // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
+  // variables are cleared (CLR_TRH) and SET_FIELDS(I) sets them (TRH_CD included).
+  void fill_partners(int count, const std::function<void(int)>& set_fields) {
+    fs::remove(dir_ / "ZZ-TRH");
+    ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), BST_OK);
     VALSET_TRH();
     ASSERT_EQ(OPEN_TRH(0), BST_OK);
-    TRH_CD = code;
-    CLR_TRH();
-    TRH_ADRCD = "00000";
-    SET_TRH();
-    EXPECT_EQ(ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0), BST_OK);
+    for (int i = 0; i < count; ++i) {
+      CLR_TRH();
+      set_fields(i);
+      SET_TRH();
+      ASSERT_EQ(ADD_TRH(std::string(6, ' '), BTR_INSERT, TRH_KEY0), BST_OK) << "partner " << i;
+    }
     CLOSE_TRH();
   }
 
@@ -240,6 +254,8 @@ class ProgramTest : public ::testing::Test {
   };
   static constexpr Master kAdr{VALSET_ADR, OPEN_ADR, CLOSE_ADR, CLR_ADR, REC_ADR, GET_ADR,
                                &ADR_REC,   &ADR_CD};
+  static constexpr Master kTrh{VALSET_TRH, OPEN_TRH, CLOSE_TRH, CLR_TRH, REC_TRH, GET_TRH,
+                               &TRH_REC,   &TRH_CD};
 
   // The raw record of key CODE in master M, or "" when it is not there.
   std::string record(const Master& m, const std::string& code) {

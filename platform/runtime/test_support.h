@@ -1,12 +1,14 @@
-// What tests and the test kit share: the run-time error number a call raises, and a fresh
-// temporary directory that is removed with its contents when it goes out of scope. Header
-// only, without the test framework, so that the console's test kit can use it too; a
-// failure to create the directory throws, which the test framework reports as a failed test.
+// What tests and the test kit share: the run-time error number a call raises, the output
+// of a shell command, and a fresh temporary directory that is removed with its contents
+// when it goes out of scope. Header only, without the test framework, so that the console's
+// test kit can use it too; a failure to create the directory throws, which the test
+// framework reports as a failed test.
 #pragma once
 
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -17,6 +19,18 @@
 #include "platform/runtime/rt_error.h"
 
 namespace testsupport {
+
+// The standard output of the shell command CMD ("" when it cannot be started).
+inline std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
 
 // Runs F; returns the number of the run-time error it raised, 0 when it raised none.
 template <typename F>
