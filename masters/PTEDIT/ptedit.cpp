@@ -39,12 +39,7 @@ mc::ProgramValues values() {
     CLOSE_TRH();
     CLOSE_ADR();
   };
-  v.title_set = [] {
-    KBN_ADD = 1;
-    KBN_CHG = 2;
-    KBN_DEL = 3;
-    KBN_END = 9;
-  };
+  v.title_set = mc::MNT_KBN_SET;
   return v;
 }
 
@@ -107,16 +102,7 @@ mc::MntProgram cycle() {
     ADR_NAME_SHOW();
   };
   p.data_input = DATA_INPUT;
-  p.add = [] {
-    SET_TRH();
-    WRITE_KEY = std::string(6, ' ');  // the keys come from the record buffer
-    return ADD_TRH(WRITE_KEY, BTR_INSERT, TRH_KEY0);
-  };
-  p.update = [] {
-    SET_TRH();
-    return UPD_TRH(TRH_CD, BTR_UPDATE, TRH_KEY0);
-  };
-  p.remove = [] { return DEL_TRH(TRH_CD, BTR_DELETE, TRH_KEY0); };
+  mc::mnt_writes(p, {SET_TRH, ADD_TRH, UPD_TRH, DEL_TRH, &TRH_CD, TRH_LAYOUT[0].width});
   p.clear_after_write = [] {
     VALUE_CLEAR();
     PAGE1_DRAW();

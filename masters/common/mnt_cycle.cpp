@@ -21,6 +21,52 @@ const std::string& hint_update() {
   return t;
 }
 
+namespace {
+// Every call of the cycle is on key 0, the code of the master (TRH_KEY0, ADR_KEY0, NEN_KEY0).
+constexpr int16_t kCodeKey = 0;
+}  // namespace
+
+void MNT_KBN_SET() {
+  KBN_ADD = 1;
+  KBN_CHG = 2;
+  KBN_DEL = 3;
+  KBN_END = 9;
+}
+
+void mnt_writes(MntProgram& p, const MntMaster& m) {
+  p.add = [m] {
+    m.set();
+    WRITE_KEY = std::string(m.key_len, ' ');
+    return m.add(WRITE_KEY, BTR_INSERT, kCodeKey);
+  };
+  p.update = [m] {
+    m.set();
+    WRITE_KEY = *m.key;
+    return m.update(WRITE_KEY, BTR_UPDATE, kCodeKey);
+  };
+  p.remove = [m] {
+    WRITE_KEY = *m.key;
+    return m.remove(WRITE_KEY, BTR_DELETE, kCodeKey);
+  };
+}
+
+int16_t field_edit(const MntField& f) {
+  if (f.fep) FEP_ON();
+  switch (f.editor) {
+    case FieldEditor::kAnk: RET_KEY = ACCEPT_ANK(*f.text, f.col, f.row); break;
+    case FieldEditor::kKnj: RET_KEY = ACCEPT_KNJ(*f.text, f.col, f.row); break;
+    case FieldEditor::kCode: RET_KEY = CODE(*f.text, f.col, f.row, f.min, f.max); break;
+  }
+  if (f.fep) FEP_OFF();
+  return RET_KEY;
+}
+
+FieldMove field_move(int16_t ret_key) {
+  if (ret_key == KC_UP || ret_key == -1) return FieldMove::kBack;
+  if (ret_key == KC_ENTER || ret_key == KC_DOWN) return FieldMove::kNext;
+  return FieldMove::kAgain;
+}
+
 void mnt_draw_cells() {
   screen_put(10, 4, rt::cp932("[ 処理区分 ]  :"));
   screen_put(32, 4, rt::cp932("(  1: 追加  2: 変更  3: 削除  9: 終了  )"));
@@ -29,8 +75,6 @@ void mnt_draw_cells() {
 
 namespace {
 
-// Every call of the cycle is on key 0, the code of the master (TRH_KEY0, ADR_KEY0, NEN_KEY0).
-constexpr int16_t kCodeKey = 0;
 
 enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
 

@@ -361,6 +361,18 @@ TEST(ConsoleKeys, MarkedKeyIsSeenByADrain) {
   EXPECT_EQ(console::getkey(), 'x');
 }
 
+TEST(ConsoleKeys, PollsDelayAMarkedKeyPastDrains) {
+  tk::start(10, 2, "{Enter}{Polls:2}{!Esc}{Polls:9}x");
+  EXPECT_EQ(console::getkey(), console::KC_ENTER);
+  EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain after the Enter finds nothing
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  EXPECT_EQ(console::inkey(), console::KC_ESC);  // the third read
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  EXPECT_EQ(console::getkey(), 'x');             // a wait ends the count at once
+  EXPECT_THROW(console::set_key_script("{Polls:x}"), std::invalid_argument);
+  EXPECT_THROW(console::set_key_script("{!Polls:1}"), std::invalid_argument);
+}
+
 TEST(ConsoleKeys, UsedUpScriptEndsTheRun) {
   tk::start(10, 2, "q");
   EXPECT_EQ(console::getkey(), 'q');

@@ -1,12 +1,14 @@
-// What tests and the test kit share: the run-time error number a call raises, and a fresh
-// temporary directory that is removed with its contents when it goes out of scope. Header
-// only, without the test framework, so that the console's test kit can use it too; a
-// failure to create the directory throws, which the test framework reports as a failed test.
+// What tests and the test kit share: the run-time error number a call raises, the output
+// of a shell command, and a fresh temporary directory that is removed with its contents
+// when it goes out of scope. Header only, without the test framework, so that the console's
+// test kit can use it too; a failure to create the directory throws, which the test
+// framework reports as a failed test.
 #pragma once
 
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -27,6 +29,19 @@ int error_of(F&& f) {
     return e.number();
   }
   return 0;
+}
+
+// Runs the shell command CMD (the tests' own, never outside input) and returns what it
+// wrote to its standard output ("" when it could not be started).
+inline std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
 }
 
 // Creates a new directory /tmp/PREFIX + six random characters and returns its path;
