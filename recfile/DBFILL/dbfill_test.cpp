@@ -51,8 +51,9 @@ TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"), cases[i].msg) << cases[i].name;
-    if (cases[i].name != "NOFILE" && cases[i].name != "NOSAVE")
+    if (cases[i].name != "NOFILE" && cases[i].name != "NOSAVE") {
       EXPECT_TRUE(records(cases[i].name).empty()) << cases[i].name;
+    }
   }
   // The record file's name is shown once the save file has passed.
   EXPECT_EQ(cells(dump_rows("n10.txt"), 27, 6, 6), "NOFILE");
