@@ -150,9 +150,11 @@ void OPEN_FILE() {
   if (call(BTR_OPEN) != BST_OK) abort_at(kSiteOpen);
 }
 
-void CLOSE_FILE() {
+void CLOSE_FILE(const std::function<void()>& before_abort) {
   KEY_BUF = DRVDAT + BASE_NAME + '\0';
-  if (call(BTR_CLOSE) != BST_OK) abort_at(kSiteClose);
+  if (call(BTR_CLOSE) == BST_OK) return;
+  if (before_abort) before_abort();
+  abort_at(kSiteClose);
 }
 
 void counters_zero() {

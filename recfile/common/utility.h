@@ -83,9 +83,9 @@ int16_t call(int16_t op);
 // MSGRECM(PRG_NAME, FILE_STAT, SITE) and the abnormal end.
 [[noreturn]] void abort_at(int16_t site);
 // Opens (site 1) and closes (site 11) DRVDAT + BASE_NAME; any status but 0 ends the run
-// through abort_at. The close passes DATA_BUF as it stands.
+// through abort_at, after BEFORE_ABORT when given. The close passes DATA_BUF as it stands.
 void OPEN_FILE();
-void CLOSE_FILE();
+void CLOSE_FILE(const std::function<void()>& before_abort = nullptr);
 
 // The counters: zero them (the cells keep the last figures), or add one and show it.
 void counters_zero();
