@@ -78,7 +78,7 @@ TEST(GridSheet, StopAnsweredOneEndsTheDrawingAndTheJob) {
 
 class FmgridRun : public ProgramRun {
  protected:
-  tk::RunResult run(const std::string& keys) { return ProgramRun::run(FMGRID_EXE, keys); }
+  FmgridRun() : ProgramRun(FMGRID_EXE) {}
 };
 
 TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
@@ -107,7 +107,7 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
 
 TEST_F(FmgridRun, EvenErrorSixtyThreeEndsTheProgram) {
   // The trap resumes nothing: 63 beeps, names FMGRID and ends after the abort notice.
-  expect_error_ends(FMGRID_EXE, "63", "FMGRID");
+  expect_error_ends("63", "FMGRID");
 }
 
 TEST_F(FmgridRun, RealPdfsForEachPaper) {
