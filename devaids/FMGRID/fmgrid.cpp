@@ -9,8 +9,8 @@
 #include "platform/runtime/numconv.h"
 #include "renkit/renkit.h"
 
-int16_t PAPER_CODE = 9;
-int16_t PAPER_ORIENT = 1;
+int16_t PAPER_CODE = prn::kPaperA4;
+int16_t PAPER_ORIENT = prn::kPortrait;
 double CHAR_SIZE = 10.0;
 float DEV_WIDTH_MM = 0, DEV_HEIGHT_MM = 0;
 int16_t PAPER_COLS = 0, PAPER_ROWS = 0;
@@ -30,8 +30,8 @@ using mc::screen_put_u8;
 void VALUE_INIT() {
   PROC_KBN = 0;
   RET_KEY = 0;
-  PAPER_CODE = 9;
-  PAPER_ORIENT = 1;
+  PAPER_CODE = prn::kPaperA4;
+  PAPER_ORIENT = prn::kPortrait;
   CHAR_SIZE = 10.0;
   PAPER_COLS = 0;
   PAPER_ROWS = 0;
@@ -147,20 +147,14 @@ bool SHEET_PRINT() {
   screen_put(27, 12, "   ");
   screen_put(27, 14, "   ");
   G_PRN_FONT_SIZE = static_cast<float>(CHAR_SIZE);
-  if (PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, PAPER_CODE, PAPER_ORIENT) != 1)
-    return false;
-  JOBPRINTING();
-  PRN_OBJ->start_page();
-  DEV_WIDTH_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapHorzSize));
-  DEV_HEIGHT_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapVertSize));
-  GRID_SIZE_CALC();
-  screen_put(27, 12, NUM_PIC("###", PAPER_COLS));
-  screen_put(27, 14, NUM_PIC("###", PAPER_ROWS));
-  GRID_DRAW();
-  PRN_OBJ->end_page();
-  JOBCLS();
-  PRN_END();
-  return true;
+  return mc::page_job(PAPER_CODE, PAPER_ORIENT, [] {
+    DEV_WIDTH_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapHorzSize));
+    DEV_HEIGHT_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapVertSize));
+    GRID_SIZE_CALC();
+    screen_put(27, 12, NUM_PIC("###", PAPER_COLS));
+    screen_put(27, 14, NUM_PIC("###", PAPER_ROWS));
+    GRID_DRAW();
+  });
 }
 
 namespace fmgrid {
