@@ -50,11 +50,8 @@ void frame_draw(const char* marker) {
 }
 
 void frame_draw_texts(const char* marker) {
-  mc::screen_put(70, 1, HDR_VERSION);
-  mc::screen_put(2, 2, HDR_MODE);
-  mc::screen_put(18, 2, HDR_TITLE);
-  mc::screen_put(70, 2, HDR_TAG);
-  mc::screen_put_u8(70, 3, marker);
+  mc::header_draw();
+  mc::screen_put_u8(70, 3, marker);  // over the note's eight blanks
   mc::screen_put_u8(56, G_CRT_ROWS - 2, "Yes : Return");
 }
 
