@@ -42,10 +42,7 @@ void SCREEN_DRAW() {
   const int under[][3] = {{27, 28, 5},  {27, 30, 7},  {27, 30, 9},
                           {27, 33, 11}, {27, 30, 13}, {27, 30, 15}};
   for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], 0);
-  screen_put(70, 1, HDR_VERSION);
-  screen_put(2, 2, HDR_MODE);
-  screen_put(18, 2, HDR_TITLE);
-  screen_put(70, 2, HDR_TAG);
+  mc::header_draw();
   screen_put_u8(10, 4, "【処理区分】  :          (  1 : 実行       9 : 終了   ) ");
   screen_put_u8(10, 6, " 用紙サイズ   :          (  A3:8  A4:9  B4:12  B5:13  ) ");
   screen_put_u8(10, 8, " 用紙の向き   :          (  1:縦   2:横               ) ");
