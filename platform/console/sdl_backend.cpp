@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
@@ -56,6 +57,24 @@ int named_key(SDL_Keycode sym, Uint16 mod) {
     case SDLK_PAGEDOWN: return KC_PGDN;
     case SDLK_END: return KC_END;
     case SDLK_TAB: return 9;
+    default: return -1;
+  }
+}
+
+// The console code of a keypad key that the layout gives as a navigation key (Num Lock
+// off), or -1 (with Num Lock on the same keys give their digits as text).
+int keypad_navigation(KeySym sym) {
+  switch (sym) {
+    case XK_KP_Home: return KC_HOME;
+    case XK_KP_Up: return KC_UP;
+    case XK_KP_Prior: return KC_PGUP;
+    case XK_KP_Left: return KC_LEFT;
+    case XK_KP_Right: return KC_RIGHT;
+    case XK_KP_End: return KC_END;
+    case XK_KP_Down: return KC_DOWN;
+    case XK_KP_Next: return KC_PGDN;
+    case XK_KP_Insert: return KC_INS;
+    case XK_KP_Delete: return KC_DEL;
     default: return -1;
   }
 }
@@ -254,6 +273,10 @@ class SdlBackend : public Backend {
     XLookupString(&key, latin, sizeof latin, &sym, nullptr);
     if (sym >= 0x4A1 && sym <= 0x4DF) {  // kana keys: the half-width katakana byte itself
       push_key(static_cast<int>(sym - 0x400));
+      return;
+    }
+    if (int k = keypad_navigation(sym); k >= 0) {
+      push_key(k);
       return;
     }
     char utf8[8];

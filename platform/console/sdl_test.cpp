@@ -166,6 +166,21 @@ done
       << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
 }
 
+TEST(SdlWindow, KeypadGivesNavigationKeysWithNumLockOffAndDigitsWithItOn) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  // The virtual X server starts with Num Lock off; the input method is closed.
+  run_in_x(dir, R"(start_probe field 16 0 0
+xdotool key --delay 60 KP_Home KP_Up KP_Prior KP_Left KP_Right KP_End KP_Down KP_Next \
+  KP_Insert KP_Delete KP_Begin
+xdotool key --delay 60 Num_Lock KP_Home KP_Up KP_Delete Escape
+wait $pid
+)");
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "11 30 19 29 28 21 31 20 18 127 55 56 46 27 ")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+}
+
 TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   testsupport::TempDir tmp("rk_sdl_");
