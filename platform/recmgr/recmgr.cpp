@@ -58,11 +58,19 @@ struct KeyStmts {
   Stmt equal, greater, less, first, next_same;
 };
 
+// A connection that is closed when its owner goes; declared before the statements of its
+// owner, so that they are finalized first and the close is complete.
+struct Connection {
+  sqlite3* db = nullptr;
+  ~Connection() { sqlite3_close_v2(db); }
+};
+
 struct Handle {
   uint32_t slot = 0;
   uint64_t serial = 0;
   uint32_t pid = 0;
-  sqlite3* db = nullptr;
+  Connection conn;
+  sqlite3*& db = conn.db;
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
   std::vector<KeyStmts> key_stmts;
@@ -80,10 +88,6 @@ struct Handle {
   std::vector<std::string> keys;
   std::string from, old_key;
 
-  ~Handle() {
-    key_stmts.clear();
-    sqlite3_close_v2(db);  // after the statements above are finalized by their destructors
-  }
   void clear_currency() {
     has_current = false;
     has_pos = false;
@@ -227,6 +231,9 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   struct stat st;
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
 
+  // Until the file is known to be a record file nothing is written to it: the checks
+  // below only read. Whatever way this returns, the handle takes its connection and
+  // statements with it.
   auto h = std::make_unique<Handle>();
   int rc = sqlite3_open_v2(os.c_str(), &h->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return status_of(rc);
@@ -234,23 +241,26 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   sqlite3_extended_result_codes(h->db, 1);
 
   // Our file? (A file that is not a database at all fails here with SQLITE_NOTADB.)
-  sqlite3_stmt* st_id = nullptr;
-  rc = sqlite3_prepare_v2(h->db, "PRAGMA application_id", -1, &st_id, nullptr);
   int64_t app_id = -1;
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(st_id);
-    if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st_id, 0), rc = SQLITE_OK;
+  {
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(h->db, "PRAGMA application_id", -1, &raw, nullptr);
+    StmtPtr st(raw);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st.get());
+      if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st.get(), 0), rc = SQLITE_OK;
+    }
   }
-  sqlite3_finalize(st_id);
   if (rc != SQLITE_OK) return status_of(rc);
   if (app_id != kApplicationId) return BST_NOT_RECORD_FILE;
-  rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
-                    nullptr, nullptr);
-  if (rc != SQLITE_OK) return status_of(rc);
   int16_t status = load_layout(h->db, h->layout);
   if (status != BST_OK) return status;
   status = prepare_writes(*h);
   if (status != BST_OK) return status;
+  // Ours and whole: now it may be written (a record file keeps a write-ahead log).
+  rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
+                    nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
   h->key_stmts = std::vector<KeyStmts>(h->layout.keys.size());
 
   size_t slot = 0;
@@ -302,7 +312,7 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
   *rc = SQLITE_OK;
   if (s->get()) return s->get();
   const std::string c = "k" + std::to_string(k);
-  const std::string sel = "SELECT id, version, data FROM rm_record ";
+  const std::string sel = "SELECT id, version, data, " + c + " FROM rm_record ";
   std::string sql;
   switch (q) {
     case Query::kEqual: sql = sel + "WHERE " + c + " = ?1 ORDER BY " + c + ", id LIMIT 1"; break;
@@ -330,9 +340,19 @@ int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, ch
   if (static_cast<uint32_t>(sqlite3_column_bytes(st, 2)) != reclen) return BST_FILE_DAMAGED;
   const char* data = static_cast<const char*>(sqlite3_column_blob(st, 2));
   if (!data) return BST_OUT_OF_MEMORY;
+  // The walk goes on from the stored key the query ran on, and the record's bytes must
+  // hold that same key: a record that disagrees with its key would otherwise be found
+  // again and again.
+  if (sqlite3_column_type(st, 3) != SQLITE_BLOB) return BST_FILE_DAMAGED;
+  const char* stored_key = static_cast<const char*>(sqlite3_column_blob(st, 3));
+  const size_t stored_len = static_cast<size_t>(sqlite3_column_bytes(st, 3));
+  key_value_into(h.layout.keys[k], data, h.old_key);
+  if (stored_len != h.old_key.size() || std::memcmp(stored_key, h.old_key.data(), stored_len) != 0) {
+    return BST_FILE_DAMAGED;
+  }
   std::memcpy(data_buf, data, reclen);
   *data_len = reclen;
-  key_value_into(h.layout.keys[k], data, h.pos_key);
+  h.pos_key.assign(stored_key, stored_len);
   if (key_buf && key_len >= 0 && static_cast<size_t>(key_len) >= h.pos_key.size()) {
     std::memcpy(key_buf, h.pos_key.data(), h.pos_key.size());
   }

@@ -1,10 +1,12 @@
 // Tests of RECCALL: create (good and refused file specifications), open and close, every
 // operation's statuses, the currency rules, duplicates, two processes on one file, a
-// writer killed mid-run, and storage failures that must never read as status 0.
+// writer killed mid-run, storage failures that must never read as status 0, and damaged
+// or foreign files: refused without a write, a leak or an endless walk.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -589,6 +591,198 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"000009", "000003", "000007", "000005"}));
   a.close();
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------
+// Damaged and foreign files
+
+// Runs SQL on the database at PATH with a connection of its own, as another tool would.
+void sql(const std::string& path, const std::string& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+      << statements << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t open_descriptors() {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// Names in DIR other than the record files themselves (logs, shared memory, journals).
+std::vector<std::string> side_files(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.ends_with("-wal") || n.ends_with("-shm") || n.ends_with("-journal")) v.push_back(n);
+  }
+  return v;
+}
+
+TEST_F(RecFile, RecordThatDisagreesWithItsKeyIsDamagedNotWalkedForever) {
+  for (const char* c : {"000001", "000002", "000003"}) ASSERT_EQ(a_.insert(trh(c, c)), BST_OK);
+  // Another tool stored a key value that the record's bytes do not hold; the index agrees
+  // with the column, so the database itself checks as sound.
+  struct Case {
+    const char* change;
+    int16_t key_no;
+    const char* sought;  // get equal of the stored value
+  } cases[] = {
+      {"UPDATE rm_record SET k0 = CAST('000005' AS BLOB) WHERE k0 = CAST('000002' AS BLOB)", 0,
+       "000005"},
+      {"UPDATE rm_record SET k1 = CAST('000009              000001' AS BLOB) "
+       "WHERE k0 = CAST('000001' AS BLOB)", 1, "000009              000001"},
+      {"UPDATE rm_record SET k0 = '000002' WHERE k0 = CAST('000002' AS BLOB)", 0, nullptr},
+  };
+  a_.close();  // the records reach the file itself
+  const std::string clean = file_bytes(path_);
+  for (const Case& c : cases) {
+    a_.close();
+    { std::ofstream(path_, std::ios::binary) << clean; }
+    sql(path_, c.change);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    ASSERT_EQ(a_.open(path_), BST_OK);
+    std::vector<int16_t> statuses;
+    int16_t s = a_.get(BTR_GET_FIRST, "", c.key_no);
+    for (int step = 0; s == BST_OK && step < 10; ++step) {
+      statuses.push_back(s);
+      s = a_.get(BTR_GET_NEXT, "");
+    }
+    statuses.push_back(s);
+    // At most the three records, and the walk ends on the damage, not at the end.
+    EXPECT_LE(statuses.size(), 4u) << c.change;
+    EXPECT_EQ(statuses.back(), BST_FILE_DAMAGED) << c.change;
+    if (c.sought) {
+      std::string key = c.sought;
+      EXPECT_EQ(a_.get(BTR_GET_EQUAL, key, c.key_no), BST_FILE_DAMAGED) << c.change;
+    }
+  }
+}
+
+TEST(DamagedFile, HeaderValuesAreCheckedBeforeUseAndAFailedOpenKeepsNothing) {
+  char tmpl[] = "/tmp/recmgr_hdr.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/ZZ-TRH";
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  {
+    Pb a;
+    ASSERT_EQ(a.open(path), BST_OK);
+    ASSERT_EQ(a.insert(trh("000001")), BST_OK);
+    ASSERT_EQ(a.close(), BST_OK);
+  }
+  const std::string clean = file_bytes(path);
+  // The partner file has 3 keys in 5 segments (slots 0-4) of a 240-byte record.
+  const char* damages[] = {
+      "UPDATE rm_file SET key_count = 20000000",
+      "UPDATE rm_file SET key_count = 2000000000",
+      "UPDATE rm_file SET key_count = -1",
+      "UPDATE rm_file SET key_count = 0",
+      "UPDATE rm_file SET key_count = 2",
+      "UPDATE rm_file SET key_count = 4",
+      "UPDATE rm_file SET key_count = 'three'",
+      "UPDATE rm_file SET record_length = 0",
+      "UPDATE rm_file SET record_length = 70000",
+      "UPDATE rm_file SET record_length = 240.5",
+      "UPDATE rm_file SET record_length = X'F0'",
+      "UPDATE rm_file SET page_size = 1000",
+      "UPDATE rm_file SET file_flags = 1",
+      "UPDATE rm_file SET prealloc = -5",
+      "DELETE FROM rm_file",
+      "DROP TABLE rm_file",
+      "DROP TABLE rm_segment",
+      "UPDATE rm_segment SET pos = 236 WHERE slot = 0",
+      "UPDATE rm_segment SET len = 0 WHERE slot = 0",
+      "UPDATE rm_segment SET key_no = 2 WHERE slot = 1",
+      "UPDATE rm_segment SET key_no = -1 WHERE slot = 0",
+      "UPDATE rm_segment SET flags = 18 WHERE slot = 4",
+      "UPDATE rm_segment SET flags = 64 WHERE slot = 0",
+      "UPDATE rm_segment SET slot = 7 WHERE slot = 4",
+      "INSERT INTO rm_segment VALUES (5, 2, 1, 1, 0)",
+      "DELETE FROM rm_segment WHERE slot = 4",
+      "DELETE FROM rm_segment",
+      "ALTER TABLE rm_record RENAME COLUMN k2 TO kx",
+  };
+  const size_t fds = open_descriptors();
+  for (const char* damage : damages) {
+    { std::ofstream(path, std::ios::binary) << clean; }
+    sql(path, damage);
+    const std::string damaged = file_bytes(path);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    Pb b;
+    int16_t s = b.open(path);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(s == BST_FILE_DAMAGED || s == BST_NOT_RECORD_FILE) << damage << ": " << s;
+    EXPECT_EQ(std::string(b.block, 128), std::string(128, ' ')) << damage;
+    if (s == BST_OK) b.close();
+    // Refused before anything sized by the header was made, and nothing kept: no
+    // descriptor, no log or shared-memory file, no byte of the file changed.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << damage;
+    EXPECT_EQ(open_descriptors(), fds) << damage;
+    EXPECT_EQ(side_files(dir), std::vector<std::string>{}) << damage;
+    EXPECT_EQ(file_bytes(path) == damaged, true) << damage;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(DamagedFile, AFailedOpenWritesNothingToTheFile) {
+  char tmpl[] = "/tmp/recmgr_nowrite.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  // Files in the rollback journal mode, which an open that switched the journal mode
+  // would rewrite: a plain database, one that carries our mark and nothing else, and a
+  // record file whose header is damaged.
+  struct Case {
+    const char* name;
+    std::string setup;
+    int16_t want;
+  } cases[] = {
+      {"plain", "CREATE TABLE t(x); INSERT INTO t VALUES (1);", BST_NOT_RECORD_FILE},
+      {"marked", "PRAGMA application_id = " + std::to_string(0x524D4731) + "; CREATE TABLE t(x);",
+       BST_NOT_RECORD_FILE},
+      {"ZZ-damaged", "PRAGMA journal_mode = DELETE; UPDATE rm_file SET key_count = 9;",
+       BST_FILE_DAMAGED},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    if (std::string(c.name).rfind("ZZ-", 0) == 0) ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    sql(path, c.setup);
+    const std::string before = file_bytes(path);
+    Pb b;
+    EXPECT_EQ(b.open(path), c.want) << c.name;
+    EXPECT_TRUE(file_bytes(path) == before) << c.name << " was written";
+    EXPECT_EQ(side_files(dir), std::vector<std::string>{}) << c.name;
+  }
+  // A sound record file in the rollback mode is ours: it opens and gets its log back.
+  const std::string path = dir + "/ZZ-sound";
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  sql(path, "PRAGMA journal_mode = DELETE");
+  Pb b;
+  ASSERT_EQ(b.open(path), BST_OK);
+  EXPECT_EQ(b.insert(trh("000001")), BST_OK);
+  EXPECT_TRUE(fs::exists(path + "-wal"));
+  b.close();
   fs::remove_all(dir);
 }
 

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ struct FileLayout {
   std::vector<uint16_t> segment_flags;  // per slot, as created
 };
 
+// A prepared statement that is finalized whatever way its scope is left, so that a failure
+// never leaves one behind to keep its connection open.
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
 // Sets OUT to KEY's value in RECORD (record_length bytes).
 void key_value_into(const KeyLayout& key, const char* record, std::string& out);
 
@@ -54,6 +62,8 @@ void key_value_into(const KeyLayout& key, const char* record, std::string& out);
 int16_t status_of(int sqlite_rc);
 
 // Reads a record file's layout from an open database; returns BST_OK or a failure status.
+// Every stored value is checked against what a create can produce before it is used, so
+// a damaged or foreign file is refused (BST_FILE_DAMAGED) at the cost of a few rows read.
 int16_t load_layout(sqlite3* db, FileLayout& layout);
 
 // Creates the record file at PATH (OS path) with LAYOUT, exclusively and atomically.
