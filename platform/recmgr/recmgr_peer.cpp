@@ -5,6 +5,9 @@
 //   recmgr_peer PATH delete CODE   get equal CODE, delete; prints the status
 //   recmgr_peer PATH fill N        insert codes 000000.. up to N-1; after each status 0 it
 //                                  writes "CODE\n" to stdout at once (the test kills it)
+//   recmgr_peer PATH serve -       prints the open's status, then runs one command a line
+//                                  from stdin ("insert CODE", "update CODE", "read CODE":
+//                                  get equal), printing each status, until end of input
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,7 +45,28 @@ int main(int argc, char** argv) {
     std::printf("%d\n", s);
     return 1;
   }
-  if (cmd == "insert") {
+  if (cmd == "serve") {
+    std::printf("0\n");
+    std::fflush(stdout);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+      char what[32], code[32];
+      if (std::sscanf(line, "%31s %31s", what, code) != 2) break;
+      const std::string op = what;
+      if (op == "insert") {
+        data = record(code, 'S');
+        s = call(BTR_INSERT, data, std::string(6, ' '));
+      } else {
+        s = call(BTR_GET_EQUAL, data, code);
+        if (s == 0 && op == "update") {
+          data.replace(6, 20, std::string(20, 'V'));
+          s = call(BTR_UPDATE, data, code);
+        }
+      }
+      std::printf("%d\n", s);
+      std::fflush(stdout);
+    }
+  } else if (cmd == "insert") {
     data = record(arg, 'P');
     s = call(BTR_INSERT, data, std::string(6, ' '));
   } else if (cmd == "update" || cmd == "delete") {

@@ -766,7 +766,9 @@ TEST(DamagedFile, AFailedOpenWritesNothingToTheFile) {
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;
-    if (std::string(c.name).rfind("ZZ-", 0) == 0) ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    if (std::string(c.name).rfind("ZZ-", 0) == 0) {
+      ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    }
     sql(path, c.setup);
     const std::string before = file_bytes(path);
     Pb b;
@@ -804,6 +806,151 @@ std::string peer(const std::vector<std::string>& args) {
   if (p) pclose(p);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// The same, run as user UID.
+std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> all = {"--reuid=" + id, "--regid=" + id, "--clear-groups", peer_path()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::string cmd = "setpriv";
+  for (const std::string& a : all) cmd += " '" + a + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p)) out = buf;
+  if (p) pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
+// of PATH, run as user UID (a different user: the test runs as root).
+class Served {
+ public:
+  Served(const std::string& path, uid_t uid) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      const std::string id = std::to_string(uid), exe = peer_path();
+      const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
+      execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
+             path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+  ~Served() { finish(); }
+  // The status of the open, then of each command.
+  std::string reply() {
+    char buf[64];
+    if (!from_ || !fgets(buf, sizeof buf, from_)) return "(none)";
+    std::string r = buf;
+    if (!r.empty() && r.back() == '\n') r.pop_back();
+    return r;
+  }
+  std::string ask(const std::string& command) {
+    if (!to_) return "(none)";
+    std::fprintf(to_, "%s\n", command.c_str());
+    std::fflush(to_);
+    return reply();
+  }
+  // Closes the file (end of input) and waits for the process.
+  void finish() {
+    if (to_) fclose(to_);
+    to_ = nullptr;
+    if (from_) {
+      char buf[64];
+      while (fgets(buf, sizeof buf, from_)) {
+      }
+      fclose(from_);
+      from_ = nullptr;
+    }
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+// Names in DIR owned by user UID.
+std::vector<std::string> owned_by(const std::string& dir, uid_t uid) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) == 0 && st.st_uid == uid) v.push_back(e.path().filename());
+  }
+  return v;
+}
+
+TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
+  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to act as two users";
+  }
+  constexpr uid_t kOwner = 60101, kReader = 60102;
+  char tmpl[] = "/tmp/recmgr_shared.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/ZZ-TRH";
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // a data directory every user may write in
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  {
+    Pb a;
+    ASSERT_EQ(a.open(path), BST_OK);
+    ASSERT_EQ(a.insert(trh("000001")), BST_OK);
+    a.close();
+  }
+  ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // the owner writes, everyone else reads
+
+  {
+    // The reader first, with nobody else there; then the owner joins and writes, and the
+    // reader sees it.
+    Served reader(path, kReader);
+    ASSERT_EQ(reader.reply(), "0");
+    EXPECT_EQ(reader.ask("read 000001"), "0");
+    EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+    Served owner(path, kOwner);
+    ASSERT_EQ(owner.reply(), "0");
+    EXPECT_EQ(owner.ask("insert 000002"), "0");
+    EXPECT_EQ(owner.ask("update 000001"), "0");
+    EXPECT_EQ(reader.ask("read 000002"), "0");
+    EXPECT_EQ(owner.ask("insert 000003"), "0");
+    EXPECT_EQ(reader.ask("read 000003"), "0");
+    EXPECT_EQ(reader.ask("insert 000009"), std::to_string(BST_IO_ERROR));  // may not write
+    EXPECT_EQ(reader.ask("update 000001"), std::to_string(BST_IO_ERROR));
+    EXPECT_EQ(owner.ask("update 000002"), "0");
+    // The owner leaves while the reader still reads, then comes back.
+    owner.finish();
+    EXPECT_EQ(reader.ask("read 000002"), "0");
+    Served again(path, kOwner);
+    ASSERT_EQ(again.reply(), "0");
+    EXPECT_EQ(again.ask("insert 000004"), "0");
+    EXPECT_EQ(reader.ask("read 000004"), "0");
+    EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  }
+  // Both gone: nothing of the reader's is left, and the owner writes as before.
+  EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  EXPECT_EQ(peer_as(kOwner, {path, "insert", "000005"}), "0");
+  EXPECT_EQ(peer_as(kOwner, {path, "update", "000001"}), "0");
+  EXPECT_EQ(peer_as(kReader, {path, "update", "000001"}), std::to_string(BST_IO_ERROR));
+  EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  Pb a;
+  ASSERT_EQ(a.open(path), BST_OK);
+  for (const char* code : {"000001", "000002", "000003", "000004", "000005"}) {
+    EXPECT_EQ(a.get(BTR_GET_EQUAL, code), BST_OK) << code;
+  }
+  a.close();
+  fs::remove_all(dir);
 }
 
 TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {

@@ -159,6 +159,46 @@ int16_t build(const std::string& temp, const FileLayout& layout) {
   return status;
 }
 
+// The file system of readers: the system's own, except that a log is only ever opened as
+// it is, read-only, never created.
+sqlite3_vfs* g_base_vfs = nullptr;
+sqlite3_vfs g_reader_vfs;
+
+int reader_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+  if (flags & SQLITE_OPEN_WAL) {
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  }
+  return g_base_vfs->xOpen(g_base_vfs, name, file, flags, out_flags);
+}
+
+const char* reader_vfs() {
+  static const bool registered = [] {
+    g_base_vfs = sqlite3_vfs_find(nullptr);
+    if (!g_base_vfs) return false;
+    g_reader_vfs = *g_base_vfs;
+    g_reader_vfs.pNext = nullptr;
+    g_reader_vfs.zName = "recmgr-reader";
+    g_reader_vfs.xOpen = reader_open;
+    return sqlite3_vfs_register(&g_reader_vfs, 0) == SQLITE_OK;
+  }();
+  return registered ? g_reader_vfs.zName : nullptr;
+}
+
+// The URI of the file at OS path with the query QUERY.
+std::string uri_of(const std::string& os_path, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : os_path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", c);
+      uri += esc;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?" + query;
+}
+
 int16_t status_of_errno(int e) {
   switch (e) {
     case EEXIST: return BST_FILE_EXISTS;
@@ -169,6 +209,31 @@ int16_t status_of_errno(int e) {
 }
 
 }  // namespace
+
+int open_connection(const std::string& os_path, Access access, sqlite3** db) {
+  *db = nullptr;
+  int rc;
+  if (access == Access::kWriter) {
+    rc = sqlite3_open_v2(os_path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    // A reader maps the shared memory read-only and never creates it; detached, it takes no
+    // lock and no log, and reads the file as it stands.
+    const char* vfs = reader_vfs();
+    if (!vfs) return SQLITE_ERROR;
+    rc = sqlite3_open_v2(
+        uri_of(os_path, access == Access::kReader ? "readonly_shm=1" : "immutable=1").c_str(), db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs);
+  }
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(*db, 1);
+  return SQLITE_OK;
+}
+
+bool logs_present(const std::string& os_path) {
+  struct stat st;
+  return stat((os_path + "-wal").c_str(), &st) == 0 && stat((os_path + "-shm").c_str(), &st) == 0;
+}
 
 void key_value_into(const KeyLayout& key, const char* record, std::string& out) {
   out.clear();

@@ -55,6 +55,24 @@ struct StmtFinalizer {
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+// How a connection uses a record file. A process that may not write the file never makes
+// a file beside it either (a log or shared memory it made would be its own, and would
+// keep the file's owner from writing): it shares the ones a writer made, or, when there
+// are none (no writer has the file open), reads the file alone.
+enum class Access {
+  kWriter,    // reads and writes; makes the log and shared memory as needed
+  kReader,    // reads through the log and shared memory that are there, opened read-only
+  kDetached,  // reads the file alone, as it is at the moment: one call's worth
+};
+
+// Opens a connection to the record file at OS path for ACCESS, with the busy timeout and
+// extended result codes set; returns the SQLite result (on failure *DB may still need
+// closing).
+int open_connection(const std::string& os_path, Access access, sqlite3** db);
+
+// True iff both the log and the shared-memory file of the record file at OS path exist.
+bool logs_present(const std::string& os_path);
+
 // Sets OUT to KEY's value in RECORD (record_length bytes).
 void key_value_into(const KeyLayout& key, const char* record, std::string& out);
 
