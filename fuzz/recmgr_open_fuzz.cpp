@@ -1,11 +1,12 @@
 // Fuzz target: the record manager opening a file of any bytes as a record file (a damaged
 // or foreign database), then, when it opens, walking every key, reading, changing, adding
-// and deleting a record and closing it. No call may crash, hang, run out of memory or
+// and deleting a record and closing it; then all that again with the file read-only. No call may crash, hang, run out of memory or
 // return a status outside the documented ones, and whatever happens every descriptor an
 // open took is released by the time the file is closed again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,23 +57,15 @@ struct Caller {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  const std::string& path = scratch_file();
-  for (const char* side : {"", "-wal", "-shm", "-journal"}) unlink((path + side).c_str());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(write(fd, bytes, size) == static_cast<ssize_t>(size));
-  close(fd);
+// Opens the file at PATH and, when it opens, uses every operation on it, then closes it.
+void exercise(const std::string& path) {
   const size_t descriptors = open_descriptors();
-
   Caller c;
   std::strcpy(c.key, path.c_str());
   int16_t s = c.call(BTR_OPEN, 0);
   if (s != BST_OK) {
     FUZZ_CHECK(open_descriptors() == descriptors);
-    return 0;
+    return;
   }
   // Walk each key from its first record (a bounded number of steps: the walk must end or
   // fail, never return records for ever, but a file may hold many).
@@ -98,5 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   FUZZ_CHECK(c.call(BTR_CLOSE, 0) == BST_OK);
   FUZZ_CHECK(open_descriptors() == descriptors);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::string& path = scratch_file();
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) unlink((path + side).c_str());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, bytes, size) == static_cast<ssize_t>(size));
+  close(fd);
+  exercise(path);
+  // Once more as a process that may only read it (when the run is not root's, who may
+  // write anything).
+  FUZZ_CHECK(chmod(path.c_str(), 0400) == 0);
+  exercise(path);
   return 0;
 }

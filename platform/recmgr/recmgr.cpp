@@ -5,9 +5,9 @@
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
 #include <endian.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -608,6 +608,22 @@ void sql(const std::string& path, const std::string& statements) {
   sqlite3_close(db);
 }
 
+// The first line of SQLite's own check of the database at PATH: "ok" when it is sound.
+std::string integrity_check(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "(not opened)";
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -653,14 +669,7 @@ TEST_F(RecFile, RecordThatDisagreesWithItsKeyIsDamagedNotWalkedForever) {
     a_.close();
     { std::ofstream(path_, std::ios::binary) << clean; }
     sql(path_, c.change);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(integrity_check(path_), "ok") << c.change;
 
     ASSERT_EQ(a_.open(path_), BST_OK);
     std::vector<int16_t> statuses;
@@ -1018,14 +1027,7 @@ TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
   ASSERT_TRUE(killed);
   ASSERT_TRUE(WIFSIGNALED(wstatus));
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  EXPECT_EQ(integrity_check(path_), "ok");
 
   ASSERT_EQ(a_.open(path_), BST_OK);
   for (const std::string& code : acked) ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << code;
