@@ -988,18 +988,20 @@ TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
   EXPECT_EQ(peer({path_, "insert", "000002"}), "5");
 }
 
-TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
-  a_.close();
+// Runs the peer's "fill FILL" on PATH and kills it (SIGKILL) once it has acknowledged ACKS
+// inserts; returns every code it acknowledged, also those read after the kill was sent.
+// Empty if the writer was not killed.
+std::set<std::string> kill_writer(const std::string& path, const std::string& fill, size_t acks) {
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(out) != 0) return {};
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return {};
   if (pid == 0) {
     dup2(out[1], 1);
     ::close(out[0]);
     ::close(out[1]);
     std::string exe = peer_path();
-    execl(exe.c_str(), exe.c_str(), path_.c_str(), "fill", "1000000", static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), path.c_str(), "fill", fill.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ::close(out[1]);
@@ -1016,7 +1018,7 @@ TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
       pending.erase(0, nl + 1);
       if (line.size() == 6) acked.insert(line);
     }
-    if (!killed && acked.size() >= 300) {
+    if (!killed && acked.size() >= acks) {
       kill(pid, SIGKILL);
       killed = true;  // keep reading: what it acknowledged before dying is in the pipe
     }
@@ -1024,13 +1026,73 @@ TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
   ::close(out[0]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  ASSERT_TRUE(killed);
-  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  if (!killed || !WIFSIGNALED(wstatus)) return {};
+  return acked;
+}
+
+TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
+  a_.close();
+  std::set<std::string> acked = kill_writer(path_, "1000000", 300);
+  ASSERT_GE(acked.size(), 300u);
 
   EXPECT_EQ(integrity_check(path_), "ok");
 
   ASSERT_EQ(a_.open(path_), BST_OK);
   for (const std::string& code : acked) ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << code;
+}
+
+TEST_F(RecFile, TwentyKilledWritersLoseNoAcknowledgedInsert) {
+  // Each writer dies at another point, while this process keeps the file open and reads.
+  std::set<std::string> all;
+  for (int round = 0; round < 20; ++round) {
+    const std::string fill = std::to_string(round * 10000) + "+10000";
+    std::set<std::string> acked = kill_writer(path_, fill, 5 + (round * 37) % 90);
+    ASSERT_FALSE(acked.empty()) << "round " << round;
+    all.insert(acked.begin(), acked.end());
+    for (const std::string& code : all) {
+      ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << "round " << round << ": " << code;
+    }
+  }
+  a_.close();
+  EXPECT_EQ(integrity_check(path_), "ok");
+}
+
+TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
+  // Ten counters that every writer reads, adds one to and writes back, while each also
+  // inserts and deletes records of its own.
+  for (int c = 0; c < 10; ++c) {
+    ASSERT_EQ(a_.insert(trh("C0000" + std::to_string(c), "0000000000")), BST_OK);
+  }
+  constexpr int kWriters = 8, kWrites = 5000;
+  std::vector<FILE*> runs;
+  for (int w = 0; w < kWriters; ++w) {
+    std::string cmd = peer_path() + " '" + path_ + "' mix " + std::to_string(kWrites) + "/" +
+                      std::to_string(w);
+    runs.push_back(popen(cmd.c_str(), "r"));
+    ASSERT_NE(runs.back(), nullptr);
+  }
+  long increments = 0;
+  std::vector<long> kept(kWriters);
+  for (int w = 0; w < kWriters; ++w) {
+    char buf[128] = {};
+    if (!fgets(buf, sizeof buf, runs[w])) buf[0] = '\0';
+    pclose(runs[w]);
+    long inc = 0, ins = 0, del = 0;
+    ASSERT_EQ(std::sscanf(buf, "%ld %ld %ld", &inc, &ins, &del), 3) << "writer " << w << ": " << buf;
+    increments += inc;
+    kept[w] = ins - del;
+  }
+  long counted = 0;
+  for (int c = 0; c < 10; ++c) {
+    ASSERT_EQ(a_.get(BTR_GET_EQUAL, "C0000" + std::to_string(c)), BST_OK);
+    counted += std::atol(a_.rec_.substr(6, 10).c_str());
+  }
+  EXPECT_EQ(counted, increments);
+  std::vector<long> found(kWriters);
+  for (int16_t s = a_.get(BTR_GET_FIRST, ""); s == BST_OK; s = a_.get(BTR_GET_NEXT, "")) {
+    if (a_.rec_[0] == 'P') ++found.at(a_.rec_[1] - '0');
+  }
+  EXPECT_EQ(found, kept);
 }
 
 TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {
