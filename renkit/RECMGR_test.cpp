@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -17,14 +18,9 @@ namespace fs = std::filesystem;
 
 class Binding : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/renkit_recmgr.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    DRVDAT = dir_ + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  void SetUp() override { DRVDAT = dir_ + "/"; }
+  testsupport::TempDir tmp_{"renkit_recmgr."};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(Binding, StringsKeepTheirLengthsAndGetWhatTheManagerWrote) {

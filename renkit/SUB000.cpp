@@ -338,6 +338,11 @@ std::string plain_form(double v) {
 }  // namespace
 
 std::string NUM_PIC(const std::string& PIC, double VALUE) {
+  // Blanks after the digit places are literal: the number stands where the picture
+  // without them would put it, and the blanks follow it.
+  size_t last = PIC.find_last_not_of(' ');
+  if (last != std::string::npos && last + 1 < PIC.size())
+    return NUM_PIC(PIC.substr(0, last + 1), VALUE) + PIC.substr(last + 1);
   size_t dot = PIC.find('.');
   int int_places = static_cast<int>(dot == std::string::npos ? PIC.size() : dot);
   int dec_places = dot == std::string::npos ? 0 : static_cast<int>(PIC.size() - dot - 1);

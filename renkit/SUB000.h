@@ -59,6 +59,8 @@ int16_t END_SURE();
 // ---- Number text.
 // Returns VALUE formatted through the picture PIC ("#" digit places, at most one "."):
 // right-aligned, exactly as wide as PIC, or "%" and the plain value when it is too wide.
+// Blanks ending PIC are literal: they follow the number ("#####    ": five places, then
+// four blanks).
 std::string NUM_PIC(const std::string& PIC, double VALUE);
 // Returns the signed zero-filled text of VALUE ("+0012.50"), INT + 1 (+ DEC + 1) bytes;
 // asterisks of that length when the value does not fit.

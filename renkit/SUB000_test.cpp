@@ -46,6 +46,9 @@ TEST(NumPic, RightAlignsRoundsAndOverflows) {
       {"#", 0.5e-3 + 1234.5, "% 1234.5005"},
       {"##########.#####", 123456789.12345, " 123456789.12345"},
       {"###", -1234.5, "%-1234.5"},
+      {"#####    ", 1234.56, " 1235    "},  // trailing blanks follow the number
+      {"###   ", 92, " 92   "},
+      {"###.##", 17.67f, " 17.67"},
   };
   for (const auto& c : cases) EXPECT_EQ(NUM_PIC(c.pic, c.v), c.out) << c.pic << " " << c.v;
 }

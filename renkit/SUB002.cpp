@@ -18,25 +18,7 @@ namespace {
 constexpr uint8_t BLANK = 0x20;
 constexpr uint8_t WIDE_BLANK_1 = 0x81, WIDE_BLANK_2 = 0x40;  // the full-width blank
 
-// Counts the characters of TEXT from its first byte on: a lead byte that is not the last
-// byte forms one double-byte character with the byte after it, whatever that byte is;
-// every other byte is one single-byte character.
-struct CharCount {
-  int single = 0;
-  int dual = 0;
-};
-CharCount count_chars(const std::string& text) {
-  CharCount n;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IS_KANJI1(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) {
-      ++n.dual;
-      ++i;
-    } else {
-      ++n.single;
-    }
-  }
-  return n;
-}
+using sub000::count_chars;
 
 // The tests every checker makes first, in their order: position on the grid, length.
 bool position_and_length_ok(const std::string& text, int16_t col, int16_t row) {
@@ -119,7 +101,7 @@ bool is_ending_key(int16_t k, int p) {
 
 int16_t ACCEPT_ANK_ARGCHK(const std::string& TEXT, int16_t COL, int16_t ROW) {
   const bool ok = position_and_length_ok(TEXT, COL, ROW) &&
-                  count_chars(TEXT).single == static_cast<int>(TEXT.size()) &&
+                  count_chars(TEXT).singles == static_cast<int>(TEXT.size()) &&
                   fits_with_next_cell(TEXT, COL);
   KB_CLEAR();
   return ok ? 1 : 0;
@@ -128,7 +110,7 @@ int16_t ACCEPT_ANK_ARGCHK(const std::string& TEXT, int16_t COL, int16_t ROW) {
 int16_t ACCEPT_KNJ_ARGCHK(const std::string& TEXT, int16_t COL, int16_t ROW) {
   const bool ok = position_and_length_ok(TEXT, COL, ROW) && fits_with_next_cell(TEXT, COL) &&
                   TEXT.size() % 2 == 0 &&
-                  count_chars(TEXT).dual == static_cast<int>(TEXT.size() / 2);
+                  count_chars(TEXT).doubles == static_cast<int>(TEXT.size() / 2);
   KB_CLEAR();
   return ok ? 1 : 0;
 }

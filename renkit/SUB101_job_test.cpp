@@ -17,6 +17,7 @@
 #include "platform/printer/setup_panel.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
 
 namespace {
@@ -24,21 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace tk = console::testkit;
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+std::string run(const std::string& cmd) { return testsupport::command_output(cmd); }
 
 class PrintJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/sub101jobXXXXXX";
-    dir = mkdtemp(templ);
     setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
     G_PRN_FONT_SIZE = 10;
     G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
@@ -46,7 +37,6 @@ class PrintJobTest : public ::testing::Test {
   void TearDown() override {
     PRN_OBJ.reset();
     unsetenv("RENKIT_PRINT_DIR");
-    fs::remove_all(dir);
   }
   std::vector<fs::path> files() const {
     std::vector<fs::path> v;
@@ -56,7 +46,8 @@ class PrintJobTest : public ::testing::Test {
   int16_t start(const std::string& doc, int16_t paper, int16_t orient) {
     return PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, doc, paper, orient);
   }
-  fs::path dir;
+  testsupport::TempDir tmp_{"sub101job"};
+  fs::path dir = tmp_.path();
 };
 
 TEST_F(PrintJobTest, EscInTheSetUpPanelStartsNoDocument) {

@@ -7,7 +7,7 @@
 
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
-#include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
 
 namespace {
@@ -15,14 +15,7 @@ namespace {
 using prn::Op;
 using K = Op::Kind;
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testsupport::error_of;
 
 std::string sj(const char* utf8) { return rt::cp932(utf8); }
 

@@ -6,22 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/SUB201.h"
 #include "renkit/editor_test_kit.h"
 
 namespace {
 
-// Runs F and returns the run-time error number it raised (0 for none).
-template <typename F>
-int error_of(F f) {
-  try {
-    f();
-  } catch (const rt::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testsupport::error_of;
 
 DblMatrix matrix(int rows, int cols, std::vector<double> by_rows) {
   DblMatrix m(rows, cols);

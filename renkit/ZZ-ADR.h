@@ -6,21 +6,34 @@
 #include <cstdint>
 #include <string>
 
-// Module state.
-extern std::string ADR_FILE_NAME;   // DRVDAT + "ZZ-ADR"
-extern uint32_t ADR_DATA_LEN;       // 85
-extern int16_t ADR_OPEN_FLAG;       // 1 while the file is open, else 0
-extern std::string ADR_POS_BLOCK;   // 128 bytes
-extern std::string ADR_REC;         // the record buffer, 85 bytes
+#include "renkit/RECLAYOUT.h"
 
-// Record ADR_REC, 85 bytes:
-//   [0..4]   ADR_CD      prefecture code + municipality number ("000": the prefecture) (key 0)
-//   [5..12]  ADR_PREF    prefecture name, 4 double-byte characters
-//   [13..32] ADR_CITY    municipality name, 10 double-byte characters
-//   [33..84] ADR_FILLER  written as blanks; REC_ADR copies it into its variable
+// Module state.
+extern std::string ADR_FILE_NAME;  // DRVDAT + "ZZ-ADR"
+extern uint32_t ADR_DATA_LEN;      // 85
+extern int16_t ADR_OPEN_FLAG;      // 1 while the file is open, else 0
+extern std::string ADR_POS_BLOCK;  // 128 bytes
+extern std::string ADR_REC;        // the record buffer, 85 bytes
+
+// Field variables and the derived ones.
 extern std::string ADR_CD, ADR_PREF, ADR_CITY, ADR_FILLER;
 // Derived, set only by REC_ADR: characters 1-2 and 3-5 of ADR_CD.
 extern std::string ADR_PREFCD, ADR_CITYCD;
+
+// Record ADR_REC, 85 bytes: the fields in record order, the layout REC_, SET_ and CLR_ADR
+// walk (variable, offset, width, empty value).
+inline constexpr size_t ADR_REC_LEN = 85;
+inline constexpr RecField ADR_LAYOUT[] = {
+    {&ADR_CD, 0, 5, RecClear::KEEP},             // prefecture code + municipality number
+                                                 // ("000": the prefecture)
+    {&ADR_PREF, 5, 8, RecClear::WIDE_BLANKS},    // prefecture name, 4 double-byte characters
+    {&ADR_CITY, 13, 20, RecClear::WIDE_BLANKS},  // municipality name, 10 double-byte characters
+    {&ADR_FILLER, 33, 52, RecClear::FILLER},     // written as blanks; REC_ADR copies it
+};
+static_assert(RECLAYOUT_OK(ADR_LAYOUT, ADR_REC_LEN));
+
+// Key number: key 0, the code, the file's only key.
+inline constexpr int16_t ADR_KEY0 = 0;
 
 // As the ZZ-TRH routines of the same prefix.
 void VALSET_ADR();

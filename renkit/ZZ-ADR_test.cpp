@@ -2,8 +2,6 @@
 // and derived codes, SET_ADR's fitting, and open, close and the calls on a real file.
 #include "renkit/ZZ-ADR.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/RECMGR.h"
 
 namespace {
@@ -22,17 +21,14 @@ class AdrModule : public ::testing::Test {
  protected:
   void SetUp() override {
     console::testkit::start(80, 25);
-    char tmpl[] = "/tmp/renkit_adr.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     DRVDAT = dir_ + "/";
     VALSET_ADR();
   }
   void TearDown() override {
     CLOSE_ADR();
-    fs::remove_all(dir_);
   }
-  std::string dir_;
+  testsupport::TempDir tmp_{"renkit_adr."};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(AdrModule, RecClrSet) {

@@ -3,8 +3,6 @@
 // a real record file.
 #include "renkit/ZZ-TRH.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 #include "renkit/RECMGR.h"
 
 namespace {
@@ -31,16 +30,12 @@ class TrhModule : public ::testing::Test {
  protected:
   void SetUp() override {
     console::testkit::start(80, 25);
-    char tmpl[] = "/tmp/renkit_trh.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     DRVDAT = dir_ + "/";
     ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), BST_OK);
     VALSET_TRH();
   }
   void TearDown() override {
     CLOSE_TRH();
-    fs::remove_all(dir_);
   }
   // Fills every field variable with a recognisable value.
   void fill_fields(const std::string& code) {
@@ -58,7 +53,8 @@ class TrhModule : public ::testing::Test {
     TRH_KBN3.fill("0");
     TRH_KBN3[10] = "1";
   }
-  std::string dir_;
+  testsupport::TempDir tmp_{"renkit_trh."};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(TrhModule, ValsetSetsAClosedModule) {

@@ -25,13 +25,24 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 # Leaks are reported except inside the third-party libraries listed (and explained) there.
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if [ "$mode" = test ]; then
   cmake --build build-asan -j"$(nproc)"
-  cd build-asan
-  exec ctest --output-on-failure -j"$(nproc)" --timeout 300
+  # Every report is also written to a file, so that one from a program a test runs counts
+  # even where the test does not look at that program's exit status.
+  reports=$PWD/build-asan/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan" UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan" \
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300 && status=0 || status=$?
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer reports:" >&2
+    cat "$reports"/* >&2
+    exit 1
+  fi
+  exit $status
 fi
 
 [ "$mode" = fuzz ] || { echo "usage: $0 [fuzz [SECONDS]]" >&2; exit 2; }

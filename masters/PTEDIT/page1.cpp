@@ -12,16 +12,16 @@ namespace {
 
 using mc::screen_put;
 
-void put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
-void blanks(int col, int row, int n) { screen_put(col, row, std::string(n, ' ')); }
+using mc::screen_blanks;
+using mc::screen_put_u8;
 void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); }
 
 // Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
 // for a later update or delete stays current); returns FILE_STAT.
 int16_t get_address() {
-  FILE_OP = 5;
-  FILE_KEYNO = 0;
-  FILE_STAT = GET_ADR(TRH_ADRCD, 5, 0);
+  FILE_OP = BTR_GET_EQUAL;
+  FILE_KEYNO = ADR_KEY0;
+  FILE_STAT = GET_ADR(TRH_ADRCD, FILE_OP, FILE_KEYNO);
   return FILE_STAT;
 }
 
@@ -32,21 +32,17 @@ void SCREEN_DRAW() {
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   mc::header_draw();
   mc::mnt_draw_cells();
-  put_u8(10, 6, "取引先コード  :");
-  put_u8(10, 8, "＜カナ索引＞  :");
-  put_u8(10, 10, "取引先名称・  :");
-  put_u8(10, 12, "取引先略称・  :");
+  screen_put_u8(10, 6, "取引先コード  :");
+  screen_put_u8(10, 8, "＜カナ索引＞  :");
+  screen_put_u8(10, 10, "取引先名称・  :");
+  screen_put_u8(10, 12, "取引先略称・  :");
 }
 
 void PAGE1_DRAW() {
   mc::screen_clear_graphics();
-  for (int row = 14; row <= 24; ++row) blanks(0, row, 79);
+  for (int row = 14; row <= 24; ++row) screen_blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  line(27, 5, 28, 5);    // kind
-  line(27, 7, 33, 7);    // partner code
-  line(27, 9, 47, 9);    // kana
-  line(27, 11, 67, 11);  // name
-  line(27, 13, 47, 13);  // short name
+  UPPER_LINES_DRAW();
   line(27, 15, 35, 15);  // postal code
   line(27, 17, 29, 17);  // prefecture code
   line(32, 17, 35, 17);  // municipality number
@@ -55,17 +51,25 @@ void PAGE1_DRAW() {
   line(27, 19, 67, 19);  // street
   line(27, 21, 47, 21);  // telephone
   line(27, 23, 47, 23);  // fax
-  put_u8(10, 14, "郵便番号<〒>  :");
-  put_u8(10, 16, "住所・コード  :     -    ");
-  put_u8(10, 18, " 〃 ・番地等  :");
-  put_u8(10, 20, "＜電話番号＞  :");
-  put_u8(10, 22, "ＦＡＸ番号・  :");
+  screen_put_u8(10, 14, "郵便番号<〒>  :");
+  screen_put_u8(10, 16, "住所・コード  :     -    ");
+  screen_put_u8(10, 18, " 〃 ・番地等  :");
+  screen_put_u8(10, 20, "＜電話番号＞  :");
+  screen_put_u8(10, 22, "ＦＡＸ番号・  :");
+}
+
+void UPPER_LINES_DRAW() {
+  line(27, 5, 28, 5);    // kind
+  line(27, 7, 33, 7);    // partner code
+  line(27, 9, 47, 9);    // kana
+  line(27, 11, 67, 11);  // name
+  line(27, 13, 47, 13);  // short name
 }
 
 void VALUE_CLEAR() {
-  blanks(27, 8, 20);
-  blanks(27, 10, 40);
-  blanks(27, 12, 20);
+  screen_blanks(27, 8, 20);
+  screen_blanks(27, 10, 40);
+  screen_blanks(27, 12, 20);
 }
 
 void VALUE_SHOW() {
@@ -75,14 +79,14 @@ void VALUE_SHOW() {
 }
 
 void LOWER_CLEAR() {
-  blanks(27, 14, 10);
-  blanks(27, 16, 2);
-  blanks(32, 16, 3);
-  blanks(43, 16, 8);
-  blanks(51, 16, 20);
-  blanks(27, 18, 40);
-  blanks(27, 20, 20);
-  blanks(27, 22, 20);
+  screen_blanks(27, 14, 10);
+  screen_blanks(27, 16, 2);
+  screen_blanks(32, 16, 3);
+  screen_blanks(43, 16, 8);
+  screen_blanks(51, 16, 20);
+  screen_blanks(27, 18, 40);
+  screen_blanks(27, 20, 20);
+  screen_blanks(27, 22, 20);
 }
 
 void ADR_NAME_SHOW() {
@@ -94,7 +98,7 @@ void ADR_NAME_SHOW() {
   screen_put(27, 22, TRH_FAX);
   // A look-up only to show names: any failure shows blank boxes, without a message.
   CLR_ADR();
-  if (get_address() == 0) REC_ADR();
+  if (get_address() == BST_OK) REC_ADR();
   screen_put(43, 16, ADR_PREF);
   screen_put(51, 16, ADR_CITY);
 }
@@ -120,8 +124,8 @@ Step skip_street() {
 
 Step prefecture_step() {
   CLR_ADR();
-  blanks(43, 16, 8);
-  blanks(51, 16, 20);
+  screen_blanks(43, 16, 8);
+  screen_blanks(51, 16, 20);
   if (TRH_PREFCD == "00") {  // no address: the municipality and the street are skipped
     TRH_CITYCD = "000";
     TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
@@ -129,7 +133,7 @@ Step prefecture_step() {
     return skip_street();
   }
   TRH_ADRCD = TRH_PREFCD + "000";
-  if (get_address() != 0) return address_refused(8);
+  if (get_address() != BST_OK) return address_refused(8);
   REC_ADR();
   screen_put(43, 16, ADR_PREF);
   return Step::kCity;
@@ -137,10 +141,10 @@ Step prefecture_step() {
 
 Step municipality_step() {
   CLR_ADR();
-  blanks(51, 16, 20);
+  screen_blanks(51, 16, 20);
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
-  if (get_address() != 0) return address_refused(9);
+  if (get_address() != BST_OK) return address_refused(9);
   REC_ADR();
   screen_put(51, 16, ADR_CITY);
   return Step::kStreet;
@@ -151,27 +155,26 @@ Step municipality_step() {
 // look-up steps.
 struct Page1Field {
   Step step;
-  enum Editor { kAnk, kKnj, kCode } editor;
-  std::string* text;
-  int16_t col, row;
-  bool fep;
-  double max;  // CODE's range is 0 to MAX
+  mc::MntField field;
   Step up, next;
   Step (*next_step)();  // taken instead of NEXT when set
 };
 
+constexpr auto kAnk = mc::FieldEditor::kAnk, kKnj = mc::FieldEditor::kKnj,
+               kCode = mc::FieldEditor::kCode;
+
 const Page1Field kPage1[] = {
-    {Step::kKana, Page1Field::kAnk, &TRH_KANA, 27, 8, true, 0, Step::kToKey, Step::kName, nullptr},
-    {Step::kName, Page1Field::kKnj, &TRH_NAME, 27, 10, true, 0, Step::kKana, Step::kRname, nullptr},
-    {Step::kRname, Page1Field::kKnj, &TRH_RNAME, 27, 12, true, 0, Step::kName, Step::kZip, nullptr},
-    {Step::kZip, Page1Field::kAnk, &TRH_ZIP, 27, 14, false, 0, Step::kRname, Step::kPref, nullptr},
-    {Step::kPref, Page1Field::kCode, &TRH_PREFCD, 27, 16, false, 99, Step::kZip, Step::kCity,
+    {Step::kKana, {kAnk, &TRH_KANA, 27, 8, true}, Step::kToKey, Step::kName, nullptr},
+    {Step::kName, {kKnj, &TRH_NAME, 27, 10, true}, Step::kKana, Step::kRname, nullptr},
+    {Step::kRname, {kKnj, &TRH_RNAME, 27, 12, true}, Step::kName, Step::kZip, nullptr},
+    {Step::kZip, {kAnk, &TRH_ZIP, 27, 14, false}, Step::kRname, Step::kPref, nullptr},
+    {Step::kPref, {kCode, &TRH_PREFCD, 27, 16, false, 0, 99}, Step::kZip, Step::kCity,
      prefecture_step},
-    {Step::kCity, Page1Field::kCode, &TRH_CITYCD, 32, 16, false, 999, Step::kPref, Step::kStreet,
+    {Step::kCity, {kCode, &TRH_CITYCD, 32, 16, false, 0, 999}, Step::kPref, Step::kStreet,
      municipality_step},
-    {Step::kStreet, Page1Field::kKnj, &TRH_ADDR, 27, 18, true, 0, Step::kPref, Step::kTel, nullptr},
-    {Step::kTel, Page1Field::kAnk, &TRH_TEL, 27, 20, false, 0, Step::kPref, Step::kFax, nullptr},
-    {Step::kFax, Page1Field::kAnk, &TRH_FAX, 27, 22, false, 0, Step::kTel, Step::kNextScreen, nullptr},
+    {Step::kStreet, {kKnj, &TRH_ADDR, 27, 18, true}, Step::kPref, Step::kTel, nullptr},
+    {Step::kTel, {kAnk, &TRH_TEL, 27, 20, false}, Step::kPref, Step::kFax, nullptr},
+    {Step::kFax, {kAnk, &TRH_FAX, 27, 22, false}, Step::kTel, Step::kNextScreen, nullptr},
 };
 
 }  // namespace
@@ -179,19 +182,13 @@ const Page1Field kPage1[] = {
 Step page1_field(Step step) {
   for (const Page1Field& f : kPage1) {
     if (f.step != step) continue;
-    if (f.fep) FEP_ON();
-    switch (f.editor) {
-      case Page1Field::kAnk: RET_KEY = ACCEPT_ANK(*f.text, f.col, f.row); break;
-      case Page1Field::kKnj: RET_KEY = ACCEPT_KNJ(*f.text, f.col, f.row); break;
-      case Page1Field::kCode: RET_KEY = CODE(*f.text, f.col, f.row, 0, f.max); break;
+    mc::field_edit(f.field);
+    if (f.field.editor == kCode) MSGCLS();  // whatever key ended the code
+    switch (mc::field_move(RET_KEY)) {
+      case mc::FieldMove::kBack: return f.up;
+      case mc::FieldMove::kNext: return f.next_step ? f.next_step() : f.next;
+      case mc::FieldMove::kAgain: break;
     }
-    if (f.fep) FEP_OFF();
-    if (f.editor == Page1Field::kCode) MSGCLS();  // whatever key ended the code
-    // A value the editor cannot take (-1: a record written elsewhere with, say, single-byte
-    // text in a double-byte field) is shown, refused with its message, and left backwards:
-    // asking again would hold the operator in the field for good.
-    if (RET_KEY == KC_UP || RET_KEY == -1) return f.up;
-    if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN) return f.next_step ? f.next_step() : f.next;
     return step;  // ESC, Home and any other key: the same field again
   }
   return step;

@@ -30,11 +30,7 @@ void PAGE2_DRAW() {
   mc::screen_clear_graphics();
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   for (int row = 14; row <= 24; ++row) mc::screen_put(0, row, std::string(79, ' '));
-  CRT_LINE(27, 5, 28, 5, 0);    // kind
-  CRT_LINE(27, 7, 33, 7, 0);    // partner code
-  CRT_LINE(27, 9, 47, 9, 0);    // kana
-  CRT_LINE(27, 11, 67, 11, 0);  // name
-  CRT_LINE(27, 13, 47, 13, 0);  // short name
+  UPPER_LINES_DRAW();
   // Each name is printed whole, then the ":" 14 columns on overprints a longer one.
   for (int i = 1; i <= 10; ++i)
     for (int g = 1; g <= 3; ++g) {

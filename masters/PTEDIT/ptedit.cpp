@@ -39,12 +39,7 @@ mc::ProgramValues values() {
     CLOSE_TRH();
     CLOSE_ADR();
   };
-  v.title_set = [] {
-    KBN_ADD = 1;
-    KBN_CHG = 2;
-    KBN_DEL = 3;
-    KBN_END = 9;
-  };
+  v.title_set = mc::MNT_KBN_SET;
   return v;
 }
 
@@ -98,7 +93,7 @@ mc::MntProgram cycle() {
     VALUE_CLEAR();
     LOWER_CLEAR();
     mc::MntLookup r;
-    r.status = GET_TRH(TRH_CD, 5, 0);
+    r.status = GET_TRH(TRH_CD, BTR_GET_EQUAL, TRH_KEY0);
     return r;
   };
   p.show_found = [] {
@@ -107,16 +102,7 @@ mc::MntProgram cycle() {
     ADR_NAME_SHOW();
   };
   p.data_input = DATA_INPUT;
-  p.add = [] {
-    SET_TRH();
-    WRITE_KEY = std::string(6, ' ');  // the keys come from the record buffer
-    return ADD_TRH(WRITE_KEY, 2, 0);
-  };
-  p.update = [] {
-    SET_TRH();
-    return UPD_TRH(TRH_CD, 3, 0);
-  };
-  p.remove = [] { return DEL_TRH(TRH_CD, 4, 0); };
+  mc::mnt_writes(p, {SET_TRH, ADD_TRH, UPD_TRH, DEL_TRH, &TRH_CD, TRH_LAYOUT[0].width});
   p.clear_after_write = [] {
     VALUE_CLEAR();
     PAGE1_DRAW();
@@ -139,7 +125,7 @@ int main(int argc, char** argv) {
     VALSET_TRH();
     VALSET_ADR();
     mc::FILE_OPEN({OPEN_TRH, OPEN_ADR});
-    if (FILE_STAT != 0) PRG_ABORT();
+    if (FILE_STAT != BST_OK) PRG_ABORT();
     mc::MNT_CYCLE(cycle());
   });
 }

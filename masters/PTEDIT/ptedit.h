@@ -4,12 +4,13 @@
 #pragma once
 
 // Page 1: screen procedures.
-void SCREEN_DRAW();    // frame, header, upper labels, kind legend, "Yes : Enter"
-void PAGE1_DRAW();     // the lower half of page 1 (also takes page 2 away)
-void VALUE_CLEAR();    // blanks the kana, name and short name values
-void VALUE_SHOW();     // shows the kana, name and short name
-void LOWER_CLEAR();    // blanks the lower values and the two name boxes
-void ADR_NAME_SHOW();  // shows the lower values and the looked-up address names
+void SCREEN_DRAW();       // frame, header, upper labels, kind legend, "Yes : Enter"
+void PAGE1_DRAW();        // the lower half of page 1 (also takes page 2 away)
+void UPPER_LINES_DRAW();  // the underlines of the kind, code, kana, name and short name
+void VALUE_CLEAR();       // blanks the kana, name and short name values
+void VALUE_SHOW();        // shows the kana, name and short name
+void LOWER_CLEAR();       // blanks the lower values and the two name boxes
+void ADR_NAME_SHOW();     // shows the lower values and the looked-up address names
 
 // Page 2: screen procedures.
 void PAGE2_DRAW();  // draws the flag page over the lower half of page 1

@@ -6,16 +6,6 @@
 namespace ptedit_test {
 namespace {
 
-std::string times(const std::string& key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key;
-  return s;
-}
-
-// CP932 text padded with single-byte blanks, and double-byte text with full-width ones.
-std::string ank(const std::string& utf8, size_t width) { return rt::fit_width(rt::cp932(utf8), width); }
-std::string knj(const std::string& utf8, size_t width) { return demo::double_byte_field(utf8, width); }
-
 TEST_F(PteditTest, AddingAPartnerWritesTheExactRecord) {
   std::string keys =
       "1{Enter}"                  // kind: add
@@ -240,23 +230,15 @@ TEST_F(PteditTest, ConflictsWithAnotherProcessDropTheInput) {
        "  他プロセスで、削除されています  ！！  ", "", "000101"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     std::string other_rec;
-    RunResult r = run(c.keys + "{Sync:other}{Enter}{Dump:conflict.txt}x{Dump:after.txt}{Up}" + kEnd, {},
-                      [&](const std::string&) {
-                        c.other();
-                        other_rec = partner(c.code);
-                      });
-    ASSERT_EQ(r.exit_status, 0) << c.what << "\n" << r.screen;
-    auto s = dump_rows("conflict.txt");
-    EXPECT_EQ(cells(s, 0, 0, 40), c.message) << c.what;
-    std::string hint = c.hint;
-    EXPECT_EQ(cells(s, 40, 0, 40), hint + std::string(40 - rt::cp932(hint).size(), ' ')) << c.what;
-    auto after = dump_rows("after.txt");
-    EXPECT_EQ(cells(after, 0, 0, 80), std::string(80, ' ')) << c.what;
-    EXPECT_EQ(cells(after, 27, 6, 6), c.code) << c.what;
-    EXPECT_EQ(cells(after, 27, 10, 40), std::string(40, ' ')) << c.what;
-    EXPECT_EQ(partner(c.code), other_rec) << c.what;  // as the other process left it
-    EXPECT_EQ(r.beeps, 0) << c.what;
+    auto after = expect_conflict(c.keys, [&] {
+      c.other();
+      other_rec = partner(c.code);
+    }, c.message, c.hint, "{Up}" + std::string(kEnd));
+    EXPECT_EQ(cells(after, 27, 6, 6), c.code);
+    EXPECT_EQ(cells(after, 27, 10, 40), std::string(40, ' '));
+    EXPECT_EQ(partner(c.code), other_rec);  // as the other process left it
   }
 }
 

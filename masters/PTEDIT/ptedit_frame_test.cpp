@@ -1,23 +1,17 @@
 // PTEDIT end to end: the start-up screen and its command-line switches, the end question,
 // the abnormal end after a failed open, the error trap's fatal path, and every case of the
 // category table (missing, short, a directory, LF line ends, over-long and odd names).
-#include <cairo.h>
-
 #include "masters/PTEDIT/ptedit_test_kit.h"
 
 namespace ptedit_test {
 namespace {
-
-bool wal_left(const fs::path& dir) {
-  return fs::exists(dir / "ZZ-TRH-wal") || fs::exists(dir / "ZZ-ADR-wal");
-}
 
 TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   RunResult r = run("4{Enter}{Esc}{Up}{Dump:start.txt}9{Enter}{Dump:end.txt}{Enter}");
   EXPECT_EQ(r.exit_status, 0);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  struct Cell { int col, row; const char* text; } expected[] = {
+  expect_cells(s, {
       {70, 1, "<Ver1.4>"},
       {2, 2, "■保守■"},
       {18, 2, "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊"},
@@ -38,11 +32,7 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
       {56, 26, "Yes : Enter"},
       {0, 0, "                                        "},  // no message
       {10, 26, "                                        "},  // job line blank
-  };
-  for (const auto& c : expected) {
-    int len = static_cast<int>(rt::cp932(c.text).size());
-    EXPECT_EQ(cells(s, c.col, c.row, len), c.text) << c.col << "," << c.row;
-  }
+  });
   // Kind 9 asks the end question on the job line.
   EXPECT_EQ(cells(dump_rows("end.txt"), 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }
@@ -65,16 +55,13 @@ TEST_F(PteditTest, CommandLineSwitchesSizeAndColourTheWindow) {
     RunResult r = run(kEnd, {{"RENKIT_SNAPSHOT", png}}, nullptr, c.args);
     std::string what = c.args.empty() ? "no switch" : c.args[0];
     EXPECT_EQ(r.exit_status, 0) << what;
-    cairo_surface_t* img = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS) << what;
-    EXPECT_EQ(cairo_image_surface_get_width(img), c.w) << what;
-    EXPECT_EQ(cairo_image_surface_get_height(img), c.h) << what;
+    Picture img = read_png(png);
+    EXPECT_EQ(img.w, c.w) << what;
+    EXPECT_EQ(img.h, c.h) << what;
     // The middle of cell (11,4), the blank after "[" of the kind label: the background.
+    if (img.w == 0) continue;
     int cw = c.w / 80, ch = c.h / 28;
-    auto* row = cairo_image_surface_get_data(img) + (4 * ch + ch / 2) * cairo_image_surface_get_stride(img);
-    uint32_t px = reinterpret_cast<uint32_t*>(row)[11 * cw + cw / 2] & 0xFFFFFF;
-    EXPECT_EQ(px, c.background) << what;
-    cairo_surface_destroy(img);
+    EXPECT_EQ(img.at(11 * cw + cw / 2, 4 * ch + ch / 2), c.background) << what;
   }
 }
 
@@ -87,7 +74,7 @@ TEST_F(PteditTest, EndQuestionEscAsksAgainUpReturnsEnterEndsWithFilesClosed) {
   auto back = dump_rows("back.txt");
   EXPECT_EQ(cells(back, 10, 26, 40), std::string(40, ' '));
   EXPECT_EQ(cells(back, 27, 4, 1), "9");
-  EXPECT_FALSE(wal_left(dir_)) << "record files left open";
+  EXPECT_FALSE(wal_left()) << "record files left open";
 }
 
 TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
@@ -100,7 +87,7 @@ TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
   EXPECT_NE(cells(s, 40, 0, 6).find_first_of("0123456789"), std::string::npos);
   EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
   EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left(dir_)) << "ZZ-TRH, opened first, was not closed";
+  EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
 }
 
 TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
@@ -111,7 +98,7 @@ TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
   EXPECT_NE(line.find("  PTEDIT"), std::string::npos) << line;
   EXPECT_EQ(cells(dump_rows("abt.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
   EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left(dir_)) << "the trap did not close the record files";
+  EXPECT_FALSE(wal_left()) << "the trap did not close the record files";
 }
 
 TEST_F(PteditTest, SecondErrorInsideTheFatalPathEndsAtOnce) {
@@ -195,7 +182,7 @@ TEST_F(PteditTest, UnreadableCategoryTableEndsAtStartUpAfterTheScreen) {
     EXPECT_NE(line.find(" ERR = " + std::to_string(c.err) + " "), std::string::npos) << line;
     // The screen was drawn before the table was read.
     EXPECT_EQ(cells(s, 10, 22, 15), "ＦＡＸ番号・  :") << c.what;
-    EXPECT_FALSE(wal_left(dir_)) << c.what;
+    EXPECT_FALSE(wal_left()) << c.what;
     fs::remove_all(dir_ / "TRHKBN.TBL");
   }
 }

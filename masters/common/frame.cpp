@@ -9,6 +9,7 @@
 
 #include "masters/common/options.h"
 #include "masters/common/screen.h"
+#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/printer/page_printer.h"
 #include "platform/runtime/process.h"
@@ -16,7 +17,8 @@
 
 std::string PRG_NAME;
 std::string HDR_VERSION, HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE;
-std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
+std::array<std::string, 21> MSG_TABLE;
+std::array<std::string, 11> JOB_TABLE;
 int16_t PROC_KBN = 0, RET_KEY = 0, FILE_STAT = 0;
 int16_t ERR63_FLAG = 0, ERR57_FLAG = 0;
 
@@ -49,17 +51,6 @@ void SCREEN_SIZE_SET(int16_t rows) {
   G_CRT_MSG_ATTR = 5;
 }
 
-void WINDOW_INIT() {
-  CRT_USER_SIZE();
-  CRT_SET_FONT();
-  CRT_SET_TEXTSIZE();
-  CRT_GET_WINDOWSIZE();
-  CRT_SET_WINDOWSIZE();
-  CRT_WINDOW_SHOW(2);
-  CRT_SET_COLOR();
-  screen_cell_mode();
-}
-
 void PRN_FONT_SET(float size) {
   PRN_OBJ = prn::make_page_printer();
   G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
@@ -76,10 +67,8 @@ void TITLE_SET(const ProgramValues& v) {
 }
 
 void MSG_SET(const ProgramValues& v) {
-  for (int i = 1; i <= 10; ++i) {
-    MSG_TABLE[i] = text40(v.msg[i - 1]);
-    JOB_TABLE[i] = text40(v.job[i - 1]);
-  }
+  for (int i = 1; i <= 20; ++i) MSG_TABLE[i] = text40(v.msg[i - 1]);
+  for (int i = 1; i <= 10; ++i) JOB_TABLE[i] = text40(v.job[i - 1]);
 }
 
 // Maps what is not a run-time error of ours onto one, so that the trap sees every fault.
@@ -99,16 +88,32 @@ rt::RuntimeError as_runtime_error(std::exception_ptr p) {
 
 }  // namespace
 
+void WINDOW_INIT(int16_t pos) {
+  CRT_USER_SIZE();
+  CRT_SET_FONT();
+  CRT_SET_TEXTSIZE();
+  CRT_GET_WINDOWSIZE();
+  CRT_SET_WINDOWSIZE();
+  CRT_WINDOW_SHOW(pos);
+  CRT_SET_COLOR();
+  screen_cell_mode();
+}
+
 [[noreturn]] void PRG_EXIT(int status) { throw ProgramExit{status}; }
 
-[[noreturn]] void ERR_TRAP(const rt::RuntimeError& e) {
-  if (g_in_fatal_path) throw ProgramExit{2};  // a second error: end at once
+namespace {
+
+// The fatal path of every handler: beep, FILE_CLOSE when CLOSE_FILES, the error line
+// naming NAME, SURE_ABT_PRG, exit 2. A second error on the way ends the program at once.
+[[noreturn]] void fatal_path(const std::string& name, const rt::RuntimeError& e,
+                             bool close_files) {
+  if (g_in_fatal_path) throw ProgramExit{2};
   g_in_fatal_path = true;
   try {
     beep();
     if (g_second_fault) RT_RAISE(g_second_fault);
-    if (g_trap_form == TrapForm::kCloseFiles) FILE_CLOSE();
-    MSGERR(PRG_NAME, e);
+    if (close_files) FILE_CLOSE();
+    MSGERR(name, e);
     SURE_ABT_PRG();
   } catch (const ProgramExit&) {
     throw;
@@ -116,6 +121,27 @@ rt::RuntimeError as_runtime_error(std::exception_ptr p) {
     throw ProgramExit{2};
   }
   throw ProgramExit{2};
+}
+
+}  // namespace
+
+[[noreturn]] void ERR_TRAP(const rt::RuntimeError& e) {
+  fatal_path(PRG_NAME, e, g_trap_form == TrapForm::kCloseFiles);
+}
+
+[[noreturn]] void SUB_ERR_TRAP(const std::string& sub_name, const rt::RuntimeError& e) {
+  fatal_path(sub_name, e, false);
+}
+
+void run_module(const std::string& sub_name, const std::function<void()>& body) {
+  try {
+    ctrl_c_off();
+    body();
+  } catch (const ProgramExit&) {
+    throw;
+  } catch (...) {
+    SUB_ERR_TRAP(sub_name, as_runtime_error(std::current_exception()));
+  }
 }
 
 void resumable(const std::function<void()>& statement) {
@@ -142,7 +168,7 @@ void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens) {
   JOBMSG(JOB_TABLE[10]);
   for (auto open : opens) {
     FILE_STAT = open(0);
-    if (FILE_STAT != 0) return;
+    if (FILE_STAT != BST_OK) return;
   }
   JOBCLS();
 }
@@ -169,13 +195,15 @@ int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<
     try {
       ctrl_c_off();
       CLOSE_BUTTON_OFF();
+      if (v.busy_start_up) console::set_pointer(2);
       DRV_SET();
       OPTION_SET();
       SCREEN_SIZE_SET(v.rows);
-      WINDOW_INIT();
+      WINDOW_INIT(2);
       PRN_FONT_SET(v.print_font_size);
       TITLE_SET(v);
       if (v.has_tables) MSG_SET(v);
+      if (v.busy_start_up) console::set_pointer(0);
       body();
     } catch (const ProgramExit&) {
       throw;
@@ -202,11 +230,18 @@ void FILE_CLOSE() {
   mc::PRG_EXIT(1);
 }
 
+void KBN_INPUT() {
+  do {
+    RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+    MSGCLS();
+  } while (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN);
+}
+
 void PRG_END() {
   for (;;) {
     RET_KEY = SURE_END_PRG();
-    if (RET_KEY == 30) return;
-    if (RET_KEY == 13) {
+    if (RET_KEY == KC_UP) return;
+    if (RET_KEY == KC_ENTER) {
       FILE_CLOSE();
       mc::PRG_EXIT(0);
     }

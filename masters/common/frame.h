@@ -13,11 +13,18 @@
 #include "platform/runtime/rt_error.h"
 
 // Program-wide variables (CP932 texts). Tables are indexed from 1; index 0 is unused.
+// MSG_TABLE has room for 20 slots (a program of 10 has 40 blanks in slots 11 to 20).
 extern std::string PRG_NAME;
 extern std::string HDR_VERSION, HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE;
-extern std::array<std::string, 11> MSG_TABLE, JOB_TABLE;
+extern std::array<std::string, 21> MSG_TABLE;
+extern std::array<std::string, 11> JOB_TABLE;
 extern int16_t PROC_KBN, RET_KEY, FILE_STAT;
 extern int16_t ERR63_FLAG, ERR57_FLAG;  // set to -1 by a resumed 63 or 57; nothing reads them
+
+// Call-site numbers MSGRECM shows, fixed per record-manager call: a program numbers its
+// reads from RECM_SITE_READ; the maintenance writes have their own three.
+constexpr int16_t RECM_SITE_READ = 1;
+constexpr int16_t RECM_SITE_INSERT = 11, RECM_SITE_UPDATE = 12, RECM_SITE_DELETE = 13;
 
 namespace mc {
 
@@ -36,11 +43,12 @@ struct ProgramValues {
   std::string mode, title, tag, note;  // HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE
   std::string version = "<Ver1.4>";    // HDR_VERSION
   bool has_tables = true;              // MSG_SET runs (not in the layout-sheet programs)
-  std::array<std::string, 10> msg{};   // MSG_TABLE(1..10); "" stands for 40 blanks
+  std::array<std::string, 20> msg{};   // MSG_TABLE(1..20); "" stands for 40 blanks
   std::array<std::string, 10> job{};   // JOB_TABLE(1..10)
   TrapForm trap = TrapForm::kCloseFiles;
   std::function<void()> file_close;    // FILE_CLOSE; empty when the program holds no file
   std::function<void()> title_set;     // the program's own constants, after the header texts
+  bool busy_start_up = false;          // the hourglass pointer while the chain runs
 };
 
 // Runs the start-up chain (name, trap, Ctrl+C off, close button off, DRV_SET,
@@ -49,12 +57,26 @@ struct ProgramValues {
 // Returns the exit status for main to return.
 int START_UP(int argc, char** argv, const ProgramValues& values, const std::function<void()>& body);
 
+// Rebuilds the console window from the console variables (CRT_USER_SIZE ... CRT_SET_COLOR,
+// coordinate mode 0), the window placed at POS (1 top right, 2 centred, else top left).
+void WINDOW_INIT(int16_t pos);
+
 // Runs STATEMENT; a run-time error 63 or 57 from it is resumed (execution goes on after
 // it) when the trap's form allows, any other error takes the trap's fatal path.
 void resumable(const std::function<void()>& statement);
 
 // The trap's fatal path for E: beep, FILE_CLOSE (by form), MSGERR, SURE_ABT_PRG, exit 2.
 [[noreturn]] void ERR_TRAP(const rt::RuntimeError& e);
+
+// Runs BODY, a module of the program's own (SUB_NAME, e.g. "KITEST01"), under the module's
+// own handler SUB_ERR_TRAP, with the stop on Ctrl+C switched off again. Every run-time
+// error inside it, in the library routines it calls included, goes to that handler;
+// once BODY returns, the main module's trap is in force again.
+void run_module(const std::string& sub_name, const std::function<void()>& body);
+
+// A module's handler for E: beep, MSGERR(SUB_NAME), SURE_ABT_PRG, exit 2; nothing is
+// resumed and nothing closed.
+[[noreturn]] void SUB_ERR_TRAP(const std::string& sub_name, const rt::RuntimeError& e);
 
 // Ends the process with STATUS (unwinds to START_UP).
 [[noreturn]] void PRG_EXIT(int status);
@@ -76,6 +98,10 @@ void test_fault_point();
 
 // The abnormal end: beep, FILE_CLOSE (by form), SURE_ABT_PRG, exit 1.
 [[noreturn]] void PRG_ABORT();
+
+// The processing-kind prompt: RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9), then
+// MSGCLS; asked again until it ends with Enter or cursor-down.
+void KBN_INPUT();
 
 // The end question: Enter closes the files and ends (exit 0); returns after cursor-up;
 // ESC asks again.

@@ -73,4 +73,36 @@ TEST(Frame, WaysOutByTrapForm) {
   }
 }
 
+TEST(Frame, AModuleHasItsOwnHandlerUntilItReturns) {
+  using F = mc::TrapForm;
+  const auto raise = [](int n) { return [n] { RT_RAISE(n); }; };
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    int status, closes;
+    bool went_on;
+    const char* named;  // the name the error line shows
+  } cases[] = {
+      // Inside a module even 63 ends the program, naming the module and closing nothing.
+      {"63 in a module", [&] { mc::run_module("MODULE01", raise(63)); }, 2, 0, false, "MODULE01"},
+      {"inner module", [&] { mc::run_module("OUTER", [&] { mc::run_module("INNER", raise(6)); }); },
+       2, 0, false, "INNER"},
+      // Once the module has returned, the main trap resumes 63 again.
+      {"after a module", [&] {
+         mc::run_module("MODULE01", [] {});
+         mc::resumable(raise(63));
+       }, 0, 1, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    FrameRun r = run_frame(F::kCloseFiles, "x{Enter}{Enter}", c.body);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.closes, c.closes) << c.what;
+    EXPECT_EQ(r.went_on, c.went_on) << c.what;
+    if (c.named) {
+      std::string line = console::testkit::row_utf8(0);
+      EXPECT_NE(line.find(std::string("  ") + c.named), std::string::npos) << c.what << ": " << line;
+    }
+  }
+}
+
 }  // namespace

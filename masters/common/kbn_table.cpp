@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "masters/common/frame.h"
+#include "masters/common/screen.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
 #include "renkit/renkit.h"
@@ -71,4 +72,12 @@ void KBN_TBL_READ() {
     for (auto& name : *names) mc::resumable([&] { name = file.read_line(); });
   file.close();
   JOBCLS();
+}
+
+void KBN_NAMES_SHOW(const std::array<int, 3>& cols) {
+  const std::array<std::string, 11>* names[3] = {&KBN_NAME1, &KBN_NAME2, &KBN_NAME3};
+  for (int s = 1; s <= 10; ++s) {
+    for (int g = 0; g < 3; ++g) mc::screen_put_name(cols[g], 17 + s, (*names[g])[s]);
+    for (int g = 0; g < 3; ++g) mc::screen_put_u8(cols[g] + 14, 17 + s, ":");
+  }
 }

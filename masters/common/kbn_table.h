@@ -38,6 +38,11 @@ class KbnTableFile {
 
 }  // namespace mc
 
+// Prints the names of slots 1 to 10 on rows 18 to 27 (slot s on row 17 + s), group g's at
+// column COLS[g-1], each whole (control bytes as blanks), then ":" 14 columns on from each,
+// so that only a name's first 14 bytes show cleanly.
+void KBN_NAMES_SHOW(const std::array<int, 3>& cols);
+
 // Reads DRVDAT + "TRHKBN.TBL" into KBN_NAME1..3, showing JOB_TABLE(9) meanwhile. A
 // missing table leaves the names empty; a short or unreadable one goes to the error trap.
 void KBN_TBL_READ();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "masters/common/kbn_table.h"
-#include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 class KbnTableFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kbn_table_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& bytes) {
     std::string path = (dir_ / "TRHKBN.TBL").string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -32,18 +26,16 @@ class KbnTableFileTest : public ::testing::Test {
   // Reads N lines; returns them, or stops at the first error, whose number goes to *err.
   std::vector<std::string> read(const std::string& path, int n, int* err) {
     std::vector<std::string> lines;
-    *err = 0;
     mc::KbnTableFile f;
-    try {
+    *err = testsupport::error_of([&] {
       f.open(path);
       for (int i = 0; i < n; ++i) lines.push_back(f.read_line());
-    } catch (const rt::RuntimeError& e) {
-      *err = e.number();
-    }
+    });
     return lines;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"kbn_table_test_"};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(KbnTableFileTest, LineRules) {
@@ -90,12 +82,7 @@ TEST_F(KbnTableFileTest, OpenErrors) {
   EXPECT_EQ(err, 75);
 
   mc::KbnTableFile unopened;
-  try {
-    unopened.read_line();
-    ADD_FAILURE();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.number(), 57);
-  }
+  EXPECT_EQ(testsupport::error_of([&] { unopened.read_line(); }), 57);
 }
 
 }  // namespace

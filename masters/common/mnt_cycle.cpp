@@ -21,6 +21,52 @@ const std::string& hint_update() {
   return t;
 }
 
+namespace {
+// Every call of the cycle is on key 0, the code of the master (TRH_KEY0, ADR_KEY0, NEN_KEY0).
+constexpr int16_t kCodeKey = 0;
+}  // namespace
+
+void MNT_KBN_SET() {
+  KBN_ADD = 1;
+  KBN_CHG = 2;
+  KBN_DEL = 3;
+  KBN_END = 9;
+}
+
+void mnt_writes(MntProgram& p, const MntMaster& m) {
+  p.add = [m] {
+    m.set();
+    WRITE_KEY = std::string(m.key_len, ' ');
+    return m.add(WRITE_KEY, BTR_INSERT, kCodeKey);
+  };
+  p.update = [m] {
+    m.set();
+    WRITE_KEY = *m.key;
+    return m.update(WRITE_KEY, BTR_UPDATE, kCodeKey);
+  };
+  p.remove = [m] {
+    WRITE_KEY = *m.key;
+    return m.remove(WRITE_KEY, BTR_DELETE, kCodeKey);
+  };
+}
+
+int16_t field_edit(const MntField& f) {
+  if (f.fep) FEP_ON();
+  switch (f.editor) {
+    case FieldEditor::kAnk: RET_KEY = ACCEPT_ANK(*f.text, f.col, f.row); break;
+    case FieldEditor::kKnj: RET_KEY = ACCEPT_KNJ(*f.text, f.col, f.row); break;
+    case FieldEditor::kCode: RET_KEY = CODE(*f.text, f.col, f.row, f.min, f.max); break;
+  }
+  if (f.fep) FEP_OFF();
+  return RET_KEY;
+}
+
+FieldMove field_move(int16_t ret_key) {
+  if (ret_key == KC_UP || ret_key == -1) return FieldMove::kBack;
+  if (ret_key == KC_ENTER || ret_key == KC_DOWN) return FieldMove::kNext;
+  return FieldMove::kAgain;
+}
+
 void mnt_draw_cells() {
   screen_put(10, 4, rt::cp932("[ 処理区分 ]  :"));
   screen_put(32, 4, rt::cp932("(  1: 追加  2: 変更  3: 削除  9: 終了  )"));
@@ -28,6 +74,7 @@ void mnt_draw_cells() {
 }
 
 namespace {
+
 
 enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
 
@@ -80,15 +127,15 @@ void conflict_notice(int slot, const std::string* hint) {
         break;
 
       case Step::kLookup: {
-        FILE_OP = 5;
-        FILE_KEYNO = 0;
+        FILE_OP = BTR_GET_EQUAL;
+        FILE_KEYNO = kCodeKey;
         MntLookup r = p.lookup();
         FILE_STAT = r.status;
         if (r.refuse) {
           mc::beep();
           MSGMSG(MSG_TABLE[r.missing_msg]);
           step = Step::kKey;
-        } else if (FILE_STAT == 0) {
+        } else if (FILE_STAT == BST_OK) {
           p.show_found();
           if (PROC_KBN == KBN_ADD) {
             mc::beep();
@@ -97,7 +144,7 @@ void conflict_notice(int slot, const std::string* hint) {
           } else {
             step = PROC_KBN == KBN_DEL ? Step::kDelete : Step::kData;
           }
-        } else if (FILE_STAT == 4) {
+        } else if (FILE_STAT == BST_KEY_NOT_FOUND) {
           if (PROC_KBN == KBN_ADD) {
             step = Step::kData;
           } else {
@@ -137,15 +184,15 @@ void conflict_notice(int slot, const std::string* hint) {
         // Per kind: the write, the status that means another process got there first,
         // its message slot and hint, and the call-site number of any other failure.
         const bool add = PROC_KBN == KBN_ADD, change = PROC_KBN == KBN_CHG;
-        const int16_t conflict = add ? 5 : 80;
-        const int16_t site = add ? 11 : change ? 12 : 13;
-        FILE_OP = add ? 2 : change ? 3 : 4;
-        FILE_KEYNO = 0;
+        const int16_t conflict = add ? BST_DUPLICATE_KEY : BST_CONFLICT;
+        const int16_t site = add ? RECM_SITE_INSERT : change ? RECM_SITE_UPDATE : RECM_SITE_DELETE;
+        FILE_OP = add ? BTR_INSERT : change ? BTR_UPDATE : BTR_DELETE;
+        FILE_KEYNO = kCodeKey;
         FILE_STAT = add ? p.add() : change ? p.update() : p.remove();
         if (FILE_STAT == conflict) {
           conflict_notice(add ? 4 : change ? 5 : 6,
                           add ? &hint_insert() : change ? &hint_update() : nullptr);
-        } else if (FILE_STAT != 0) {
+        } else if (FILE_STAT != BST_OK) {
           MSGRECM(PRG_NAME, FILE_STAT, site);
           PRG_ABORT();
         }

@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "masters/common/frame.h"
+#include "platform/recmgr/recmgr.h"
+
 extern int16_t KBN_ADD, KBN_CHG, KBN_DEL, KBN_END;  // 1, 2, 3, 9 (set by TITLE_SET)
 extern int16_t YES_ANS, FILE_OP, FILE_KEYNO;
 extern std::string WRITE_KEY;
 
 namespace mc {
+
+// The kind values of the maintenance programs (their TITLE_SET): KBN_ADD 1, KBN_CHG 2,
+// KBN_DEL 3, KBN_END 9.
+void MNT_KBN_SET();
 
 // A key field, read with CODE in place.
 struct MntKeyField {
@@ -27,8 +34,8 @@ struct MntKeyField {
 
 // What the look-up found; the cycle dispatches on it by kind.
 struct MntLookup {
-  int16_t status = 0;       // 0 found, 4 not found, other: fatal (MSGRECM with SITE)
-  int16_t site = 1;         // call-site number for a fatal status
+  int16_t status = BST_OK;  // found; BST_KEY_NOT_FOUND not found; other: fatal (MSGRECM)
+  int16_t site = RECM_SITE_READ;  // call-site number for a fatal status
   int found_msg = 1;        // MSG_TABLE slot when an add finds the key
   int missing_msg = 2;      // MSG_TABLE slot when a change or delete misses it
   bool refuse = false;      // refused whatever the kind: beep, missing_msg, back to the key
@@ -57,6 +64,42 @@ struct MntProgram {
   bool msgcls_in_confirm = false;           // ... after the confirmation's answer
   bool msgcls_after_end = false;            // ... after the end question
 };
+
+// A data field: its editor working in place on a record module's variable at its cell.
+enum class FieldEditor { kAnk, kKnj, kCode };  // ACCEPT_ANK, ACCEPT_KNJ, CODE
+struct MntField {
+  FieldEditor editor;
+  std::string* text;
+  int16_t col, row;
+  bool fep;                 // the input method is on while the editor runs
+  double min = 0, max = 0;  // CODE's range
+};
+
+// Runs F's editor once (between FEP_ON and FEP_OFF when F.fep, both whatever key ends
+// it); returns the ending key, also left in RET_KEY.
+int16_t field_edit(const MntField& f);
+
+// Where a data field's ending key leads: cursor-up to the field's back target, Enter or
+// cursor-down on, any other key (ESC, Home) into the same field again. An editor's -1 (the
+// field holds a value the editor refuses, such as single-byte text written elsewhere into
+// a double-byte field, already reported with the argument message) also leads back, so
+// the operator is never held in that field for good.
+enum class FieldMove { kBack, kNext, kAgain };
+FieldMove field_move(int16_t ret_key);
+
+// A master's record routines as the writes call them, and its key 0.
+using MntRecordCall = int16_t (*)(const std::string& key, int16_t op, int16_t keyno);
+struct MntMaster {
+  void (*set)();  // SET_
+  MntRecordCall add, update, remove;  // ADD_, UPD_, DEL_
+  const std::string* key;             // the key-0 variable (TRH_CD, ADR_CD, NEN_CD)
+  size_t key_len;                     // key 0's length in bytes
+};
+
+// Fills P's writes for master M: add SET_ and ADD_ with WRITE_KEY as blanks of the key-0
+// length (the keys come from the record buffer); change SET_ and UPD_, delete DEL_ alone,
+// both with WRITE_KEY a copy of the key-0 value; every call on key 0.
+void mnt_writes(MntProgram& p, const MntMaster& m);
 
 // The hints printed from column 40 of row 0 after a refused insert or update.
 const std::string& hint_insert();

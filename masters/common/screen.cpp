@@ -13,6 +13,10 @@ void screen_put(int col, int row, const std::string& text) {
   console::print(std::string_view(text).substr(0, rt::whole_chars_prefix(text, room)));
 }
 
+void screen_put_u8(int col, int row, const char* utf8) { screen_put(col, row, rt::cp932(utf8)); }
+
+void screen_blanks(int col, int row, int n) { screen_put(col, row, std::string(n, ' ')); }
+
 void screen_put_name(int col, int row, const std::string& text) {
   std::string shown = text;
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -28,9 +32,17 @@ void screen_put_name(int col, int row, const std::string& text) {
 
 void screen_clear_graphics() { console::clear_graphics(); }
 
+void screen_clear_all() { console::cls(); }
+
+void screen_mode(int mode) { console::color(console::kKeep, console::kKeep, console::kKeep, mode); }
+
 void beep() { console::beep(); }
 
 void screen_wait_any_key() { console::wait_key(); }
+
+int screen_wait_key() { return console::wait_key(); }
+
+void screen_hard_copy() { console::hardcopy(); }
 
 void screen_cell_mode() { console::set_coord_mode(0); }
 

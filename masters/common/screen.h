@@ -1,6 +1,7 @@
 // Screen services the programs share beyond the library's routines: positioned text with
 // the cursor hidden (clipped at the grid's last column, never wrapping or scrolling),
-// the clear of the drawn lines, the any-key wait, and the console's coordinate mode.
+// the clears, the display mode, the key waits, the screen hard copy, and the console's
+// coordinate mode.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@ namespace mc {
 // Text that would pass the last column is cut there (never half a character).
 void screen_put(int col, int row, const std::string& text);
 
+// As screen_put, with the text written as UTF-8 in the source (the system's own texts).
+void screen_put_u8(int col, int row, const char* utf8);
+
+// N single-byte blanks from (COL,ROW).
+void screen_blanks(int col, int row, int n);
+
 // As screen_put, with control bytes (0x00-0x1F, 0x7F) shown as blanks: for text read
 // from files, such as the category names.
 void screen_put_name(int col, int row, const std::string& text);
@@ -19,11 +26,23 @@ void screen_put_name(int col, int row, const std::string& text);
 // Clears the drawn lines and boxes; the text stays.
 void screen_clear_graphics();
 
+// Clears the whole screen, text and drawn lines; the cursor goes home.
+void screen_clear_all();
+
+// Sets the display mode of the text printed next (G_CRT_ATTR, G_CRT_MSG_ATTR).
+void screen_mode(int mode);
+
 // One audible beep.
 void beep();
 
 // Waits until a key is pressed and drops it.
 void screen_wait_any_key();
+
+// Waits until a key is pressed and returns its code (a key typed ahead ends it at once).
+int screen_wait_key();
+
+// Prints a hard copy of the console screen on the printer object's printer.
+void screen_hard_copy();
 
 // Text positions in character cells (the console's default coordinate mode).
 void screen_cell_mode();

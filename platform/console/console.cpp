@@ -294,6 +294,8 @@ void Engine::wait_point(int timeout_ms) {
       case ScriptItem::kSync:
         do_sync(it.arg);
         break;
+      case ScriptItem::kPolls:  // the program waits: whatever it was to find comes now
+        break;
     }
   }
 }
@@ -647,6 +649,14 @@ int inkey() {
     if (std::chrono::steady_clock::now() - e.last_present > std::chrono::milliseconds(40))
       e.present();
     if (!e.backend->pump(0) && e.close_enabled) std::exit(1);
+  }
+  // {Polls:N}: the next N reads find nothing; then the item is gone.
+  while (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kPolls) {
+    if (e.script.front().key > 0) {
+      --e.script.front().key;
+      return kNoKey;
+    }
+    e.script.pop_front();
   }
   if (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kKey &&
       e.script.front().marked) {

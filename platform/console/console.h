@@ -269,6 +269,10 @@ int wait_key();
 //            (keys typed ahead, e.g. ESC while a program prints)
 //   {Dump:FILE} {Snap:FILE}   at the wait point where they come up, write the screen dump
 //            (UTF-8) or a PNG snapshot to FILE, then go on with the next item
+//   {Polls:N}  the program's next N non-blocking reads find no key; then the item is gone,
+//            so that a marked key after it comes up while the program works without
+//            waiting (ESC during a search), past the drains of the keys before it; at a
+//            wait point it is gone at once
 //   {Sync:NAME}   at the wait point where it comes up: in process, call the sync handler
 //            with NAME; in another process, create "$RENKIT_SYNC_DIR/NAME.ready" (the
 //            working directory when unset) and wait until "NAME.go" exists there (at most

@@ -11,21 +11,14 @@
 #include "platform/console/keyscript.h"
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
-#include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace tk = console::testkit;
 using rt::cp932;
 
 namespace {
 
-int error_number(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testsupport::error_of;
 
 TEST(ConsoleText, PrintsAtCursorAndWrapsAndScrolls) {
   tk::start(10, 3);
@@ -78,10 +71,10 @@ TEST(ConsoleText, ScreenDumpKeepsEveryRowOnOneLine) {
 
 TEST(ConsoleText, CursorOffTheGridIsError5) {
   tk::start(80, 25);
-  EXPECT_EQ(error_number([] { console::locate(80, 0); }), 5);
-  EXPECT_EQ(error_number([] { console::locate(-1, 0); }), 5);
-  EXPECT_EQ(error_number([] { console::locate(0, 25); }), 5);
-  EXPECT_EQ(error_number([] { console::locate(79, 24, true); }), 0);
+  EXPECT_EQ(error_of([] { console::locate(80, 0); }), 5);
+  EXPECT_EQ(error_of([] { console::locate(-1, 0); }), 5);
+  EXPECT_EQ(error_of([] { console::locate(0, 25); }), 5);
+  EXPECT_EQ(error_of([] { console::locate(79, 24, true); }), 0);
   EXPECT_TRUE(console::cursor_visible());
   EXPECT_EQ(console::caret_x(), 79 * 8);
   EXPECT_EQ(console::caret_y(), 24 * 16);
@@ -113,11 +106,11 @@ TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
 TEST(ConsoleColour, ModesAndColoursAreCheckedAndKept) {
   tk::start(10, 2);
   for (int bad_mode : {2, 3, 6, -2})
-    EXPECT_EQ(error_number([=] { console::color(console::kKeep, console::kKeep, console::kKeep,
+    EXPECT_EQ(error_of([=] { console::color(console::kKeep, console::kKeep, console::kKeep,
                                                 bad_mode); }),
               5)
         << bad_mode;
-  EXPECT_EQ(error_number([] { console::color(16); }), 5);
+  EXPECT_EQ(error_of([] { console::color(16); }), 5);
   EXPECT_EQ(console::display_mode(), 4);
   console::color(0, 15, 0, 4);
   EXPECT_EQ(console::fg_color(), 0);
@@ -242,6 +235,18 @@ TEST(ConsoleKeys, MarkedKeyIsSeenByADrain) {
   EXPECT_EQ(console::getkey(), 'x');
 }
 
+TEST(ConsoleKeys, PollsDelayAMarkedKeyPastDrains) {
+  tk::start(10, 2, "{Enter}{Polls:2}{!Esc}{Polls:9}x");
+  EXPECT_EQ(console::getkey(), console::KC_ENTER);
+  EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain after the Enter finds nothing
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  EXPECT_EQ(console::inkey(), console::KC_ESC);  // the third read
+  EXPECT_EQ(console::inkey(), console::kNoKey);
+  EXPECT_EQ(console::getkey(), 'x');             // a wait ends the count at once
+  EXPECT_THROW(console::set_key_script("{Polls:x}"), std::invalid_argument);
+  EXPECT_THROW(console::set_key_script("{!Polls:1}"), std::invalid_argument);
+}
+
 TEST(ConsoleKeys, UsedUpScriptEndsTheRun) {
   tk::start(10, 2, "q");
   EXPECT_EQ(console::getkey(), 'q');
@@ -348,8 +353,8 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
 }
 
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
-  char tmpl[] = "/tmp/rk_snap_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testsupport::TempDir tmp("rk_snap_");
+  const std::string& dir = tmp.path();
   tk::RunSpec s = probe("a{Dump:" + dir + "/mid.txt}{Snap:" + dir + "/mid.png}b{Enter}");
   s.env = {{"RENKIT_SNAPSHOT", dir + "/end.png"}};
   tk::RunResult r = tk::run(s);
@@ -367,7 +372,6 @@ TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG") << png;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ConsoleRun, SyncItemPausesUntilTheTestHasActed) {

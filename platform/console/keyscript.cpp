@@ -129,6 +129,13 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       if (it.key < 0 || it.key > 255)
         throw std::invalid_argument("key script: bad key code {" + std::string(item) + "}");
       out.push_back(it);
+    } else if (!marked && head == "Polls" && !arg.empty()) {
+      it.kind = ScriptItem::kPolls;
+      it.key = -1;
+      if (arg.find_first_not_of("0123456789") == std::string::npos && arg.size() <= 9)
+        it.key = std::stoi(arg);
+      if (it.key < 0) throw std::invalid_argument("key script: bad count {" + std::string(item) + "}");
+      out.push_back(it);
     } else if (!marked && (head == "Dump" || head == "Snap" || head == "Sync") && !arg.empty()) {
       it.kind = head == "Dump" ? ScriptItem::kDump
                 : head == "Snap" ? ScriptItem::kSnap : ScriptItem::kSync;

@@ -9,8 +9,9 @@
 namespace console {
 
 struct ScriptItem {
-  enum Kind { kKey, kDump, kSnap, kSync } kind = kKey;
-  int key = 0;          // kKey: the key code (a CP932 byte or a named key's code)
+  enum Kind { kKey, kDump, kSnap, kSync, kPolls } kind = kKey;
+  int key = 0;          // kKey: the key code (a CP932 byte or a named key's code);
+                        // kPolls: the non-blocking reads that still find no key
   bool marked = false;  // kKey: pending as soon as it comes up (typed ahead)
   std::string arg;      // kDump, kSnap: a file path; kSync: a name
 };

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/runtime/test_support.h"
+
 namespace {
 
 bool have(const char* tool) {
@@ -36,8 +38,8 @@ TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
   if (!have("xvfb-run") || !have("xdotool") || !have("import"))
     GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   namespace fs = std::filesystem;
-  char tmpl[] = "/tmp/rk_sdl_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
   std::string script = dir + "/run.sh";
   std::ofstream(script) << R"(set -u
 dir=$1; probe=$2
@@ -95,7 +97,6 @@ echo "exit=$?" >"$dir/status"
   EXPECT_GE(same * 1000, 640L * 448 * 999);
   cairo_surface_destroy(fb);
   cairo_surface_destroy(shot);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 
 extern char** environ;
 
@@ -69,8 +70,8 @@ void answer_syncs(const std::string& dir, const RunSpec& spec) {
 RunResult run(const RunSpec& spec) {
   namespace fs = std::filesystem;
   RunResult res;
-  char tmpl[] = "/tmp/rk_run_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  testsupport::TempDir tmp("rk_run_");  // removed with the run's files on return
+  const std::string& dir = tmp.path();
   std::string keys = dir + "/keys.txt", dump = dir + "/screen.txt", beeps = dir + "/beeps";
   std::string out = dir + "/stdout", err = dir + "/stderr", sync = dir + "/sync";
   fs::create_directory(sync);
@@ -143,8 +144,6 @@ RunResult run(const RunSpec& spec) {
   for (char c : b) res.beeps += c == '\n';
   res.out = read_file(out);
   res.err = read_file(err);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return res;
 }
 

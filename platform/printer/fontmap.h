@@ -1,6 +1,7 @@
 // Print fonts: a face name as the programs give it (CP932, "ＭＳ 明朝", "ＭＳ ゴシック")
-// resolved to a font file by the system's font lookup (the IPA fonts for those names,
-// fixed-pitch like the originals) and loaded as a Cairo face once for the process.
+// resolved to a font file by the system's font lookup (the IPA fonts for those names:
+// fixed-pitch, a double-byte character twice as wide as a single-byte one, so printed
+// text keeps its columns) and loaded as a Cairo face once for the process.
 #pragma once
 
 #include <cairo.h>

@@ -294,10 +294,4 @@ std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string
   return std::make_unique<PdfDevice>(setup, dir, last_output);
 }
 
-std::unique_ptr<Printer> make_pdf_printer(SetupDialog dialog) {
-  return std::make_unique<Printer>(
-      [](const JobSetup& setup) { return make_pdf_device(setup, print_dir()); },
-      std::move(dialog));
-}
-
 }  // namespace prn

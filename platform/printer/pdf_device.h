@@ -16,8 +16,4 @@ namespace prn {
 std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string& dir,
                                         std::string* last_output = nullptr);
 
-// The printer object of the programs: PDF devices in the print directory, the set-up
-// DIALOG given (the console panel in the programs).
-std::unique_ptr<Printer> make_pdf_printer(SetupDialog dialog);
-
 }  // namespace prn

@@ -18,22 +18,14 @@
 #include "platform/printer/pdf_device.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace prn {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+std::string run(const std::string& cmd) { return testsupport::command_output(cmd); }
 
 std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> v;
@@ -44,13 +36,6 @@ std::vector<fs::path> files_in(const fs::path& dir) {
 
 class PdfTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/prntestXXXXXX";
-    dir = mkdtemp(templ);
-    out_dir = dir / "out";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // A printer writing into out_dir with SETUP chosen in its dialog.
   std::unique_ptr<Printer> printer(JobSetup setup) {
     return std::make_unique<Printer>(
@@ -72,7 +57,8 @@ class PdfTest : public ::testing::Test {
     return p;
   }
 
-  fs::path dir, out_dir;
+  testsupport::TempDir tmp_{"prntest"};
+  fs::path dir = tmp_.path(), out_dir = dir / "out";
   std::string last;
 };
 
@@ -197,7 +183,7 @@ TEST(SafeFileName, Cases) {
   for (const Case& c : cases) EXPECT_EQ(safe_file_name(rt::cp932(c.doc)), c.name) << c.doc;
 }
 
-TEST(PrintFonts, SpecFaceNamesResolveToTheIpaFonts) {
+TEST(PrintFonts, ProgramFaceNamesResolveToTheIpaFonts) {
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ ゴシック")).file).filename(), "ipag.ttf");
   EXPECT_EQ(fs::canonical(print_face(rt::cp932("ＭＳ 明朝")).file).filename(), "ipam.ttf");
 }

@@ -200,10 +200,12 @@ void Printer::set_pen(const Pen& pen) {
 }
 
 int Printer::printable_width_mm() const {
+  if (dev_w_mm_ > 0) return dev_w_mm_;
   return page_geometry(setup_.paper, setup_.orient).printable_w_mm;
 }
 
 int Printer::printable_height_mm() const {
+  if (dev_h_mm_ > 0) return dev_h_mm_;
   return page_geometry(setup_.paper, setup_.orient).printable_h_mm;
 }
 

@@ -139,6 +139,10 @@ class Printer {
   int printable_height_mm() const;
   // Device capability INDEX: 4 printable width mm, 6 printable height mm, else 0.
   int device_caps(int index) const;
+  // Makes the printer report W x H mm as its printable size whatever the paper (a
+  // stand-in for a real device's own figures, for the recording printer of the tests);
+  // 0 x 0 goes back to the paper's size.
+  void set_device_size_mm(int w, int h) { dev_w_mm_ = w, dev_h_mm_ = h; }
 
   // The mouse pointer over the program's window (through the hook, if set).
   void set_pointer_hook(PointerHook hook) { pointer_hook_ = std::move(hook); }
@@ -161,6 +165,7 @@ class Printer {
   Font font_;
   Pen pen_;
   double cur_x_ = 0, cur_y_ = 0;
+  int dev_w_mm_ = 0, dev_h_mm_ = 0;  // set_device_size_mm; 0: the paper's own
 };
 
 // Width of TEXT (CP932) in twips at SIZE points in the fixed-pitch print fonts: a

@@ -4,19 +4,12 @@
 
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
-#include "platform/runtime/rt_error.h"
+#include "platform/runtime/test_support.h"
 
 namespace prn {
 namespace {
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testsupport::error_of;
 
 class PrinterTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/printer/page_printer.h"
 #include "platform/printer/setup_panel.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
 
 namespace prn {
 namespace {
@@ -86,20 +87,18 @@ TEST(SetupPanel, FitsASmallGrid) {
 class PagePrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/prnpanelXXXXXX";
-    dir = mkdtemp(templ);
     setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("RENKIT_PRINT_DIR");
-    fs::remove_all(dir);
   }
   std::vector<fs::path> pdfs() const {
     std::vector<fs::path> v;
     for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
     return v;
   }
-  fs::path dir;
+  testsupport::TempDir tmp_{"prnpanel"};
+  fs::path dir = tmp_.path();
 };
 
 TEST_F(PagePrinterTest, EnterGivesAJobInThePrintDirectory) {

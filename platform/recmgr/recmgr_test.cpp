@@ -23,6 +23,7 @@
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -116,16 +117,12 @@ int16_t create(const std::string& path, const FileSpec& spec) {
 class RecFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/recmgr_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     path_ = dir_ + "/ZZ-TRH";
     ASSERT_EQ(create(path_, trh_spec()), BST_OK);
     ASSERT_EQ(a_.open(path_), BST_OK);
   }
   void TearDown() override {
     a_.close();
-    fs::remove_all(dir_);
   }
   // Codes along a walk: first OP with KEY on KEY_NO, then OP again from each record's key.
   std::vector<std::string> walk(Pb& pb, int16_t op, std::string key, int16_t key_no,
@@ -140,7 +137,9 @@ class RecFile : public ::testing::Test {
     }
     return codes;
   }
-  std::string dir_, path_;
+  testsupport::TempDir tmp_{"recmgr_test."};
+  const std::string dir_ = tmp_.path();
+  std::string path_;
   Pb a_;
 };
 
@@ -163,9 +162,8 @@ TEST(CreateBuffer, PartnerMasterBytesAreTheDocumentedExample) {
 }
 
 TEST(Create, TableOfSpecifications) {
-  char tmpl[] = "/tmp/recmgr_create.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  testsupport::TempDir tmp("recmgr_create.");
+  const std::string dir = tmp.path();
   auto slot = [](std::string& b, int n, int at, uint16_t v) {
     b[16 + 16 * n + at] = static_cast<char>(v & 0xFF);
     b[16 + 16 * n + at + 1] = static_cast<char>(v >> 8);
@@ -226,7 +224,6 @@ TEST(Create, TableOfSpecifications) {
     ++files;
   }
   EXPECT_EQ(files, 7u);
-  fs::remove_all(dir);
 }
 
 TEST_F(RecFile, CreateIsExclusiveAndNeedsADirectory) {
@@ -534,9 +531,8 @@ TEST_F(RecFile, FirstAndNextWalkEveryRecordAndSurviveDeletes) {
 }
 
 TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
-  char tmpl[] = "/tmp/recmgr_uniq.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/UNQ";
+  testsupport::TempDir tmp("recmgr_uniq.");
+  const std::string dir = tmp.path(), path = dir + "/UNQ";
   // Key 0 code 1/6; key 1 bytes 7/2, unique, may change.
   ASSERT_EQ(create(path, FileSpec{240, 512, 0,
                                   {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 2}}}}}),
@@ -553,13 +549,11 @@ TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
   EXPECT_EQ(a.rec_, trh("000002", "BB"));
   EXPECT_EQ(a.update(trh("000002", "CC")), BST_OK);  // still current after the refusal
   a.close();
-  fs::remove_all(dir);
 }
 
 TEST(Duplicates, ComeBackInInsertionOrder) {
-  char tmpl[] = "/tmp/recmgr_dup.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/DUP";
+  testsupport::TempDir tmp("recmgr_dup.");
+  const std::string dir = tmp.path(), path = dir + "/DUP";
   // Key 0 unique code 1/6; key 1 group 7/2 with duplicates, may change.
   ASSERT_EQ(create(path, FileSpec{240, 512, 0,
                                   {KeySpec{false, false, {{1, 6}}}, KeySpec{true, true, {{7, 2}}}}}),
@@ -591,7 +585,6 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"000009", "000003", "000007", "000005"}));
   a.close();
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -690,9 +683,8 @@ TEST_F(RecFile, RecordThatDisagreesWithItsKeyIsDamagedNotWalkedForever) {
 }
 
 TEST(DamagedFile, HeaderValuesAreCheckedBeforeUseAndAFailedOpenKeepsNothing) {
-  char tmpl[] = "/tmp/recmgr_hdr.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/ZZ-TRH";
+  testsupport::TempDir tmp("recmgr_hdr.");
+  const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
   ASSERT_EQ(create(path, trh_spec()), BST_OK);
   {
     Pb a;
@@ -750,15 +742,13 @@ TEST(DamagedFile, HeaderValuesAreCheckedBeforeUseAndAFailedOpenKeepsNothing) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << damage;
     EXPECT_EQ(open_descriptors(), fds) << damage;
     EXPECT_EQ(side_files(dir), std::vector<std::string>{}) << damage;
-    EXPECT_EQ(file_bytes(path) == damaged, true) << damage;
+    EXPECT_TRUE(file_bytes(path) == damaged) << damage;
   }
-  fs::remove_all(dir);
 }
 
 TEST(DamagedFile, AFailedOpenWritesNothingToTheFile) {
-  char tmpl[] = "/tmp/recmgr_nowrite.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  testsupport::TempDir tmp("recmgr_nowrite.");
+  const std::string dir = tmp.path();
   // Files in the rollback journal mode, which an open that switched the journal mode
   // would rewrite: a plain database, one that carries our mark and nothing else, and a
   // record file whose header is damaged.
@@ -794,7 +784,6 @@ TEST(DamagedFile, AFailedOpenWritesNothingToTheFile) {
   EXPECT_EQ(b.insert(trh("000001")), BST_OK);
   EXPECT_TRUE(fs::exists(path + "-wal"));
   b.close();
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -907,9 +896,8 @@ TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
     GTEST_SKIP() << "needs root and setpriv to act as two users";
   }
   constexpr uid_t kOwner = 60101, kReader = 60102;
-  char tmpl[] = "/tmp/recmgr_shared.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, path = dir + "/ZZ-TRH";
+  testsupport::TempDir tmp("recmgr_shared.");
+  const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // a data directory every user may write in
   ASSERT_EQ(create(path, trh_spec()), BST_OK);
   {
@@ -959,7 +947,6 @@ TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
     EXPECT_EQ(a.get(BTR_GET_EQUAL, code), BST_OK) << code;
   }
   a.close();
-  fs::remove_all(dir);
 }
 
 TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {

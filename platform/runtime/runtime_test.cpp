@@ -3,6 +3,7 @@
 
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/numconv.h"
+#include "platform/runtime/test_support.h"
 
 namespace {
 
@@ -30,14 +31,8 @@ TEST(NumConv, HalvesAndOverflow) {
   EXPECT_EQ(TO_I16(-2.5), -3);
   EXPECT_EQ(TO_I16_EVEN(2.5), 2);
   EXPECT_EQ(TO_I16(32767.4), 32767);
-  for (double bad : {32767.5, -32768.5, 1e300, double(NAN), double(INFINITY)}) {
-    try {
-      TO_I16(bad);
-      ADD_FAILURE() << bad;
-    } catch (const rt::RuntimeError& e) {
-      EXPECT_EQ(e.number(), 6);
-    }
-  }
+  for (double bad : {32767.5, -32768.5, 1e300, double(NAN), double(INFINITY)})
+    EXPECT_EQ(testsupport::error_of([bad] { TO_I16(bad); }), 6) << bad;
 }
 
 }  // namespace

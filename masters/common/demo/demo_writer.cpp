@@ -6,6 +6,7 @@
 
 #include "masters/common/demo/demo_content.h"
 #include "platform/runtime/cp932.h"
+#include "renkit/ZZ-NEN.h"
 #include "renkit/renkit.h"
 
 namespace demo {
@@ -29,7 +30,7 @@ std::string write_addresses() {
     ADR_CITY = double_byte_field(a.city, 20);
     SET_ADR();
     std::string key(5, ' ');
-    if (int16_t s = ADD_ADR(key, 2, 0)) {
+    if (int16_t s = ADD_ADR(key, BTR_INSERT, ADR_KEY0)) {
       result = status_text("insert into ZZ-ADR", s);
       break;
     }
@@ -42,7 +43,9 @@ std::string write_partners() {
   VALSET_TRH();
   if (int16_t s = OPEN_TRH(0)) return status_text("open ZZ-TRH", s);
   std::string result;
-  for (const Partner& p : partners()) {
+  std::vector<Partner> all = partners();
+  all.insert(all.end(), listed_partners().begin(), listed_partners().end());
+  for (const Partner& p : all) {
     CLR_TRH();
     TRH_CD = p.code;
     TRH_KANA = rt::cp932(p.kana);
@@ -59,12 +62,38 @@ std::string write_partners() {
       for (int i = 1; i <= 10; ++i) (*slots[g])[i] = std::string(1, groups[g][i - 1]);
     SET_TRH();
     std::string key(6, ' ');
-    if (int16_t s = ADD_TRH(key, 2, 0)) {
+    if (int16_t s = ADD_TRH(key, BTR_INSERT, TRH_KEY0)) {
       result = status_text("insert into ZZ-TRH", s);
       break;
     }
   }
   CLOSE_TRH();
+  return result;
+}
+
+// The eras as the era name maintenance program writes them: the dates built from their
+// parts, the record from the field variables.
+std::string write_eras() {
+  VALSET_NEN();
+  if (int16_t s = OPEN_NEN(0)) return status_text("open ZZ-NEN", s);
+  std::string result;
+  for (const Era& e : eras()) {
+    NEN_CD = e.code;
+    CLR_NEN();
+    NEN_ALPHA = e.alpha;
+    NEN_KANJI = rt::cp932(e.kanji);
+    NEN_FROM = std::string(e.from_yy) + e.from_mm + e.from_dd;
+    NEN_TO = std::string(e.to_yy) + e.to_mm + e.to_dd;
+    NEN_FROM_Y = e.from_y;
+    NEN_TO_Y = e.to_y;
+    SET_NEN();
+    std::string key(2, ' ');
+    if (int16_t s = ADD_NEN(key, BTR_INSERT, NEN_KEY0)) {
+      result = status_text("insert into ZZ-NEN", s);
+      break;
+    }
+  }
+  CLOSE_NEN();
   return result;
 }
 
@@ -96,6 +125,7 @@ std::string write_demo_data(const std::string& dir) {
     if (int16_t s = RECMGR_CREATE_MASTER(word)) return status_text(word, s);
   std::string r = write_addresses();
   if (r.empty()) r = write_partners();
+  if (r.empty()) r = write_eras();
   if (r.empty()) r = write_category_table(d / "TRHKBN.TBL");
   return r;
 }

@@ -1,6 +1,7 @@
 // Writes the demo data into a directory: the master files ZZ-ADR, ZZ-TRH and ZZ-NEN
-// created with the keys the programs rely on and filled through the library's record
-// modules, and the category table TRHKBN.TBL (CP932, CR LF line ends).
+// created with the keys the programs rely on and filled through their record modules
+// (ZZ-NEN with the five modern eras, as the era name maintenance program writes them),
+// and the category table TRHKBN.TBL (CP932, CR LF line ends).
 #pragma once
 
 #include <string>

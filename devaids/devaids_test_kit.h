@@ -1,0 +1,166 @@
+// Test kit of the developer aids. In process: a headless console and a recording printer
+// (optionally reporting a device's printable size), and the text a page printed at a
+// print line, read back column by column from the recording. Another process: a program
+// run under the headless console with a key script and its own print directory, screen
+// cells read back as UTF-8, and the words of a real PDF with their boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "masters/common/frame.h"
+#include "platform/console/testkit.h"
+#include "platform/printer/recording.h"
+#include "platform/runtime/cp932.h"
+#include "platform/runtime/test_support.h"
+#include "renkit/renkit.h"
+
+namespace devaids_test {
+
+namespace fs = std::filesystem;
+namespace tk = console::testkit;
+using prn::Op;
+
+// ---- in process ----------------------------------------------------------------------
+
+// A headless console of 80 x ROWS with SCRIPT, and PRN_OBJ a recording printer whose
+// set-up dialog answers OK (or Cancel with CANCEL) and which reports W x H mm when given.
+inline std::shared_ptr<prn::Recording> recording_printer(int rows, const std::string& script,
+                                                         bool cancel = false, int w_mm = 0,
+                                                         int h_mm = 0) {
+  tk::start(80, rows, script);
+  G_CRT_COLS = 80;
+  G_CRT_ROWS = static_cast<int16_t>(rows);
+  G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
+  G_PRN_FONT_SIZE = 10;
+  HDR_TAG = "[TEST]";
+  auto log = std::make_shared<prn::Recording>();
+  prn::SetupDialog dialog = nullptr;
+  if (cancel) dialog = [](prn::JobSetup&) { return false; };
+  PRN_OBJ = prn::make_recording_printer(log, dialog);
+  PRN_OBJ->set_device_size_mm(w_mm, h_mm);
+  return log;
+}
+
+// The single-character texts drawn at the top of print line LINE (normal size, column
+// width W2 and line height HH twips), placed by their columns: a blank where nothing was
+// drawn, a double-byte character over its two columns.
+inline std::string line_text(const prn::Recording& rec, float line, float w2 = 100,
+                             float hh = 200) {
+  std::map<int, std::string> at;
+  const double y = std::max(0.0, line * hh - 1.0);
+  for (const Op& op : rec.of(Op::Kind::kText)) {
+    if (std::fabs(op.y1 - y) > 0.01 || op.mx != 1 || op.my != 1) continue;
+    if (std::fabs(op.font.size * 20 - hh) > 0.01) continue;  // half-size texts apart
+    int col = static_cast<int>(std::lround((op.x1 + 1) / w2));
+    at[col] = op.text;
+  }
+  std::string s;
+  for (const auto& [col, text] : at) {
+    if (static_cast<int>(s.size()) < col) s.resize(col, ' ');
+    s.replace(col, std::min(text.size(), s.size() - col), text);
+  }
+  return rt::utf8(s);
+}
+
+// The operations of kind KIND with pen style STYLE.
+inline std::vector<Op> lines_of(const prn::Recording& rec, Op::Kind kind, int style) {
+  std::vector<Op> out;
+  for (const Op& op : rec.of(kind))
+    if (op.pen.style == style) out.push_back(op);
+  return out;
+}
+
+// ---- another process -------------------------------------------------------------------
+
+// The output of a shell command.
+inline std::string sh(const std::string& cmd) { return testsupport::command_output(cmd); }
+
+// A word of a PDF page with its box in points.
+struct Word {
+  double x0, y0, x1, y1;
+  std::string text;  // UTF-8
+};
+inline std::vector<Word> pdf_words(const std::string& pdf) {
+  std::string bbox = sh("pdftotext -bbox '" + pdf + "' -");
+  std::vector<Word> out;
+  std::regex re(
+      "xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)<");
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), re), end; it != end; ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                   std::stod((*it)[4]), (*it)[5]});
+  return out;
+}
+
+// The printable area's corner on the PDF page, in points (4 mm in from each edge).
+inline constexpr double kMarginPt = 4 * 72 / 25.4;
+
+// Expects the cells from (COL, ROW) of ROWS to read TEXT (UTF-8).
+#define EXPECT_CELLS(rows, col, row, text) EXPECT_EQ(cells_like(rows, col, row, text), text)
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir_ / "print"); }
+
+  // Runs EXE with KEYS; {Dump:NAME} and {Snap:NAME} items write NAME in the test's folder.
+  tk::RunResult run(const std::string& exe, const std::string& keys,
+                    std::vector<std::pair<std::string, std::string>> env = {}) {
+    tk::RunSpec spec;
+    spec.exe = exe;
+    spec.env = {{"RENKIT_PRINT_DIR", (dir_ / "print").string()}};
+    for (auto& e : env) spec.env.push_back(e);
+    spec.keys = keys;
+    for (const char* item : {"{Dump:", "{Snap:"})
+      for (size_t at = 0; (at = spec.keys.find(item, at)) != std::string::npos;) {
+        at += 6;
+        spec.keys.insert(at, (dir_ / "").string());
+      }
+    return tk::run(spec);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The PDFs the runs printed, in name order.
+  std::vector<std::string> pdfs() const {
+    std::vector<std::string> v;
+    for (auto& e : fs::directory_iterator(dir_ / "print")) v.push_back(e.path().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  // The rows of a screen dump file.
+  std::vector<std::string> dump_rows(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+
+  // LEN cells from (COL, ROW) as UTF-8 (cells counted as CP932 bytes).
+  static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
+    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
+    r.resize(std::max<size_t>(r.size(), col + len), ' ');
+    return rt::utf8(r.substr(col, len));
+  }
+  static std::string cells(const tk::RunResult& res, int col, int row, int len) {
+    return cells(res.lines, col, row, len);
+  }
+  // The cells from (COL, ROW) as wide as LIKE (UTF-8) is in CP932 bytes.
+  static std::string cells_like(const std::vector<std::string>& rows, int col, int row,
+                                const std::string& like) {
+    return cells(rows, col, row, static_cast<int>(rt::cp932(like).size()));
+  }
+
+  testsupport::TempDir tmp_{"devaids_test_"};
+  fs::path dir_ = tmp_.path();
+};
+
+}  // namespace devaids_test

@@ -1,0 +1,74 @@
+// What tests and the test kit share: the run-time error number a call raises, the output
+// of a shell command, and a fresh temporary directory that is removed with its contents
+// when it goes out of scope. Header only, without the test framework, so that the console's
+// test kit can use it too; a failure to create the directory throws, which the test
+// framework reports as a failed test.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/runtime/rt_error.h"
+
+namespace testsupport {
+
+// The standard output of the shell command CMD ("" when it cannot be started).
+inline std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+// Runs F; returns the number of the run-time error it raised, 0 when it raised none.
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const rt::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// Creates a new directory /tmp/PREFIX + six random characters and returns its path;
+// throws std::runtime_error when the system refuses.
+inline std::string make_temp_dir(std::string_view prefix) {
+  std::string tmpl = "/tmp/" + std::string(prefix) + "XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr)
+    throw std::runtime_error("cannot create a temporary directory " + tmpl + ": " +
+                             std::strerror(errno));
+  return tmpl;
+}
+
+// A temporary directory owned by one test (or one run): created at construction as
+// make_temp_dir does, removed with everything in it at destruction.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix) : path_(make_temp_dir(prefix)) {}
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testsupport

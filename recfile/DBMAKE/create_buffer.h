@@ -1,0 +1,39 @@
+// DBMAKE's create buffer: the file specification and the 31 key-segment slots that the
+// fields edit, the three flag entries of each slot, the page-size limit table, and the
+// 512-byte block handed to the record manager's create.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace dbmake {
+
+constexpr int kSlots = 31;  // slots 0..30
+constexpr int kBufferSize = 512;
+
+// The fields of the buffer that the operator types, and the flag entries.
+struct CreateSpec {
+  int16_t FS_RECLEN = 0, FS_PAGE_SIZE = 0, FS_KEYS = 0, FS_ALLOC = 0;
+  std::array<int16_t, kSlots> KS_POS{}, KS_LEN{}, KS_FLAGS{};
+  std::array<int16_t, kSlots> DUP_FLG{}, MOD_FLG{}, SEG_FLG{};
+};
+
+// File flags.
+constexpr uint16_t FS_PREALLOC = 4;
+constexpr uint16_t FS_DUP_RESERVE = 256;
+
+// True when VALUE (a key count or a segment total) is within the limit of PAGE_SIZE;
+// false for a page size the table does not hold.
+bool PAGE_SEGMENT_LIMIT(int16_t page_size, int16_t value);
+
+// Zeroes every slot and every flag entry.
+void KEY_SPEC_CLEAR(CreateSpec& spec);
+
+// The 512-byte create buffer of SPEC, completed as before each create: reserved, unused
+// and duplicate-pointer bytes zero, the file flags from the pre-allocation and the
+// duplicate entries. Slots past the ones in use are as the spec holds them (zero after
+// KEY_SPEC_CLEAR).
+std::string create_buffer(const CreateSpec& spec);
+
+}  // namespace dbmake
