@@ -793,33 +793,27 @@ std::string peer_path() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
 }
 
-// Runs the peer process with ARGS and returns its last output line (its status).
-std::string peer(const std::vector<std::string>& args) {
-  std::string cmd = peer_path();
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  while (p && fgets(buf, sizeof buf, p)) out = buf;
-  if (p) pclose(p);
+// The last line the shell command CMD prints.
+std::string last_line(const std::string& cmd) {
+  std::string out = testsupport::command_output(cmd);
   if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return out.substr(out.find_last_of('\n') + 1);
 }
+
+std::string quoted(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += " '" + a + "'";
+  return s;
+}
+
+// Runs the peer process with ARGS and returns its last output line (its status).
+std::string peer(const std::vector<std::string>& args) { return last_line(peer_path() + quoted(args)); }
 
 // The same, run as user UID.
 std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
   const std::string id = std::to_string(uid);
-  std::vector<std::string> all = {"--reuid=" + id, "--regid=" + id, "--clear-groups", peer_path()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::string cmd = "setpriv";
-  for (const std::string& a : all) cmd += " '" + a + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  while (p && fgets(buf, sizeof buf, p)) out = buf;
-  if (p) pclose(p);
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return last_line("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + peer_path() +
+                   quoted(args));
 }
 
 // A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
