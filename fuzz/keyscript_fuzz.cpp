@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (it.kind == console::ScriptItem::kKey) {
         FUZZ_CHECK(it.key >= 0);
         FUZZ_CHECK(it.arg.empty());
+      } else if (it.kind == console::ScriptItem::kPolls) {
+        FUZZ_CHECK(it.key >= 0);
+        FUZZ_CHECK(it.arg.empty());
+        FUZZ_CHECK(!it.marked);
       } else {
         FUZZ_CHECK(!it.arg.empty());
         FUZZ_CHECK(!it.marked);
