@@ -386,10 +386,7 @@ int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, ch
   if (sqlite3_column_type(st, 3) != SQLITE_BLOB) return BST_FILE_DAMAGED;
   const char* stored_key = static_cast<const char*>(sqlite3_column_blob(st, 3));
   const size_t stored_len = static_cast<size_t>(sqlite3_column_bytes(st, 3));
-  key_value_into(h.layout.keys[k], data, h.old_key);
-  if (stored_len != h.old_key.size() || std::memcmp(stored_key, h.old_key.data(), stored_len) != 0) {
-    return BST_FILE_DAMAGED;
-  }
+  if (!key_value_is(h.layout.keys[k], data, stored_key, stored_len)) return BST_FILE_DAMAGED;
   std::memcpy(data_buf, data, reclen);
   *data_len = reclen;
   h.pos_key.assign(stored_key, stored_len);

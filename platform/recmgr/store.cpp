@@ -240,6 +240,15 @@ void key_value_into(const KeyLayout& key, const char* record, std::string& out) 
   for (const Segment& s : key.segments) out.append(record + s.offset, s.length);
 }
 
+bool key_value_is(const KeyLayout& key, const char* record, const char* value, size_t len) {
+  if (len != key.length) return false;
+  for (const Segment& s : key.segments) {
+    if (std::memcmp(record + s.offset, value, s.length) != 0) return false;
+    value += s.length;
+  }
+  return true;
+}
+
 int16_t status_of(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_BUSY: case SQLITE_LOCKED: return BST_BUSY;

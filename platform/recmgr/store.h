@@ -76,6 +76,9 @@ bool logs_present(const std::string& os_path);
 // Sets OUT to KEY's value in RECORD (record_length bytes).
 void key_value_into(const KeyLayout& key, const char* record, std::string& out);
 
+// True iff KEY's value in RECORD is the LEN bytes at VALUE.
+bool key_value_is(const KeyLayout& key, const char* record, const char* value, size_t len);
+
 // Maps a failing SQLite result code to a status (never BST_OK).
 int16_t status_of(int sqlite_rc);
 
