@@ -1,15 +1,15 @@
 // Test kit of the developer aids. In process: a headless console and a recording printer
 // (optionally reporting a device's printable size), and the text a page printed at a
 // print line, read back column by column from the recording. Another process: a program
-// run under the headless console with a key script and its own print directory, screen
-// cells read back as UTF-8, and the words of a real PDF with their boxes.
+// run under the headless console with a key script and its own print directory (on the
+// programs' shared run kit), and the words of a real PDF with their boxes.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <regex>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "masters/common/frame.h"
+#include "masters/common/program_test_kit.h"
 #include "platform/console/testkit.h"
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
@@ -106,27 +107,31 @@ inline constexpr double kMarginPt = 4 * 72 / 25.4;
 // Expects the cells from (COL, ROW) of ROWS to read TEXT (UTF-8).
 #define EXPECT_CELLS(rows, col, row, text) EXPECT_EQ(cells_like(rows, col, row, text), text)
 
-class ProgramRun : public ::testing::Test {
+// A developer aid's executable EXE run with its own print directory (see mctest::RunTest).
+class ProgramRun : public mctest::RunTest {
  protected:
+  explicit ProgramRun(std::string exe) : RunTest(std::move(exe), "devaids_test_") {}
+
   void SetUp() override { fs::create_directories(dir_ / "print"); }
 
-  // Runs EXE with KEYS; {Dump:NAME} and {Snap:NAME} items write NAME in the test's folder.
-  tk::RunResult run(const std::string& exe, const std::string& keys,
+  // Runs the program with KEYS; {Dump:NAME} and {Snap:NAME} items write NAME in the test's
+  // folder.
+  tk::RunResult run(const std::string& keys,
                     std::vector<std::pair<std::string, std::string>> env = {}) {
-    tk::RunSpec spec;
-    spec.exe = exe;
-    spec.env = {{"RENKIT_PRINT_DIR", (dir_ / "print").string()}};
-    for (auto& e : env) spec.env.push_back(e);
-    spec.keys = keys;
-    for (const char* item : {"{Dump:", "{Snap:"})
-      for (size_t at = 0; (at = spec.keys.find(item, at)) != std::string::npos;) {
-        at += 6;
-        spec.keys.insert(at, (dir_ / "").string());
-      }
-    return tk::run(spec);
+    env.insert(env.begin(), {"RENKIT_PRINT_DIR", (dir_ / "print").string()});
+    return RunTest::run(keys, std::move(env));
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // Runs the program with run-time error ERR raised as its main loop starts, and expects
+  // the trap's fatal path: one beep, the error line with ERR and NAME, the abort notice,
+  // exit 2.
+  void expect_error_ends(const std::string& err, const std::string& name) {
+    auto r = run("x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", err}});
+    EXPECT_EQ(r.exit_status, 2) << name;
+    EXPECT_EQ(r.beeps, 1) << name;
+    EXPECT_NE(r.lines.at(0).find("ERR = " + err + " "), std::string::npos) << r.lines.at(0);
+    EXPECT_NE(r.lines.at(0).find("  " + name), std::string::npos) << r.lines.at(0);
+  }
 
   // The PDFs the runs printed, in name order.
   std::vector<std::string> pdfs() const {
@@ -136,31 +141,11 @@ class ProgramRun : public ::testing::Test {
     return v;
   }
 
-  // The rows of a screen dump file.
-  std::vector<std::string> dump_rows(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    return rows;
-  }
-
-  // LEN cells from (COL, ROW) as UTF-8 (cells counted as CP932 bytes).
-  static std::string cells(const std::vector<std::string>& rows, int col, int row, int len) {
-    std::string r = row < static_cast<int>(rows.size()) ? rt::cp932(rows[row]) : "";
-    r.resize(std::max<size_t>(r.size(), col + len), ' ');
-    return rt::utf8(r.substr(col, len));
-  }
-  static std::string cells(const tk::RunResult& res, int col, int row, int len) {
-    return cells(res.lines, col, row, len);
-  }
   // The cells from (COL, ROW) as wide as LIKE (UTF-8) is in CP932 bytes.
   static std::string cells_like(const std::vector<std::string>& rows, int col, int row,
                                 const std::string& like) {
     return cells(rows, col, row, static_cast<int>(rt::cp932(like).size()));
   }
-
-  testsupport::TempDir tmp_{"devaids_test_"};
-  fs::path dir_ = tmp_.path();
 };
 
 }  // namespace devaids_test

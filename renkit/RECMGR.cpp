@@ -11,6 +11,7 @@
 
 #include "platform/console/console.h"
 #include "platform/recmgr/create_spec.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
 
@@ -102,7 +103,7 @@ int16_t RECMGR_CREATE_MASTER(const std::string& file_word) {
 
 void RECMGR_ERROR_LINE(const std::string& text, int16_t status) {
   console::locate(0, 0, false);
-  console::print_line(text + console::number_text(status));
+  console::print_line(text + rt::number_text(status));
 }
 
 int16_t RECMGR_MODULE_OPEN(const std::string& file_name, int16_t mode, std::string& pos_block,

@@ -12,6 +12,7 @@
 
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/rt_error.h"
 #include "renkit/SUB001.h"
 #include "renkit/SUB003.h"
@@ -143,8 +144,8 @@ int32_t ERR_LINE() { return noted_erl; }
 
 void MSGERR(const std::string& PRG) {
   console::locate(0, 0, false);
-  console::print_line(sub000::text_error() + " ERR =" + console::number_text(noted_err) +
-                      "  ERL =" + console::number_text(noted_erl) + "  " + PRG);
+  console::print_line(sub000::text_error() + " ERR =" + rt::number_text(noted_err) +
+                      "  ERL =" + rt::number_text(noted_erl) + "  " + PRG);
   wait_any_key();
 }
 
@@ -155,8 +156,8 @@ void MSGERR(const std::string& PRG, const rt::RuntimeError& E) {
 
 void MSGRECM(const std::string& PRG, int16_t STAT, int16_t SITE) {
   console::locate(0, 0, false);
-  console::print_line(sub000::text_error() + " STAT =" + console::number_text(STAT) +
-                      "  RECM =" + console::number_text(SITE) + "  " + PRG);
+  console::print_line(sub000::text_error() + " STAT =" + rt::number_text(STAT) +
+                      "  RECM =" + rt::number_text(SITE) + "  " + PRG);
   wait_any_key();
 }
 

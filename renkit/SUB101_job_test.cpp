@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace tk = console::testkit;
 
-std::string run(const std::string& cmd) { return testsupport::command_output(cmd); }
+using testsupport::command_output;
 
 class PrintJobTest : public ::testing::Test {
  protected:
@@ -78,12 +78,12 @@ TEST_F(PrintJobTest, EnterStartsAJobThatEndsAsAPdfWithTheTextInPlace) {
   ASSERT_EQ(out.size(), 1u);
   std::string pdf = out[0].string();
   EXPECT_EQ(out[0].filename().string().substr(0, 19), "取引先一覧表_");
-  std::string info = run("pdfinfo '" + pdf + "'");
+  std::string info = command_output("pdfinfo '" + pdf + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276"))) << info;
   // Drawn character by character, the characters come back as one word at column 10,
   // line 3: x = 999 twips, y = 599 twips from the printable corner (4 mm in).
-  std::string bbox = run("pdftotext -bbox '" + pdf + "' -");
+  std::string bbox = command_output("pdftotext -bbox '" + pdf + "' -");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       bbox, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>取引先コード<")))

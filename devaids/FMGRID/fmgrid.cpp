@@ -9,8 +9,8 @@
 #include "platform/runtime/numconv.h"
 #include "renkit/renkit.h"
 
-int16_t PAPER_CODE = 9;
-int16_t PAPER_ORIENT = 1;
+int16_t PAPER_CODE = prn::kPaperA4;
+int16_t PAPER_ORIENT = prn::kPortrait;
 double CHAR_SIZE = 10.0;
 float DEV_WIDTH_MM = 0, DEV_HEIGHT_MM = 0;
 int16_t PAPER_COLS = 0, PAPER_ROWS = 0;
@@ -30,8 +30,8 @@ using mc::screen_put_u8;
 void VALUE_INIT() {
   PROC_KBN = 0;
   RET_KEY = 0;
-  PAPER_CODE = 9;
-  PAPER_ORIENT = 1;
+  PAPER_CODE = prn::kPaperA4;
+  PAPER_ORIENT = prn::kPortrait;
   CHAR_SIZE = 10.0;
   PAPER_COLS = 0;
   PAPER_ROWS = 0;
@@ -42,10 +42,7 @@ void SCREEN_DRAW() {
   const int under[][3] = {{27, 28, 5},  {27, 30, 7},  {27, 30, 9},
                           {27, 33, 11}, {27, 30, 13}, {27, 30, 15}};
   for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], 0);
-  screen_put(70, 1, HDR_VERSION);
-  screen_put(2, 2, HDR_MODE);
-  screen_put(18, 2, HDR_TITLE);
-  screen_put(70, 2, HDR_TAG);
+  mc::header_draw();
   screen_put_u8(10, 4, "【処理区分】  :          (  1 : 実行       9 : 終了   ) ");
   screen_put_u8(10, 6, " 用紙サイズ   :          (  A3:8  A4:9  B4:12  B5:13  ) ");
   screen_put_u8(10, 8, " 用紙の向き   :          (  1:縦   2:横               ) ");
@@ -147,20 +144,14 @@ bool SHEET_PRINT() {
   screen_put(27, 12, "   ");
   screen_put(27, 14, "   ");
   G_PRN_FONT_SIZE = static_cast<float>(CHAR_SIZE);
-  if (PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, PAPER_CODE, PAPER_ORIENT) != 1)
-    return false;
-  JOBPRINTING();
-  PRN_OBJ->start_page();
-  DEV_WIDTH_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapHorzSize));
-  DEV_HEIGHT_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapVertSize));
-  GRID_SIZE_CALC();
-  screen_put(27, 12, NUM_PIC("###", PAPER_COLS));
-  screen_put(27, 14, NUM_PIC("###", PAPER_ROWS));
-  GRID_DRAW();
-  PRN_OBJ->end_page();
-  JOBCLS();
-  PRN_END();
-  return true;
+  return mc::page_job(PAPER_CODE, PAPER_ORIENT, [] {
+    DEV_WIDTH_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapHorzSize));
+    DEV_HEIGHT_MM = static_cast<float>(PRN_OBJ->device_caps(prn::kCapVertSize));
+    GRID_SIZE_CALC();
+    screen_put(27, 12, NUM_PIC("###", PAPER_COLS));
+    screen_put(27, 14, NUM_PIC("###", PAPER_ROWS));
+    GRID_DRAW();
+  });
 }
 
 namespace fmgrid {

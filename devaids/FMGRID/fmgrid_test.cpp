@@ -78,7 +78,7 @@ TEST(GridSheet, StopAnsweredOneEndsTheDrawingAndTheJob) {
 
 class FmgridRun : public ProgramRun {
  protected:
-  tk::RunResult run(const std::string& keys) { return ProgramRun::run(FMGRID_EXE, keys); }
+  FmgridRun() : ProgramRun(FMGRID_EXE) {}
 };
 
 TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
@@ -103,6 +103,11 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
   EXPECT_EQ(cells(c, 27, 10, 6), "  5.00");
   EXPECT_EQ(cells(c, 27, 12, 3), "   ");
   EXPECT_TRUE(pdfs().empty());
+}
+
+TEST_F(FmgridRun, EvenErrorSixtyThreeEndsTheProgram) {
+  // The trap resumes nothing: 63 beeps, names FMGRID and ends after the abort notice.
+  expect_error_ends("63", "FMGRID");
 }
 
 TEST_F(FmgridRun, RealPdfsForEachPaper) {

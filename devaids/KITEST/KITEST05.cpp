@@ -15,7 +15,8 @@ using mc::screen_put;
 using mc::screen_put_u8;
 using rt::cp932;
 
-// Cells cleared for each result, so that no result reaches the next one's cells.
+// Cells cleared for each result before a solve; a root never reaches the "+" or "i" after
+// it, while the plain numbers (residual, x1..x5, D) have nothing to their right.
 constexpr int kRootWidth = 16;
 constexpr int kResidualWidth = 22;
 constexpr int kLinearWidth = 20;
@@ -100,7 +101,7 @@ void CUBIC_SOLVE(Visit& v) {
     // A root too wide for the picture is cut at the cells cleared for it.
     screen_put(17, 13 + i, NUM_PIC(kRootPic, v.xr(i)).substr(0, kRootWidth));
     screen_put(36, 13 + i, NUM_PIC(kRootPic, v.xi(i)).substr(0, kRootWidth));
-    screen_put(56, 13 + i, kitest::console_number(v.eps(i), kResidualWidth));
+    screen_put(56, 13 + i, kitest::console_number(v.eps(i)));
   }
 }
 
@@ -121,8 +122,8 @@ void LINEAR_SOLVE(Visit& v) {
   for (int row : {14, 15, 16, 17, 18, 20}) screen_put(17, row, std::string(kLinearWidth, ' '));
   v.det = SIMEQ1(v.n, v.m, v.lin_a, v.lin_b);
   for (int i = 1; i <= 5; ++i)
-    screen_put(17, 13 + i, kitest::console_number(v.lin_b(i, 6), kLinearWidth));
-  screen_put(17, 20, kitest::console_number(v.det, kLinearWidth));
+    screen_put(17, 13 + i, kitest::console_number(v.lin_b(i, 6)));
+  screen_put(17, 20, kitest::console_number(v.det));
 }
 
 enum class Screen { kCubic, kLinear, kLeave };

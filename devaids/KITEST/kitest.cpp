@@ -7,6 +7,7 @@
 
 #include "masters/common/screen.h"
 #include "platform/console/console.h"
+#include "platform/runtime/number_text.h"
 #include "renkit/renkit.h"
 
 int16_t PROC_NO = 0;
@@ -34,9 +35,11 @@ std::string standard_text(double v, int digits) {
 
 std::string str_single(float v) { return standard_text(v, 7); }
 
-std::string console_number(double v, int width) {
-  std::string s = console::number_text(v);
-  if (static_cast<int>(s.size()) > width) s.resize(width);
+std::string console_number(double v) {
+  // The longest text: sign, 16 digits and the point, "E+ddd", the blank.
+  constexpr size_t kLongest = 23;
+  std::string s = rt::number_text(v);
+  if (s.size() < kLongest) s.resize(kLongest, ' ');
   return s;
 }
 
@@ -47,11 +50,8 @@ void frame_draw(const char* marker) {
 }
 
 void frame_draw_texts(const char* marker) {
-  mc::screen_put(70, 1, HDR_VERSION);
-  mc::screen_put(2, 2, HDR_MODE);
-  mc::screen_put(18, 2, HDR_TITLE);
-  mc::screen_put(70, 2, HDR_TAG);
-  mc::screen_put_u8(70, 3, marker);
+  mc::header_draw();
+  mc::screen_put_u8(70, 3, marker);  // over the note's eight blanks
   mc::screen_put_u8(56, G_CRT_ROWS - 2, "Yes : Return");
 }
 

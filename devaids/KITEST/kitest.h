@@ -30,9 +30,10 @@ void frame_draw_texts(const char* marker);
 // significant for a single, 15 for a double), a point only for a fraction, no trailing
 // blank.
 std::string str_single(float v);
-// A number as the console prints it (its text and one blank), cut to WIDTH cells so it
-// never reaches into the cells after the ones cleared for it.
-std::string console_number(double v, int width);
+// A number as the console prints it (its text and one blank), whole, followed by blanks
+// up to the width of the longest such text, so a longer number shown before leaves
+// nothing behind.
+std::string console_number(double v);
 
 }  // namespace kitest
 

@@ -2,7 +2,6 @@
 // editor screens with their test values, the equation screen's roots and determinants as
 // typed, its super- and subscripts read back from the pixels, and the settings screen
 // rebuilding the window for the menu drawn after it.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "devaids/devaids_test_kit.h"
@@ -13,22 +12,17 @@ using namespace devaids_test;
 
 class KitestRun : public ProgramRun {
  protected:
-  tk::RunResult run(const std::string& keys) { return ProgramRun::run(KITEST_EXE, keys); }
+  KitestRun() : ProgramRun(KITEST_EXE) {}
 };
 
 // A PNG snapshot: size and whether any pixel of a rectangle differs from BACKGROUND.
 class Snapshot {
  public:
-  explicit Snapshot(const std::string& png)
-      : img_(cairo_image_surface_create_from_png(png.c_str())) {}
-  ~Snapshot() { cairo_surface_destroy(img_); }
-  bool ok() const { return cairo_surface_status(img_) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(img_); }
-  int height() const { return cairo_image_surface_get_height(img_); }
-  uint32_t pixel(int x, int y) const {
-    auto* row = cairo_image_surface_get_data(img_) + y * cairo_image_surface_get_stride(img_);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  }
+  explicit Snapshot(const std::string& png) : pic_(mctest::read_png(png)) {}
+  bool ok() const { return pic_.w > 0; }
+  int width() const { return pic_.w; }
+  int height() const { return pic_.h; }
+  uint32_t pixel(int x, int y) const { return pic_.at(x, y); }
   // Pixels not of BACKGROUND in [x0, x1) x [y0, y1).
   int drawn(int x0, int y0, int x1, int y1, uint32_t background = 0) const {
     int n = 0;
@@ -38,17 +32,22 @@ class Snapshot {
   }
 
  private:
-  cairo_surface_t* img_;
+  mctest::Picture pic_;
 };
 
 const char* kEnd = "9{Enter}{Enter}";
 
 TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) {
-  auto r = ProgramRun::run(KITEST_EXE, "x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "6"}});
-  EXPECT_EQ(r.exit_status, 2);
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_NE(r.lines.at(0).find("ERR = 6"), std::string::npos) << r.lines.at(0);
-  EXPECT_NE(r.lines.at(0).find("  KITEST"), std::string::npos) << r.lines.at(0);
+  expect_error_ends("6", "KITEST");
+}
+
+TEST_F(KitestRun, ErrorsSixtyThreeAndFiftySevenInTheMainModuleArePassedOver) {
+  for (const char* err : {"63", "57"}) {
+    auto r = run(std::string("{Dump:menu}") + kEnd, {{"RENKIT_TEST_RAISE_ERROR", err}});
+    EXPECT_EQ(r.exit_status, 0) << err;
+    EXPECT_EQ(r.beeps, 0) << err;
+    EXPECT_CELLS(dump_rows("menu"), 70, 3, "<CRT-00>");
+  }
 }
 
 TEST_F(KitestRun, MenuNumberQuestionsAndEnd) {
@@ -130,6 +129,24 @@ std::string grid_row(std::initializer_list<int> cells) {
   std::string k;
   for (int v : cells) k += std::to_string(v) + "{Enter}";
   return k;
+}
+
+TEST_F(KitestRun, LinearResultsInExponentFormAreShownWhole) {
+  // x2 comes out as a rounding residue, 4.44089209850063E-16: its whole text stands,
+  // and the next solve (all zeros) leaves nothing of it behind.
+  std::string keys = "5{Enter}{Enter}1{Enter}{Enter}{Enter}{Enter}{Enter}";
+  for (const char* row : {"{Enter}1{Enter}.2{Enter}.2{Enter}.1{Enter}1{Enter}",
+                          ".3{Enter}.9{Enter}.6{Enter}1{Enter}.6{Enter}{Enter}",
+                          ".3{Enter}.2{Enter}.6{Enter}.7{Enter}.3{Enter}.7{Enter}",
+                          "{Enter}1.1{Enter}{Enter}1.1{Enter}.1{Enter}1.1{Enter}",
+                          ".3{Enter}.7{Enter}.2{Enter}3{Enter}.7{Enter}.1{Enter}"})
+    keys += row;
+  keys += "{Dump:tiny}{Up}";
+  for (int i = 0; i < 30; ++i) keys += "{Enter}";
+  auto r = run(keys + "{Dump:zeros}{Enter}" + kEnd);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(cells(dump_rows("tiny"), 17, 15, 23), " 4.44089209850063E-16  ");
+  EXPECT_EQ(cells(dump_rows("zeros"), 17, 15, 23), " 0" + std::string(21, ' '));
 }
 
 TEST_F(KitestRun, EquationScreenRootsAndDeterminants) {

@@ -10,15 +10,8 @@
 namespace kitest {
 
 void sample_page_job(int16_t orient, const std::function<void()>& draw) {
-  int16_t paper = 9;  // A4
-  int16_t started = PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, paper, orient);
-  if (started != 1) return;
-  JOBPRINTING();
-  PRN_OBJ->start_page();
-  draw();
-  PRN_OBJ->end_page();
-  JOBCLS();
-  PRN_END();
+  int16_t paper = prn::kPaperA4;
+  mc::page_job(paper, orient, draw);
 }
 
 void sample_page_head(const char* paper_name, const char* heading) {

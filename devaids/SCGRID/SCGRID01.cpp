@@ -55,14 +55,7 @@ void SHEET_DRAW() {
 void SCGRID01() {
   mc::run_module("SCGRID01", [] {
     G_PRN_FONT_SIZE = SHEET_FONT;
-    int16_t paper = 9, orient = 2;  // A4 landscape, handed over as copies
-    int16_t started = PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, paper, orient);
-    if (started != 1) return;
-    JOBPRINTING();
-    PRN_OBJ->start_page();
-    SHEET_DRAW();
-    PRN_OBJ->end_page();
-    JOBCLS();
-    PRN_END();
+    int16_t paper = prn::kPaperA4, orient = prn::kLandscape;  // handed over as copies
+    mc::page_job(paper, orient, SHEET_DRAW);
   });
 }

@@ -10,7 +10,7 @@ using namespace devaids_test;
 
 class ScgridRun : public ProgramRun {
  protected:
-  tk::RunResult run(const std::string& keys) { return ProgramRun::run(SCGRID_EXE, keys); }
+  ScgridRun() : ProgramRun(SCGRID_EXE) {}
 };
 
 TEST_F(ScgridRun, FirstScreenAndTheEnd) {

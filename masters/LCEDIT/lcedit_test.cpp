@@ -2,6 +2,8 @@
 // added, changed and deleted (the prefecture name copied into a municipality record when
 // it is written), the look-up messages, cursor-up and ESC, the writes refused because
 // another process got there first, and PTEDIT showing the names LCEDIT wrote.
+#include <sqlite3.h>
+
 #include <cstring>
 #include <map>
 
@@ -67,26 +69,44 @@ TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
   EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
 }
 
+// Stores bytes of the wrong length for the record with key 0 CODE in record file FILE,
+// as a damaged file holds them: reading that record alone fails (status 116).
+void damage_record(const fs::path& file, const std::string& code) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "UPDATE rm_record SET data = zeroblob(90) WHERE k0 = CAST('" + code + "' AS BLOB)";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+}
+
 // A look-up answered with a status other than found or not found ends the program:
 // the status and the look-up's call-site number (1 for a prefecture transaction, 2 for the
-// prefecture record of a municipality transaction), then the abnormal end. Here ZZ-ADR
-// holds longer records than the program reads.
+// prefecture record of a municipality transaction, 3 for the municipality record), then
+// the abnormal end. ZZ-ADR holds longer records than the program reads, or one damaged
+// municipality record under a sound prefecture record.
 TEST_F(LceditTest, UnexpectedLookUpStatusTakesTheAbnormalEnd) {
+  const recmgr::FileSpec longer{90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}};
   struct Case {
     const char* city;
+    const char* status;
     const char* site;
-  } cases[] = {{"000", "1"}, {"101", "2"}};
+  } cases[] = {{"101", "116", "3"}, {"000", "107", "1"}, {"101", "107", "2"}};  // demo data first
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.city);
-    fs::remove(dir_ / "ZZ-ADR");
-    const recmgr::FileSpec longer{90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}};
-    ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR", recmgr::create_buffer(longer)), BST_OK);
+    SCOPED_TRACE(c.site);
+    if (std::string(c.site) == "3") {
+      damage_record(dir_ / "ZZ-ADR", "13101");
+    } else {
+      fs::remove(dir_ / "ZZ-ADR");
+      ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR", recmgr::create_buffer(longer)), BST_OK);
+    }
     RunResult r = run(std::string("2{Enter}13{Enter}") + c.city + "{Enter}{Dump:recm.txt}x"
                       "{Dump:abort.txt}{Enter}");
     EXPECT_EQ(r.exit_status, 1) << r.screen;
     EXPECT_EQ(cells(dump_rows("recm.txt"), 0, 0, 71),
-              "  エラーを、検出しました　！！           STAT = 107   RECM = " + std::string(c.site) +
-                  "   LCEDIT");
+              "  エラーを、検出しました　！！           STAT = " + std::string(c.status) +
+                  "   RECM = " + c.site + "   LCEDIT");
     EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
     EXPECT_EQ(r.beeps, 1);
   }

@@ -173,6 +173,17 @@ void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens) {
   JOBCLS();
 }
 
+bool page_job(int16_t& paper, int16_t& orient, const std::function<void()>& draw) {
+  if (PRN_STT(G_PRN_FONT_NAME, G_PRN_FONT_SIZE, HDR_TAG, paper, orient) != 1) return false;
+  JOBPRINTING();
+  PRN_OBJ->start_page();
+  draw();
+  PRN_OBJ->end_page();
+  JOBCLS();
+  PRN_END();
+  return true;
+}
+
 void test_fault_point() {
   // "N" or "N/M": run-time error N here, M again inside the fatal path.
   std::string v = rt::env("RENKIT_TEST_RAISE_ERROR");
@@ -180,7 +191,8 @@ void test_fault_point() {
   int first = std::atoi(v.c_str());
   size_t slash = v.find('/');
   g_second_fault = slash == std::string::npos ? 0 : std::atoi(v.c_str() + slash + 1);
-  if (first > 0) RT_RAISE(first);
+  // Raised as any statement's error is: the trap resumes 63 and 57 where its form does.
+  if (first > 0) resumable([first] { RT_RAISE(first); });
 }
 
 int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<void()>& body) {

@@ -90,8 +90,14 @@ void header_draw();
 // standing (the record module has printed its open-error line).
 void FILE_OPEN(std::initializer_list<int16_t (*)(int16_t)> opens);
 
+// One page as a print job: PRN_STT with the program's font and HDR_TAG on PAPER and ORIENT
+// (which the set-up dialog may change), the printing notice, the page drawn by DRAW, the
+// notice cleared and PRN_END. False, with nothing printed, when the dialog is cancelled.
+bool page_job(int16_t& paper, int16_t& orient, const std::function<void()>& draw);
+
 // Test hook: RENKIT_TEST_RAISE_ERROR="N" or "N/M" raises run-time error N here, and M
-// again inside the fatal path. Meant for tests only; unset in every normal run.
+// again inside the fatal path; the trap resumes N where its form resumes it. Meant for
+// tests only; unset in every normal run.
 void test_fault_point();
 
 }  // namespace mc

@@ -2,7 +2,8 @@
 // (real record files), a run of the real program under the headless console with a key
 // script, and reading back screen cells (as CP932 columns), snapshot pixels and the
 // records of the master files. A program's tests derive their fixture from ProgramTest
-// with the program's executable.
+// with the program's executable (from RunTest, its run and read-back alone, when the
+// program keeps no master data).
 #pragma once
 
 #include <cairo.h>
@@ -81,15 +82,12 @@ inline void expect_hline(const Picture& p, int x1, int x2, int y, uint32_t color
   }
 }
 
-class ProgramTest : public ::testing::Test {
+// A program's executable run under the headless console in a temporary directory of the
+// test's own, and the screen dumps it wrote there read back as cells.
+class RunTest : public ::testing::Test {
  protected:
-  // EXE: the program's executable; PREFIX names the temporary data directory.
-  ProgramTest(std::string exe, const char* prefix) : exe_(std::move(exe)), tmp_(prefix) {}
-
-  void SetUp() override {
-    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
-    DRVDAT = rt::cp932((dir_ / "").string());
-  }
+  // EXE: the program's executable; PREFIX names the temporary directory.
+  RunTest(std::string exe, const char* prefix) : exe_(std::move(exe)), tmp_(prefix) {}
 
   // Runs the program on the data directory with KEYS; EXTRA adds environment settings;
   // ON_SYNC is called at each {Sync:NAME} item. A dump item {Dump:NAME} or snapshot item
@@ -165,6 +163,22 @@ class ProgramTest : public ::testing::Test {
       int len = static_cast<int>(rt::cp932(c.text).size());
       EXPECT_EQ(cells(rows, c.col, c.row, len), c.text) << c.col << "," << c.row;
     }
+  }
+
+  std::string exe_;
+  testsupport::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
+};
+
+// A master data program's run on a data directory holding the demo data, with the tests'
+// own reads and writes of the master files.
+class ProgramTest : public RunTest {
+ protected:
+  using RunTest::RunTest;
+
+  void SetUp() override {
+    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
+    DRVDAT = rt::cp932((dir_ / "").string());
   }
 
   // The raw 240-byte record of partner CODE, or "" when it is not in ZZ-TRH.
@@ -289,10 +303,6 @@ class ProgramTest : public ::testing::Test {
     std::ofstream(dir_ / "TRHKBN.TBL", std::ios::binary | std::ios::trunc) << bytes;
   }
   void remove_table() { fs::remove(dir_ / "TRHKBN.TBL"); }
-
-  std::string exe_;
-  testsupport::TempDir tmp_;
-  fs::path dir_ = tmp_.path();
 };
 
 }  // namespace mctest

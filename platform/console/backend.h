@@ -1,6 +1,8 @@
-// The presentation side of the console: a backend shows the composite framebuffer and the
-// caret, owns the window (or its in-memory stand-in) and turns window-system input into key
-// codes (push_key). The engine (console.cpp) calls it; it never calls back into drawing.
+// The presentation side of the console: a backend shows the image the engine composed (the
+// framebuffer with the cursor and the text being composed), owns the window (or its
+// in-memory stand-in), turns window-system input into key codes (push_key) and reports the
+// input method's composition (set_composition). The engine calls it; it never calls back
+// into drawing.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +13,12 @@
 
 namespace console {
 
-struct CaretInfo {
-  int x = 0, y = 0, w = 0, h = 0;  // the cursor cell in client pixels
-  bool visible = false;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual const char* name() const = 0;
-  // Shows W x H pixels (0xRRGGBB) and the caret.
-  virtual void present(const uint32_t* pixels, int w, int h, const CaretInfo& caret) = 0;
+  // Shows W x H pixels (0xRRGGBB).
+  virtual void present(const uint32_t* pixels, int w, int h) = 0;
   // Collects window-system input for up to TIMEOUT_MS (0: only what is there, -1: until an
   // event). Returns false on a close request the caller must act on.
   virtual bool pump(int timeout_ms) = 0;
@@ -37,6 +34,7 @@ class Backend {
   virtual void set_pointer(int shape) = 0;
   // Input method: open/closed, composition area at client pixel (X, Y), cell height H.
   virtual void set_ime(bool open, int x, int y, int h) = 0;
+  // A short tone.
   virtual void beep() = 0;
 };
 

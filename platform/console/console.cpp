@@ -1,31 +1,18 @@
-// The console engine: one per process, holding the cell grid, the graphics layer, the
-// composite framebuffer, the colour state, the key queue with the key script, and the
-// backend that presents it all.
-//
-// Pixels: `text_` is the grid rendered alone (cell fields and glyphs); `gfx_` is the drawn
-// graphics layer (0 = nothing drawn, else 0xFF000000 | RGB); `fb_` is the composite that
-// pixel reads, snapshots and the window see. Grid writes mark rows dirty; sync() re-renders
-// those rows into `text_` and re-composites them, graphics writes update `fb_` directly.
+// The console engine: the cell grid rendered and composited with the graphics layer, fonts,
+// colours, drawing, the window, beeps and the input method. Keys, the key script and wait
+// points are in keys.cpp; the shared state is in engine.h.
 #include "platform/console/console.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
-#include <thread>
 
-#include "platform/console/backend.h"
-#include "platform/console/glyphs.h"
-#include "platform/console/grid.h"
-#include "platform/console/keyscript.h"
+#include "platform/console/engine.h"
 #include "platform/console/png.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
 
@@ -50,62 +37,20 @@ bool valid_mode(int m) { return m == 0 || m == 1 || m == 4 || m == 5; }
 
 int round_px(double v) { return static_cast<int>(std::lround(v)); }  // halves away from 0
 
-struct Engine {
-  std::unique_ptr<Backend> backend;
-  bool is_headless = true;
-  Grid grid;
-  Glyphs glyphs;
-  std::string font_name = kDefaultFont;
-  double font_size = 16;
-  int coord_mode = 0;
-  int fg = 7, bg = 0, draw = 15, mode = 4;
-  bool cursor_visible = false;
-  double scale_w = 0, scale_h = 0;  // 0: pixel scale
-  int fb_w = 0, fb_h = 0;
-  std::vector<uint32_t> text_, gfx_, fb_;
-  bool close_enabled = true;
-  int pointer = 0;
-  bool ime_open = false;
-  ImeFont ime_font;
-  int ime_x = -1, ime_y = -1;
-  int beeps = 0;
-  std::function<void()> hardcopy;
-  // Keys.
-  std::deque<int> pending;
-  std::deque<ScriptItem> script;
-  bool has_script = false;
-  std::function<void()> wait_hook;
-  std::function<void(const std::string&)> sync_handler;
-  bool throw_on_end = false;
-  std::chrono::steady_clock::time_point last_present;
-  bool changed = true;  // something the window shows changed since the last present()
-
-  void init_from_env();
-  void layout();  // resizes the pixel buffers to the grid and font, redraws all
-  void sync();
-  void render_row(int row);
-  void composite_rows(int y0, int y1);
-  void present(bool force = false);
-  void set_gfx(int x, int y, uint32_t rgb);
-  // A scale addresses the drawing surface, the framebuffer (the client area once the
-  // window has been sized to the grid).
-  double to_px_x(double x) const { return scale_w > 0 ? x * fb_w / scale_w : x; }
-  double to_px_y(double y) const { return scale_h > 0 ? y * fb_h / scale_h : y; }
-  uint32_t color_rgb(int c) const { return kPalette[(c < 0 ? draw : c) & 15]; }
-  void wait_point(int timeout_ms);
-  [[noreturn]] void end_run(int status, const std::string& why);
-  void do_sync(const std::string& name);
-};
-
 Engine* g_engine = nullptr;
+
+}  // namespace
 
 Engine& E() {
   if (!g_engine) {
     g_engine = new Engine();  // lives until the process ends (used by the exit handler)
+    g_engine->font_name = kDefaultFont;
     g_engine->init_from_env();
   }
   return *g_engine;
 }
+
+uint32_t Engine::color_rgb(int c) const { return kPalette[(c < 0 ? draw : c) & 15]; }
 
 void Engine::init_from_env() {
   grid.resize(80, 25);
@@ -129,21 +74,7 @@ void Engine::init_from_env() {
     backend = make_headless_backend(w, h);
   }
   std::string keys = rt::env("RENKIT_KEYS");
-  if (!keys.empty()) {
-    std::ifstream in(keys, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "console: cannot read the key script %s\n", keys.c_str());
-      std::_Exit(kExitNoInput);
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-      script = parse_key_script(text);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "console: %s (%s)\n", e.what(), keys.c_str());
-      std::_Exit(kExitNoInput);
-    }
-    has_script = true;
-  }
+  if (!keys.empty()) load_key_script_file(keys);
   layout();
   std::atexit([] { write_exit_files(); });
 }
@@ -155,42 +86,53 @@ void Engine::layout() {
   text_.assign(n, 0);
   gfx_.assign(n, 0);
   fb_.assign(n, 0);
-  grid.mark_all_dirty();
+  grid.mark_all_changed();
   changed = true;
   sync();
+}
+
+uint32_t mix(uint32_t from, uint32_t to, int alpha) {
+  if (alpha == 0) return from;
+  if (alpha == 255) return to;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 24; sh += 8) {
+    int f = (from >> sh) & 0xFF, t = (to >> sh) & 0xFF;
+    out |= static_cast<uint32_t>(f + (t - f) * alpha / 255) << sh;
+  }
+  return out;
+}
+
+void blit_glyph(uint32_t* dst, int stride, const GlyphImage& g, uint32_t ink, uint32_t field) {
+  for (int y = 0; y < g.h; ++y, dst += stride) {
+    const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
+    for (int x = 0; x < g.w; ++x) dst[x] = mix(field, ink, a[x]);
+  }
+}
+
+Engine::CellLook Engine::cell_look(int col, int row) {
+  CellLook look;
+  look.col = col;
+  if (grid.at(col, row).kind == CellKind::kTrail && col > 0) look.col = col - 1;
+  const GridCell& cell = grid.at(look.col, row);
+  look.cells = cell.kind == CellKind::kLead && look.col + 1 < grid.cols() ? 2 : 1;
+  look.ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
+  look.field = kPalette[(cell.written ? cell.bg : bg) & 15];
+  if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7))
+    std::swap(look.ink, look.field);
+  uint16_t code = look.cells == 2
+                      ? static_cast<uint16_t>(cell.byte << 8 | grid.at(look.col + 1, row).byte)
+                      : cell.byte;
+  look.glyph = &glyphs.get(code, look.cells);
+  return look;
 }
 
 void Engine::render_row(int row) {
   int cw = glyphs.cell_w(), ch = glyphs.cell_h();
   for (int c = 0; c < grid.cols(); ++c) {
-    const GridCell& cell = grid.at(c, row);
-    if (cell.kind == 2) continue;  // drawn with its lead cell
-    int cells = cell.kind == 1 && c + 1 < grid.cols() ? 2 : 1;
-    uint32_t ink = (cell.mode == 0 || cell.mode == 1 ? kTextDim : kTextBright)[cell.fg & 7];
-    uint32_t field = kPalette[(cell.written ? cell.bg : bg) & 15];
-    if (cell.written && (cell.mode == 1 || cell.mode == 5 || cell.fg > 7)) std::swap(ink, field);
-    uint16_t code = cells == 2 ? static_cast<uint16_t>(cell.byte << 8 | grid.at(c + 1, row).byte)
-                               : cell.byte;
-    const GlyphImage& g = glyphs.get(code, cells);
-    for (int y = 0; y < ch; ++y) {
-      uint32_t* dst = &text_[static_cast<size_t>(row * ch + y) * fb_w + c * cw];
-      const uint8_t* a = &g.alpha[static_cast<size_t>(y) * g.w];
-      for (int x = 0; x < g.w; ++x) {
-        uint32_t al = a[x];
-        if (al == 0) {
-          dst[x] = field;
-        } else if (al == 255) {
-          dst[x] = ink;
-        } else {
-          uint32_t out = 0;
-          for (int sh = 0; sh < 24; sh += 8) {
-            int f = (field >> sh) & 0xFF, k = (ink >> sh) & 0xFF;
-            out |= static_cast<uint32_t>(f + (k - f) * static_cast<int>(al) / 255) << sh;
-          }
-          dst[x] = out;
-        }
-      }
-    }
+    if (grid.at(c, row).kind == CellKind::kTrail && c > 0) continue;  // drawn with its lead
+    CellLook look = cell_look(c, row);
+    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w, *look.glyph,
+               look.ink, look.field);
   }
 }
 
@@ -200,25 +142,24 @@ void Engine::composite_rows(int y0, int y1) {
 }
 
 void Engine::sync() {
-  auto& dirty = grid.dirty();
   int ch = glyphs.cell_h();
-  for (int r = 0; r < grid.rows(); ++r) {
-    if (!dirty[r]) continue;
+  grid.take_changed_rows([&](int r) {
     render_row(r);
     composite_rows(r * ch, (r + 1) * ch);
-    dirty[r] = false;
-  }
+  });
 }
 
 void Engine::present(bool force) {
-  if (is_headless || (!changed && !force)) return;
+  if (is_headless) return;
+  bool lit = cursor_lit_now();
+  if (!changed && !force && lit == shown_lit) return;
   changed = false;
+  shown_lit = lit;
   last_present = std::chrono::steady_clock::now();
   sync();
-  CaretInfo caret{std::min(grid.cur_col, grid.cols() - 1) * glyphs.cell_w(),
-                  grid.cur_row * glyphs.cell_h(), glyphs.cell_w(), glyphs.cell_h(),
-                  cursor_visible};
-  backend->present(fb_.data(), fb_w, fb_h, caret);
+  std::vector<uint32_t> image = fb_;
+  overlay(image, lit);
+  backend->present(image.data(), fb_w, fb_h);
 }
 
 void Engine::set_gfx(int x, int y, uint32_t rgb) {
@@ -229,76 +170,7 @@ void Engine::set_gfx(int x, int y, uint32_t rgb) {
   changed = true;
 }
 
-void Engine::end_run(int status, const std::string& why) {
-  if (throw_on_end) throw ScriptEnded(why);
-  sync();
-  std::fprintf(stderr, "console: %s\n", why.c_str());
-  if (status == kExitScriptEnd)
-    std::fprintf(stderr, "console: the screen at the end:\n%s", screen_text().c_str());
-  write_exit_files();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
-}
-
-void Engine::do_sync(const std::string& name) {
-  if (sync_handler) {
-    sync_handler(name);
-    return;
-  }
-  std::string dir = rt::env("RENKIT_SYNC_DIR");
-  if (dir.empty()) dir = ".";
-  std::string base = dir + "/" + name;
-  { std::ofstream(base + ".ready") << "ready\n"; }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  struct stat st;
-  while (stat((base + ".go").c_str(), &st) != 0) {
-    if (std::chrono::steady_clock::now() > deadline)
-      end_run(kExitScriptEnd, "no go-ahead for {Sync:" + name + "} within 60 s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// A wait point: the program waits for a key. With a key script, the next scripted key
-// becomes pending (running the dump, snapshot and sync items before it); without one, the
-// window delivers input for up to TIMEOUT_MS (headless: the run ends, nothing can answer).
-void Engine::wait_point(int timeout_ms) {
-  present();
-  if (wait_hook) wait_hook();
-  if (!has_script) {
-    if (is_headless)
-      end_run(kExitNoInput,
-              "no display and no key script (RENKIT_KEYS): nothing can answer the program");
-    if (!backend->pump(timeout_ms) && close_enabled) std::exit(1);
-    return;
-  }
-  if (!is_headless) backend->pump(0);  // keep the window alive
-  while (true) {
-    if (script.empty())
-      end_run(kExitScriptEnd, "the key script is used up and the program waits for a key");
-    ScriptItem it = script.front();
-    script.pop_front();
-    switch (it.kind) {
-      case ScriptItem::kKey:
-        pending.push_back(it.key);
-        return;
-      case ScriptItem::kDump: {
-        sync();
-        std::ofstream(it.arg, std::ios::binary) << screen_text();
-        break;
-      }
-      case ScriptItem::kSnap:
-        sync();
-        write_png(it.arg);
-        break;
-      case ScriptItem::kSync:
-        do_sync(it.arg);
-        break;
-      case ScriptItem::kPolls:  // the program waits: whatever it was to find comes now
-        break;
-    }
-  }
-}
+namespace {
 
 void check_cell(int col, int row) {
   Engine& e = E();
@@ -394,18 +266,20 @@ int coord_mode() { return E().coord_mode; }
 
 void locate(int col, int row) {
   check_cell(col, row);
-  E().grid.cur_col = col;
-  E().grid.cur_row = row;
-  E().changed = true;
+  Engine& e = E();
+  e.grid.cur_col = col;
+  e.grid.cur_row = row;
+  e.restart_blink();
 }
 void locate(int col, int row, bool visible) {
   locate(col, row);
-  E().cursor_visible = visible;
-  E().changed = true;
+  show_cursor(visible);
 }
 void show_cursor(bool visible) {
-  E().cursor_visible = visible;
-  E().changed = true;
+  Engine& e = E();
+  if (visible && !e.cursor_visible) e.restart_blink();
+  e.cursor_visible = visible;
+  e.changed = true;
 }
 int cursor_col() { return std::min(E().grid.cur_col, E().grid.cols() - 1); }
 int cursor_row() { return E().grid.cur_row; }
@@ -422,32 +296,7 @@ void print_line(std::string_view text) {
   E().grid.newline();
 }
 
-std::string number_text(double v) {
-  std::string out = v < 0 ? "-" : " ";
-  double a = std::fabs(v);
-  char buf[64];
-  if (a >= 1e15 || (a != 0 && a < 1e-15)) {
-    std::snprintf(buf, sizeof buf, "%.14E", a);
-    std::string s = buf;  // mantissa without trailing zeros, then the exponent
-    auto epos = s.find('E');
-    std::string mant = s.substr(0, epos), ex = s.substr(epos);
-    while (mant.back() == '0') mant.pop_back();
-    if (mant.back() == '.') mant.pop_back();
-    out += mant + ex;
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", a);
-    std::string s = buf;
-    if (s.find('e') != std::string::npos) {  // %g chose an exponent: write it out plainly
-      std::snprintf(buf, sizeof buf, "%.15f", a);
-      s = buf;
-      while (s.back() == '0') s.pop_back();
-      if (s.back() == '.') s.pop_back();
-    }
-    out += s;
-  }
-  return out + " ";
-}
-void print_number(double v) { print(number_text(v)); }
+void print_number(double v) { print(rt::number_text(v)); }
 
 void cls() {
   Engine& e = E();
@@ -475,7 +324,7 @@ void color(int fg, int bg, int draw, int mode) {
   if (fg != kKeep) e.fg = fg;
   if (bg != kKeep && bg != e.bg) {
     e.bg = bg;
-    e.grid.mark_all_dirty();  // cells not written since the last clear show the new one
+    e.grid.mark_all_changed();  // cells not written since the last clear show the new one
     e.changed = true;
   }
   if (draw != kKeep) e.draw = draw;
@@ -533,12 +382,12 @@ void draw_char(double x, double y, std::string_view ch, int mx, int my) {
   uint8_t b = static_cast<uint8_t>(ch[0]);
   bool dbl = rt::is_lead_byte(b) && ch.size() > 1;
   uint16_t code = dbl ? static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(ch[1])) : b;
-  const GlyphImage& g = e.glyphs.get(code, dbl ? 2 : 1);
+  const GlyphImage& g = e.glyphs.get(code, dbl ? 2 : 1, GlyphStyle::kSolid);
   int x0 = round_px(e.to_px_x(x)), y0 = round_px(e.to_px_y(y));
   uint32_t ink = text_rgb(e.fg, e.mode);
   for (int gy = 0; gy < g.h; ++gy)
     for (int gx = 0; gx < g.w; ++gx)
-      if (g.alpha[static_cast<size_t>(gy) * g.w + gx] >= 128)
+      if (g.alpha[static_cast<size_t>(gy) * g.w + gx] != 0)
         for (int j = 0; j < my; ++j)
           for (int i = 0; i < mx; ++i) e.set_gfx(x0 + gx * mx + i, y0 + gy * my + j, ink);
 }
@@ -594,6 +443,7 @@ void set_ime_open(bool open) {
   Engine& e = E();
   e.ime_open = open;
   e.backend->set_ime(open, caret_x(), caret_y(), e.glyphs.cell_h());
+  if (!open) set_composition("", 0);  // closing drops what was being composed
 }
 bool ime_open() { return E().ime_open; }
 void set_ime_font(const ImeFont& font) { E().ime_font = font; }
@@ -612,6 +462,11 @@ Framebuffer framebuffer() {
   Engine& e = E();
   e.sync();
   return Framebuffer{e.fb_w, e.fb_h, e.fb_};
+}
+Framebuffer window_image(bool cursor_lit) {
+  Framebuffer f = framebuffer();
+  E().overlay(f.pixels, cursor_lit);
+  return f;
 }
 void set_hardcopy_handler(std::function<void()> handler) { E().hardcopy = std::move(handler); }
 void hardcopy() {
@@ -640,67 +495,6 @@ bool write_png(const std::string& path) {
   return write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h);
 }
 
-// ---- keys ---------------------------------------------------------------------------
-
-int inkey() {
-  Engine& e = E();
-  if (!e.is_headless && e.pending.empty()) {
-    // Keep the window current while the program works without waiting (e.g. printing).
-    if (std::chrono::steady_clock::now() - e.last_present > std::chrono::milliseconds(40))
-      e.present();
-    if (!e.backend->pump(0) && e.close_enabled) std::exit(1);
-  }
-  // {Polls:N}: the next N reads find nothing; then the item is gone.
-  while (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kPolls) {
-    if (e.script.front().key > 0) {
-      --e.script.front().key;
-      return kNoKey;
-    }
-    e.script.pop_front();
-  }
-  if (e.pending.empty() && !e.script.empty() && e.script.front().kind == ScriptItem::kKey &&
-      e.script.front().marked) {
-    int k = e.script.front().key;
-    e.script.pop_front();
-    return k;
-  }
-  if (e.pending.empty()) return kNoKey;
-  int k = e.pending.front();
-  e.pending.pop_front();
-  return k;
-}
-
-int getkey() {
-  Engine& e = E();
-  while (true) {
-    int k = inkey();
-    if (k != kNoKey) return k;
-    e.wait_point(-1);
-  }
-}
-
-void idle() { E().wait_point(10); }
-
-int wait_key() {
-  int k;
-  while ((k = inkey()) == kNoKey) idle();
-  return k;
-}
-
-void set_key_script(std::string_view text) {
-  Engine& e = E();
-  e.script = parse_key_script(text);
-  e.pending.clear();
-  e.has_script = true;
-}
-bool has_key_script() { return E().has_script; }
-void set_wait_hook(std::function<void()> hook) { E().wait_hook = std::move(hook); }
-void set_sync_handler(std::function<void(const std::string&)> h) {
-  E().sync_handler = std::move(h);
-}
-void set_throw_on_script_end(bool enabled) { E().throw_on_end = enabled; }
-void push_key(int key) { E().pending.push_back(key); }
-
 // ---- cells --------------------------------------------------------------------------
 
 Cell cell(int col, int row) {
@@ -708,8 +502,8 @@ Cell cell(int col, int row) {
   const GridCell& g = E().grid.at(col, row);
   Cell c;
   c.byte = g.byte;
-  c.lead = g.kind == 1;
-  c.trail = g.kind == 2;
+  c.lead = g.kind == CellKind::kLead;
+  c.trail = g.kind == CellKind::kTrail;
   if (!g.written) {  // a cleared cell: a blank field of the current background
     c.fg = E().fg;
     c.bg = E().bg;
@@ -744,6 +538,7 @@ void reset_for_test() {
   e.ime_open = false;
   e.ime_font = ImeFont{};
   e.ime_x = e.ime_y = -1;
+  e.composition = Engine::Composition{};
   e.beeps = 0;
   e.hardcopy = nullptr;
   e.pending.clear();

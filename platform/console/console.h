@@ -87,10 +87,8 @@ void print(std::string_view text);
 // As print(), then a line end: the cursor goes to column 0 of the next row (scrolling
 // below the last row).
 void print_line(std::string_view text);
-// Returns a number as the console prints it: "-" or a blank, the digits (up to 15
-// significant, no exponent below 1e15, no trailing decimal zeros), and one blank.
-std::string number_text(double v);
-// print(number_text(v)).
+// Prints a number as rt::number_text() (platform/runtime/number_text.h) writes it: "-" or a
+// blank, the digits, and one blank.
 void print_number(double v);
 
 // Clears text and drawn graphics; cursor home. Cleared cells (also those a scroll brings in
@@ -181,11 +179,15 @@ int pointer();
 // ---------------------------------------------------------------------------------------
 // Beep, input method, hard copy
 
+// The window sounds a short tone (nothing where the machine has no audio device); beeps in
+// a row sound one after the other, each its own tone. Headless: counted and logged only.
 void beep();
 int beep_count();  // beeps since start (or since the test kit's last reset)
 
-// Input method: open or closed. While open, the SDL window takes composed text input,
-// its composition area at the position of set_ime_position() (or the cursor cell).
+// Input method: open or closed. The window takes printable keys as the desktop's keyboard
+// layout gives them in both modes: closed, straight from the keys; open, through the
+// desktop's input method, whose text being composed shows at the position of
+// set_ime_position() (or the cursor cell) until it is committed or cancelled.
 void set_ime_open(bool open);
 bool ime_open();
 // The composition font (face name as CP932 bytes, height in pixels).
@@ -207,13 +209,26 @@ Point ime_position();
 int caret_x();
 int caret_y();
 
+// The input method's text being composed, UTF-8 (empty: none). CURSOR and the converted
+// segment [SEG_START, SEG_START + SEG_LEN) count characters (SEG_LEN 0: no segment).
+// The window's backend sets it as the input method reports it; tests may too.
+void set_composition(std::string_view utf8, int cursor, int seg_start = 0, int seg_len = 0);
+
 // A copy of the composite framebuffer: W x H pixels of 0xRRGGBB, row by row.
 struct Framebuffer {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+// The framebuffer as pixel reads, snapshots and hard copies see it (no cursor, nothing
+// being composed).
 Framebuffer framebuffer();
+// What the window shows: the framebuffer with the text being composed at its place and the
+// cursor, when shown, in the blink phase CURSOR_LIT: a bar in the drawing colour over the
+// lower quarter of the cursor cell (at least 3 pixel rows), so it stands out from the
+// one-pixel field underlines and from text. The window blinks it about twice a second and
+// keeps it lit while the cursor moves.
+Framebuffer window_image(bool cursor_lit);
 // Screen hard copy: calls the handler that the printer registered (it reads framebuffer());
 // without one it does nothing.
 void set_hardcopy_handler(std::function<void()> handler);

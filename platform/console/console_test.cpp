@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -78,15 +79,6 @@ TEST(ConsoleText, CursorOffTheGridIsError5) {
   EXPECT_TRUE(console::cursor_visible());
   EXPECT_EQ(console::caret_x(), 79 * 8);
   EXPECT_EQ(console::caret_y(), 24 * 16);
-}
-
-TEST(ConsoleText, NumbersPrintWithSignPlaceAndTrailingBlank) {
-  struct Case {
-    double v;
-    const char* text;
-  } cases[] = {{0, " 0 "}, {16, " 16 "}, {-3, "-3 "}, {2.5, " 2.5 "}, {-0.25, "-0.25 "},
-               {123456789012, " 123456789012 "}};
-  for (const Case& c : cases) EXPECT_EQ(console::number_text(c.v), c.text) << c.v;
 }
 
 TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
@@ -219,6 +211,140 @@ TEST(ConsoleGraphics, MagnifiedCharacterScaleAndPixels) {
   EXPECT_EQ(console::point(3, 70), 0);
 }
 
+// The ink of the pixel box (X0, Y0)-(X0 + W - 1, Y0 + H - 1), white on black: its area (the
+// red channel summed, so an anti-aliased pixel counts by its coverage) and the longest
+// vertical and horizontal runs of lit pixels.
+struct Ink {
+  double area = 0;
+  int vertical = 0, horizontal = 0;
+};
+Ink ink_of(int x0, int y0, int w, int h) {
+  auto red = [&](int x, int y) { return static_cast<int>(tk::pixel(x, y) >> 16); };
+  Ink ink;
+  for (int x = x0; x < x0 + w; ++x)
+    for (int y = y0, run = 0; y < y0 + h; ++y) {
+      ink.area += red(x, y) / 255.0;
+      run = red(x, y) ? run + 1 : 0;
+      ink.vertical = std::max(ink.vertical, run);
+    }
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0, run = 0; x < x0 + w; ++x) {
+      run = red(x, y) ? run + 1 : 0;
+      ink.horizontal = std::max(ink.horizontal, run);
+    }
+  return ink;
+}
+
+TEST(ConsoleGraphics, DrawnCharactersKeepThinStrokesAtEveryFontSize) {
+  // Minimum runs as a share of the cell height: "|" is one long vertical stroke; the plus
+  // signs have both bars; the kanji has long strokes both ways.
+  struct Case {
+    const char* utf8;
+    double vertical, horizontal;
+  } cases[] = {{"|", 0.5, 0}, {"+", 0.3, 0.3}, {"＋", 0.4, 0.4}, {"漢", 0.4, 0.5}};
+  for (int size = 12; size <= 24; size += 2) {
+    tk::start(20, 3);
+    console::set_font(cp932("ＭＳ ゴシック"), size);
+    int col = 0;
+    for (const Case& c : cases) {
+      std::string ch = cp932(c.utf8);
+      int w = static_cast<int>(ch.size()) * size / 2, x = col * size / 2;
+      console::draw_char(x, 0, ch, 1, 1);
+      console::locate(col, 2);  // the same character as text, for its coverage
+      console::print(ch);
+      col += static_cast<int>(ch.size()) + 1;
+      Ink drawn = ink_of(x, 0, w, size), text = ink_of(x, 2 * size, w, size);
+      SCOPED_TRACE(std::string(c.utf8) + " at " + std::to_string(size) + " px");
+      EXPECT_GE(drawn.vertical, c.vertical * size);
+      EXPECT_GE(drawn.horizontal, c.horizontal * size);
+      // Every stroke is there: about as much ink as the smooth text has.
+      EXPECT_GE(drawn.area, 0.65 * text.area);
+      EXPECT_LE(drawn.area, 1.5 * text.area);
+    }
+  }
+}
+
+// Pixels where the window image differs from the framebuffer, as a box (x0, y0, x1, y1) and
+// a count.
+struct Diff {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+};
+Diff window_diff(const console::Framebuffer& img) {
+  console::Framebuffer fb = console::framebuffer();
+  Diff d;
+  for (int y = 0; y < fb.height; ++y)
+    for (int x = 0; x < fb.width; ++x)
+      if (img.at(x, y) != fb.at(x, y)) {
+        d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y);
+        d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
+        ++d.count;
+      }
+  return d;
+}
+
+TEST(ConsoleWindow, CursorIsABarInTheDrawingColourOverAFilledUnderlinedField) {
+  for (int size : {12, 16, 24})
+    for (bool light : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (light ? " px, light" : " px, dark"));
+      tk::start(20, 3);
+      console::set_font(cp932("ＭＳ ゴシック"), size);
+      console::color(light ? 0 : 7, light ? 15 : 0, light ? 0 : 15, 4);
+      uint32_t draw = console::palette_rgb(console::draw_color());
+      uint32_t field = console::palette_rgb(console::bg_color());
+      int cw = size / 2, ch = size, rows = std::max(3, ch / 4);
+      console::locate(2, 1);
+      console::print("ABCD");
+      console::line(2 * cw - 1, 2 * ch - 1, 6 * cw - 1, 2 * ch - 1, console::kSolid);
+      console::locate(3, 1, true);  // over the "B"
+      // The dark phase, pixel reads and snapshots show no cursor.
+      EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+      console::Framebuffer lit = console::window_image(true);
+      // The bar: the lower quarter of the cell (at least 3 rows) in the drawing colour, the
+      // underline under it included, the letter's strokes showing through in the field colour.
+      int drawn = 0, through = 0;
+      for (int y = 2 * ch - rows; y < 2 * ch; ++y)
+        for (int x = 3 * cw; x < 4 * cw; ++x) {
+          drawn += lit.at(x, y) == draw;
+          through += lit.at(x, y) == field;
+        }
+      EXPECT_GE(drawn * 10, rows * cw * 6);
+      EXPECT_GT(through, 0);
+      for (int x = 3 * cw; x < 4 * cw; ++x) EXPECT_EQ(lit.at(x, 2 * ch - 1), draw);
+      Diff d = window_diff(lit);  // nothing else changes
+      EXPECT_GE(d.x0, 3 * cw);
+      EXPECT_LT(d.x1, 4 * cw);
+      EXPECT_GE(d.y0, 2 * ch - rows);
+      console::show_cursor(false);
+      EXPECT_EQ(window_diff(console::window_image(true)).count, 0);
+    }
+}
+
+TEST(ConsoleWindow, CompositionShowsAtTheImePositionUntilCommittedOrCancelled) {
+  tk::start(30, 3);
+  console::locate(2, 1, true);
+  console::set_ime_position(2 * 8, 16);
+  console::set_composition("かんじ", 3);  // the reading, cursor at its end
+  Diff reading = window_diff(console::window_image(false));
+  EXPECT_EQ(reading.x0, 16);
+  EXPECT_EQ(reading.y0, 16);
+  EXPECT_GE(reading.x1, 16 + 6 * 8);  // three double-byte characters and the cursor after them
+  EXPECT_LT(reading.x1, 16 + 6 * 8 + 4);
+  EXPECT_EQ(reading.y1, 31);
+  console::set_composition("感じ", 2, 0, 2);  // converted: the segment in reverse video
+  console::Framebuffer converted = console::window_image(false);
+  Diff d = window_diff(converted);
+  EXPECT_EQ(d.x0, 16);
+  EXPECT_LT(d.x1, 16 + 4 * 8);
+  EXPECT_EQ(converted.at(16, 16), console::text_rgb(7, 4));  // a field of the text colour
+  EXPECT_EQ(tk::row(1), std::string(30, ' '));  // nothing reaches the grid
+  console::set_composition("", 0);  // committed or cancelled
+  EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+  console::set_ime_open(true);
+  console::set_composition("か", 1);
+  console::set_ime_open(false);  // closing the input method drops the composition
+  EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
+}
+
 TEST(ConsoleKeys, DrainNeverEatsAScriptedKey) {
   tk::start(10, 2, "a{Enter}");
   EXPECT_EQ(console::inkey(), console::kNoKey);  // a drain sees nothing
@@ -349,7 +475,10 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
   s.env = {{"RENKIT_KEYS", ""}, {"DISPLAY", ""}};
   tk::RunResult r = tk::run(s);
   EXPECT_EQ(r.exit_status, console::kExitNoInput);
-  EXPECT_NE(r.err.find("no display and no key script"), std::string::npos) << r.err;
+  // One line that says how to get a display, besides the key script.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const char* hint : {"no display and no key script", "DISPLAY", "xvfb-run", "RENKIT_KEYS"})
+    EXPECT_NE(r.err.find(hint), std::string::npos) << hint << " in " << r.err;
 }
 
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {

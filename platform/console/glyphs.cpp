@@ -60,8 +60,9 @@ uint32_t first_codepoint(const std::string& u) {
 }
 }  // namespace
 
-const GlyphImage& Glyphs::get(uint16_t code, int cells) {
-  uint32_t key = (static_cast<uint32_t>(cells) << 16) | code;
+const GlyphImage& Glyphs::get(uint16_t code, int cells, GlyphStyle style) {
+  bool solid = style == GlyphStyle::kSolid;
+  uint32_t key = (static_cast<uint32_t>(solid) << 24) | (static_cast<uint32_t>(cells) << 16) | code;
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
   GlyphImage& img = cache_[key];
@@ -76,7 +77,8 @@ const GlyphImage& Glyphs::get(uint16_t code, int cells) {
   uint32_t cp = first_codepoint(rt::utf8(bytes));
   if (cp == ' ' || cp == 0x3000 || cp < 0x20) return img;
   FT_UInt gi = FT_Get_Char_Index(face, cp);
-  if (gi == 0 || FT_Load_Glyph(face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return img;
+  FT_Int32 flags = FT_LOAD_RENDER | (solid ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  if (gi == 0 || FT_Load_Glyph(face, gi, flags) != 0) return img;
   FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& bm = g->bitmap;
   // Centre the advance inside the cells (fixed-pitch fonts fill them exactly).

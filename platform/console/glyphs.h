@@ -1,6 +1,9 @@
 // Glyph images of the console font: each CP932 character rendered once by FreeType into a
 // coverage bitmap exactly the size of its cells (1 or 2 cells wide, one cell high), with the
 // baseline placed so that ascent and descent fit the cell; later requests come from a cache.
+// Text cells use smooth (anti-aliased) images; characters drawn as pixels use solid ones,
+// rendered by the font's own one-bit rasteriser so that a stroke thinner than a pixel still
+// keeps a pixel.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,9 @@
 #include <vector>
 
 namespace console {
+
+// Smooth: coverage 0..255; solid: every pixel 0 or 255.
+enum class GlyphStyle : uint8_t { kSmooth, kSolid };
 
 struct GlyphImage {
   int w = 0, h = 0;
@@ -27,7 +33,7 @@ class Glyphs {
   int cell_h() const { return size_; }
   // The image of the character with CP932 code CODE (one byte, or lead << 8 | trail),
   // CELLS (1 or 2) wide.
-  const GlyphImage& get(uint16_t code, int cells);
+  const GlyphImage& get(uint16_t code, int cells, GlyphStyle style = GlyphStyle::kSmooth);
 
  private:
   struct Impl;

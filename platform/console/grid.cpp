@@ -10,43 +10,43 @@ void Grid::resize(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
   cells_.assign(static_cast<size_t>(cols) * rows, GridCell{});
-  dirty_.assign(rows, true);
+  changed_.assign(rows, true);
   cur_col = cur_row = 0;
 }
 
 void Grid::clear() {
   for (auto& c : cells_) c = GridCell{};
-  mark_all_dirty();
+  mark_all_changed();
   cur_col = cur_row = 0;
 }
 
-void Grid::mark_all_dirty() { dirty_.assign(rows_, true); }
+void Grid::mark_all_changed() { changed_.assign(rows_, true); }
 
 void Grid::unsplit(int col, int row) {
   GridCell& c = cells_[idx(col, row)];
-  if (c.kind == 1 && col + 1 < cols_) {
+  if (c.kind == CellKind::kLead && col + 1 < cols_) {
     GridCell& t = cells_[idx(col + 1, row)];
     t.byte = ' ';
-    t.kind = 0;
-  } else if (c.kind == 2 && col > 0) {
+    t.kind = CellKind::kSingle;
+  } else if (c.kind == CellKind::kTrail && col > 0) {
     GridCell& l = cells_[idx(col - 1, row)];
     l.byte = ' ';
-    l.kind = 0;
+    l.kind = CellKind::kSingle;
   }
 }
 
-void Grid::put(int col, int row, uint8_t byte, uint8_t kind, uint8_t fg, uint8_t bg,
+void Grid::put(int col, int row, uint8_t byte, CellKind kind, uint8_t fg, uint8_t bg,
                uint8_t mode) {
   unsplit(col, row);
   cells_[idx(col, row)] = GridCell{byte, kind, fg, bg, mode, true};
-  dirty_[row] = true;
+  changed_[row] = true;
 }
 
 void Grid::scroll_up() {
   for (int r = 1; r < rows_; ++r)
     for (int c = 0; c < cols_; ++c) cells_[idx(c, r - 1)] = cells_[idx(c, r)];
   for (int c = 0; c < cols_; ++c) cells_[idx(c, rows_ - 1)] = GridCell{};
-  mark_all_dirty();
+  mark_all_changed();
 }
 
 void Grid::newline() {
@@ -70,19 +70,19 @@ void Grid::write(std::string_view text, uint8_t fg, uint8_t bg, uint8_t mode) {
       wrap_if_pending();
       if (cols_ < 2) continue;
       if (cur_col + 1 >= cols_) {  // no room for both halves: blank the last cell, wrap
-        put(cur_col, cur_row, ' ', 0, fg, bg, mode);
+        put(cur_col, cur_row, ' ', CellKind::kSingle, fg, bg, mode);
         newline();
       }
       unsplit(cur_col, cur_row);
       unsplit(cur_col + 1, cur_row);
-      cells_[idx(cur_col, cur_row)] = GridCell{b, 1, fg, bg, mode, true};
-      cells_[idx(cur_col + 1, cur_row)] = GridCell{t, 2, fg, bg, mode, true};
-      dirty_[cur_row] = true;
+      cells_[idx(cur_col, cur_row)] = GridCell{b, CellKind::kLead, fg, bg, mode, true};
+      cells_[idx(cur_col + 1, cur_row)] = GridCell{t, CellKind::kTrail, fg, bg, mode, true};
+      changed_[cur_row] = true;
       cur_col += 2;
     } else {
       wrap_if_pending();
       if (rt::is_lead_byte(b)) b = ' ';  // a lead byte without its trail byte
-      put(cur_col, cur_row, b, 0, fg, bg, mode);
+      put(cur_col, cur_row, b, CellKind::kSingle, fg, bg, mode);
       cur_col += 1;
     }
   }

@@ -2,8 +2,9 @@
 // mode it was written with; a cell not written since the last clear or scroll has none of
 // its own and shows the console's current background. A double-byte character fills two
 // neighbouring cells of one row (lead byte left, trail byte right); overwriting either half
-// blanks the other half, so the grid never holds half a character. Text writes keep a cursor that wraps at the row end
-// (deferred until the next byte) and scroll the whole grid up below the last row.
+// blanks the other half, so the grid never holds half a character. Text writes keep a
+// cursor that wraps at the row end (deferred until the next byte) and scroll the whole grid
+// up below the last row. The grid remembers which rows changed until they are taken.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,12 @@
 
 namespace console {
 
+// What a cell holds: a single-byte character, or one half of a double-byte character.
+enum class CellKind : uint8_t { kSingle, kLead, kTrail };
+
 struct GridCell {
   uint8_t byte = ' ';
-  uint8_t kind = 0;  // 0 single, 1 lead, 2 trail
+  CellKind kind = CellKind::kSingle;
   uint8_t fg = 7, bg = 0, mode = 4;
   bool written = false;  // false: cleared and not written since; shows the current background
 };
@@ -36,22 +40,31 @@ class Grid {
   // Line end: column 0 of the next row, scrolling below the last row.
   void newline();
 
-  // Rows changed since the last take_dirty() (one flag per row).
-  std::vector<bool>& dirty() { return dirty_; }
-  void mark_all_dirty();
+  // Calls ON_ROW(row) for every row changed since the last call, top to bottom, and
+  // forgets those changes.
+  template <typename F>
+  void take_changed_rows(F&& on_row) {
+    for (int r = 0; r < rows_; ++r)
+      if (changed_[r]) {
+        changed_[r] = false;
+        on_row(r);
+      }
+  }
+  // Counts every row as changed (e.g. when the background all cleared cells show changes).
+  void mark_all_changed();
 
   std::string row_bytes(int row) const;
 
  private:
   size_t idx(int c, int r) const { return static_cast<size_t>(r) * cols_ + c; }
-  void put(int col, int row, uint8_t byte, uint8_t kind, uint8_t fg, uint8_t bg, uint8_t mode);
+  void put(int col, int row, uint8_t byte, CellKind kind, uint8_t fg, uint8_t bg, uint8_t mode);
   void unsplit(int col, int row);  // blanks the other half of a character at (col,row)
   void scroll_up();
   void wrap_if_pending();
 
   int cols_ = 0, rows_ = 0;
   std::vector<GridCell> cells_;
-  std::vector<bool> dirty_;
+  std::vector<bool> changed_;
 };
 
 }  // namespace console

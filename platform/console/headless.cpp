@@ -13,7 +13,7 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(int w, int h) : client_{w, h} {}
   const char* name() const override { return "headless"; }
-  void present(const uint32_t*, int, int, const CaretInfo&) override {}
+  void present(const uint32_t*, int, int) override {}
   bool pump(int) override { return true; }
   Size screen_size() override { return {kScreenW, kScreenH}; }
   Size outer_size() override { return {client_.w + kFrameW, client_.h + kFrameH}; }

@@ -1,16 +1,24 @@
-// The SDL2 window backend: shows the framebuffer at the client area's top-left with the caret
-// as a bar under the cursor cell, turns key events and text input into the console's key
-// codes (typed text as CP932 bytes, lead byte first), and maps window size, position,
-// visibility, the mouse pointer and the input method onto SDL. While the input method is
-// closed, printable keys are taken from key events (US layout); while it is open, from
-// composed text input placed at the caret cell.
+// The SDL2 window backend: shows the engine's image at the client area's top-left, turns key
+// events into the console's codes for the named keys, and takes printable characters as the
+// desktop's keyboard layout gives them (CP932 bytes, lead byte first): with the input method
+// open, from text input through the input method, whose composition it reports to the
+// engine; with it closed, straight from the X key events, so that the input method is out of
+// the way as when it is switched off. Beeps are short tones. Window size, position,
+// visibility and the mouse pointer map onto SDL. Where the window system is not X, text
+// input stays on and the input method's own switch decides.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console/backend.h"
 #include "platform/runtime/cp932.h"
@@ -25,31 +33,6 @@ std::string program_name() {
   std::string path(buf, static_cast<size_t>(n));
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The character a printable key gives on a US keyboard, or 0.
-int printable(SDL_Keycode sym, Uint16 mod) {
-  bool shift = (mod & KMOD_SHIFT) != 0;
-  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return 0;
-  if (sym >= SDLK_a && sym <= SDLK_z) {
-    bool upper = shift != ((mod & KMOD_CAPS) != 0);
-    return upper ? sym - 'a' + 'A' : sym;
-  }
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return '1' + (sym - SDLK_KP_1);
-  switch (sym) {
-    case SDLK_KP_0: return '0';
-    case SDLK_KP_PERIOD: return '.';
-    case SDLK_KP_PLUS: return '+';
-    case SDLK_KP_MINUS: return '-';
-    case SDLK_KP_MULTIPLY: return '*';
-    case SDLK_KP_DIVIDE: return '/';
-    default: break;
-  }
-  static const char kPlain[] = "`1234567890-=[]\\;',./ ";
-  static const char kShift[] = "~!@#$%^&*()_+{}|:\"<>? ";
-  for (size_t i = 0; kPlain[i]; ++i)
-    if (sym == static_cast<unsigned char>(kPlain[i])) return shift ? kShift[i] : kPlain[i];
-  return 0;
 }
 
 // The console code of a named key, or -1.
@@ -80,8 +63,8 @@ int named_key(SDL_Keycode sym, Uint16 mod) {
 class SdlBackend : public Backend {
  public:
   bool open(int w, int h, std::string* error) {
-    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C stays the program's business
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // long compositions come whole
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       *error = SDL_GetError();
       return false;
@@ -98,7 +81,14 @@ class SdlBackend : public Backend {
       *error = SDL_GetError();
       return false;
     }
-    SDL_StopTextInput();  // the input method starts closed
+    // On X the key events themselves carry the layout's characters while text input is off.
+    x11_keys_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+    if (x11_keys_) {
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_StopTextInput();  // the input method starts closed
+    } else {
+      SDL_StartTextInput();
+    }
     arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     wait_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     return true;
@@ -108,6 +98,7 @@ class SdlBackend : public Backend {
     if (tex_) SDL_DestroyTexture(tex_);
     if (ren_) SDL_DestroyRenderer(ren_);
     if (win_) SDL_DestroyWindow(win_);
+    if (audio_) SDL_CloseAudioDevice(audio_);
     if (arrow_) SDL_FreeCursor(arrow_);
     if (wait_) SDL_FreeCursor(wait_);
     SDL_Quit();
@@ -115,7 +106,7 @@ class SdlBackend : public Backend {
 
   const char* name() const override { return "sdl"; }
 
-  void present(const uint32_t* px, int w, int h, const CaretInfo& caret) override {
+  void present(const uint32_t* px, int w, int h) override {
     if (!tex_ || tex_w_ != w || tex_h_ != h) {
       if (tex_) SDL_DestroyTexture(tex_);
       tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -124,7 +115,6 @@ class SdlBackend : public Backend {
     }
     if (!tex_) return;
     SDL_UpdateTexture(tex_, nullptr, px, w * 4);
-    caret_ = caret;
     bg_ = px[0];
     redraw();
   }
@@ -186,19 +176,17 @@ class SdlBackend : public Backend {
   bool visible() override { return (SDL_GetWindowFlags(win_) & SDL_WINDOW_SHOWN) != 0; }
   void set_pointer(int shape) override { SDL_SetCursor(shape == 2 ? wait_ : arrow_); }
   void set_ime(bool open, int x, int y, int h) override {
-    if (open) {
-      SDL_Rect r{x, y, h, h};
-      SDL_SetTextInputRect(&r);
-      if (!SDL_IsTextInputActive()) SDL_StartTextInput();
-    } else if (SDL_IsTextInputActive()) {
-      SDL_StopTextInput();
-    }
+    SDL_Rect r{x, y, h, h};
+    SDL_SetTextInputRect(&r);
+    if (!x11_keys_) return;
+    if (open && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (!open && SDL_IsTextInputActive()) SDL_StopTextInput();
   }
+
   void beep() override {
-    if (isatty(2)) {
-      std::fputc('\a', stderr);
-      std::fflush(stderr);
-    }
+    if (!audio_tried_) open_audio();
+    if (!audio_) return;
+    SDL_QueueAudio(audio_, tone_.data(), static_cast<Uint32>(tone_.size() * sizeof(int16_t)));
   }
 
  private:
@@ -207,12 +195,72 @@ class SdlBackend : public Backend {
     SDL_RenderClear(ren_);
     SDL_Rect dst{0, 0, tex_w_, tex_h_};
     SDL_RenderCopy(ren_, tex_, nullptr, &dst);
-    if (caret_.visible) {  // a bar over the cell's two bottom pixel rows
-      SDL_SetRenderDrawColor(ren_, 0xC0, 0xC0, 0xC0, 255);
-      SDL_Rect bar{caret_.x, caret_.y + caret_.h - 2, caret_.w, 2};
-      SDL_RenderFillRect(ren_, &bar);
-    }
     SDL_RenderPresent(ren_);
+  }
+
+  // Opens the default audio output once and builds the beep: a 880 Hz tone of 120 ms with
+  // soft edges, then 80 ms of silence, so that beeps queued in a row stay apart. Without an
+  // audio device the beep stays silent.
+  void open_audio() {
+    audio_tried_ = true;
+    // Without a sound card only a sound server can play (the card drivers would complain).
+    struct stat st;
+    if (!SDL_getenv("SDL_AUDIODRIVER") && stat("/dev/snd", &st) != 0)
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) return;
+    const int tone = want.freq * 120 / 1000, gap = want.freq * 80 / 1000, edge = want.freq / 200;
+    tone_.assign(tone + gap, 0);
+    for (int i = 0; i < tone; ++i) {
+      double env = std::min({1.0, static_cast<double>(i) / edge,
+                             static_cast<double>(tone - 1 - i) / edge});
+      tone_[i] = static_cast<int16_t>(6000 * env * std::sin(2 * M_PI * 880 * i / want.freq));
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // The input method's composition: TEXT with, for LENGTH > 0, the converted segment from
+  // character START on, else the cursor at character START.
+  static void composing(const char* text, int start, int length) {
+    if (length > 0) set_composition(text, start + length, start, length);
+    else set_composition(text, start);
+  }
+
+  // Types the characters of UTF8 as CP932 bytes; one CP932 cannot hold is dropped.
+  static void type_utf8(const char* utf8) {
+    std::string bytes;
+    try {
+      bytes = rt::cp932(utf8);
+    } catch (const std::exception&) {
+      return;
+    }
+    for (char c : bytes) push_key(static_cast<uint8_t>(c));
+  }
+
+  // Types the character of an X key press as the keyboard layout gives it (shift level and
+  // group applied), without the input method; keys with Ctrl or Alt, and keys that give no
+  // printable character, type nothing.
+  static void type_x_key(const XEvent& xe) {
+    if (xe.type != KeyPress || (xe.xkey.state & (ControlMask | Mod1Mask))) return;
+    XKeyEvent key = xe.xkey;
+    KeySym sym = NoSymbol;
+    char latin[8];
+    XLookupString(&key, latin, sizeof latin, &sym, nullptr);
+    if (sym >= 0x4A1 && sym <= 0x4DF) {  // kana keys: the half-width katakana byte itself
+      push_key(static_cast<int>(sym - 0x400));
+      return;
+    }
+    char utf8[8];
+    if (xkb_keysym_to_utf8(static_cast<uint32_t>(sym), utf8, sizeof utf8) <= 0) return;
+    auto first = static_cast<uint8_t>(utf8[0]);
+    if (first < 0x20 || first == 0x7F) return;  // Enter, Tab, ... come as named keys
+    type_utf8(utf8);
   }
 
   // Handles one event; returns false for a close request.
@@ -226,20 +274,24 @@ class SdlBackend : public Backend {
         return true;
       case SDL_KEYDOWN: {
         int k = named_key(ev.key.keysym.sym, ev.key.keysym.mod);
-        if (k < 0 && !SDL_IsTextInputActive()) k = printable(ev.key.keysym.sym, ev.key.keysym.mod);
         if (k > 0) push_key(k);
         return true;
       }
-      case SDL_TEXTINPUT: {
-        std::string bytes;
-        try {
-          bytes = rt::cp932(ev.text.text);
-        } catch (const std::exception&) {
-          return true;  // a character CP932 cannot hold is dropped
-        }
-        for (char c : bytes) push_key(static_cast<uint8_t>(c));
+      case SDL_TEXTEDITING:
+        composing(ev.edit.text, ev.edit.start, ev.edit.length);
         return true;
-      }
+      case SDL_TEXTEDITING_EXT:
+        composing(ev.editExt.text, ev.editExt.start, ev.editExt.length);
+        SDL_free(ev.editExt.text);
+        return true;
+      case SDL_TEXTINPUT:
+        set_composition("", 0);  // committed: the composition is gone
+        type_utf8(ev.text.text);
+        return true;
+      case SDL_SYSWMEVENT:
+        if (ev.syswm.msg->subsystem == SDL_SYSWM_X11 && !SDL_IsTextInputActive())
+          type_x_key(ev.syswm.msg->msg.x11.event);
+        return true;
       default:
         return true;
     }
@@ -252,7 +304,10 @@ class SdlBackend : public Backend {
   SDL_Cursor* wait_ = nullptr;
   int tex_w_ = 0, tex_h_ = 0;
   uint32_t bg_ = 0;
-  CaretInfo caret_;
+  bool x11_keys_ = false;  // printable keys from X key events while text input is off
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_tried_ = false;
+  std::vector<int16_t> tone_;
 };
 
 }  // namespace

@@ -1,10 +1,15 @@
-// Test of the SDL2 window under a virtual X server (xvfb-run): the window opens at the size
-// the start-up chain computes, what the engine drew shows on the screen, and keys typed with
-// xdotool arrive as the console's key codes. Skipped where xvfb-run, xdotool or import
-// (ImageMagick) are missing.
+// Tests of the SDL2 window under a virtual X server (xvfb-run): the window opens at the size
+// the start-up chain computes, what the engine drew shows on the screen, keys typed with
+// xdotool arrive as the console's key codes in the keyboard layout set, the cursor blinks
+// where an operator sees it, beeps sound, and a real input method (IBus with Mozc, run as an
+// ordinary user) composes at the caret. Skipped where xvfb-run, xdotool or import
+// (ImageMagick) are missing, and the input method test where IBus or Mozc is.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/test_support.h"
 
@@ -34,42 +40,84 @@ uint32_t px(cairo_surface_t* s, int x, int y) {
          0xFFFFFF;
 }
 
+bool have_x_tools() { return have("xvfb-run") && have("xdotool") && have("import"); }
+
+// What every window script starts with: `start_probe ARGS...` starts the probe with ARGS in
+// the window, waits for its first wait, writes the window's geometry to $dir/geom and
+// focuses it (its process id in $pid).
+const char kPrelude[] = R"(set -u
+dir=$1; probe=$2
+export LC_ALL=C.UTF-8
+start_probe() {
+  rm -f "$dir/ready"
+  RENKIT_CONSOLE=sdl "$probe" "$dir" "$@" >>"$dir/probe.log" 2>&1 &
+  pid=$!
+  for i in $(seq 400); do [ -f "$dir/ready" ] && break; sleep 0.025; done
+  wid=$(xdotool search --name '^console_sdl_probe$' | head -1)
+  xdotool getwindowgeometry --shell "$wid" >"$dir/geom"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+}
+)";
+
+// Runs the shell script BODY (after the prelude) in DIR under a virtual X server, at most
+// 60 s, with PROBE as the probe. WRAP goes before the X server (another user) and INNER
+// before the script (a session bus).
+void run_in_x(const std::string& dir, const std::string& body, const std::string& wrap = "",
+              const std::string& inner = "", const std::string& probe = SDL_PROBE) {
+  std::ofstream(dir + "/run.sh") << kPrelude << body;
+  std::string cmd = "cd " + dir + " && timeout 60 " + wrap +
+                    " xvfb-run -a -s '-screen 0 1280x1024x24' " + inner + " bash " + dir +
+                    "/run.sh " + dir + " " + probe + " >" + dir + "/xvfb.log 2>&1";
+  std::system(cmd.c_str());
+}
+
+// The window's geometry as xdotool reported it (X, Y, WIDTH, HEIGHT).
+std::map<std::string, int> geometry(const std::string& file) {
+  std::map<std::string, int> geom;
+  std::istringstream gs(slurp(file));
+  for (std::string l; std::getline(gs, l);) {
+    auto eq = l.find('=');
+    if (eq != std::string::npos) geom[l.substr(0, eq)] = std::atoi(l.substr(eq + 1).c_str());
+  }
+  return geom;
+}
+
+// A screenshot with the window's origin, for reading pixels of the client area.
+struct Shot {
+  cairo_surface_t* s = nullptr;
+  int ox = 0, oy = 0;
+  Shot(const std::string& png, const std::map<std::string, int>& geom)
+      : s(cairo_image_surface_create_from_png(png.c_str())), ox(geom.at("X")), oy(geom.at("Y")) {}
+  ~Shot() { cairo_surface_destroy(s); }
+  bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+  uint32_t at(int x, int y) const { return px(s, ox + x, oy + y); }
+  // Pixels of the client box [X0, X1) x [Y0, Y1) other than BG.
+  int ink(int x0, int y0, int x1, int y1, uint32_t bg) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y) != bg;
+    return n;
+  }
+};
+
 TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
-  if (!have("xvfb-run") || !have("xdotool") || !have("import"))
-    GTEST_SKIP() << "xvfb-run, xdotool or import missing";
-  namespace fs = std::filesystem;
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
-  std::string script = dir + "/run.sh";
-  std::ofstream(script) << R"(set -u
-dir=$1; probe=$2
-RENKIT_CONSOLE=sdl "$probe" "$dir" >"$dir/probe.log" 2>&1 &
-pid=$!
-for i in $(seq 400); do [ -f "$dir/ready" ] && break; sleep 0.025; done
-wid=$(xdotool search --name '^console_sdl_probe$' | head -1)
-xdotool getwindowgeometry --shell "$wid" >"$dir/geom"
+  run_in_x(dir, R"(start_probe
 sleep 0.3
 import -window root "$dir/shot.png"
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key --delay 50 a Return Escape Up
 sleep 0.5
 xdotool key b
 wait $pid
 echo "exit=$?" >"$dir/status"
-)";
-  std::string cmd = "timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' bash " + script + " " +
-                    dir + " " + SDL_PROBE + " >" + dir + "/xvfb.log 2>&1";
-  std::system(cmd.c_str());
+)");
 
   EXPECT_EQ(slurp(dir + "/status"), "exit=0\n") << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
   EXPECT_EQ(slurp(dir + "/keys.txt"), "97 13 27 30 98\n");
 
-  std::map<std::string, int> geom;
-  std::istringstream gs(slurp(dir + "/geom"));
-  for (std::string l; std::getline(gs, l);) {
-    auto eq = l.find('=');
-    if (eq != std::string::npos) geom[l.substr(0, eq)] = std::atoi(l.substr(eq + 1).c_str());
-  }
+  std::map<std::string, int> geom = geometry(dir + "/geom");
   EXPECT_EQ(geom["WIDTH"], 640);
   EXPECT_EQ(geom["HEIGHT"], 448);
 
@@ -97,6 +145,223 @@ echo "exit=$?" >"$dir/status"
   EXPECT_GE(same * 1000, 640L * 448 * 999);
   cairo_surface_destroy(fb);
   cairo_surface_destroy(shot);
+}
+
+TEST(SdlWindow, TypedTextFollowsTheKeyboardLayoutAndKeepsHalfWidthKatakana) {
+  if (!have_x_tools() || !have("setxkbmap")) GTEST_SKIP() << "X tools or setxkbmap missing";
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  // A postal code field's kind of text on the US layout, then Shift+2 on the Japanese one,
+  // with the input method closed and then open.
+  run_in_x(dir, R"(for ime in 0 1; do
+  setxkbmap us
+  start_probe field 16 0 $ime
+  xdotool type --delay 60 'A(1)ｱ#~'
+  setxkbmap jp
+  xdotool key --delay 60 shift+2 Escape
+  wait $pid
+done
+)");
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "65 40 49 41 177 35 126 34 27 65 40 49 41 177 35 126 34 27 ")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+}
+
+TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  // Font size and colour scheme; six screenshots over about two blink periods each.
+  const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
+  std::string body;
+  for (auto [size, cc] : configs) {
+    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
+    body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
+            "\ncp \"$dir/geom\" \"$dir/geom_" + tag + "\"\nsleep 0.2\n"
+            "for k in 1 2 3 4 5 6; do import -window root \"$dir/cur_" + tag +
+            "_$k.png\"; sleep 0.15; done\nxdotool key Escape\nwait $pid\n";
+  }
+  run_in_x(dir, body);
+  for (auto [size, cc] : configs) {
+    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
+    SCOPED_TRACE(tag);
+    std::map<std::string, int> geom = geometry(dir + "/geom_" + tag);
+    ASSERT_TRUE(geom.count("X")) << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+    uint32_t draw = cc ? 0x000000 : 0xFFFFFF;
+    int cw = size / 2, ch = size, x0 = 12 * cw;  // the cursor cell (12, 3), over the "C"
+    int rows = std::max(3, ch / 4), y0 = 4 * ch - rows;
+    int lit = 0, dark = 0;
+    for (int k = 1; k <= 6; ++k) {
+      Shot shot(dir + "/cur_" + tag + "_" + std::to_string(k) + ".png", geom);
+      ASSERT_TRUE(shot.ok());
+      // The share of the cell's lower quarter in the drawing colour: the bar fills it but for
+      // the letter's strokes; without it, only the underline and the strokes have it.
+      int drawn = 0;
+      for (int y = y0; y < 4 * ch; ++y)
+        for (int x = x0; x < x0 + cw; ++x) drawn += shot.at(x, y) == draw;
+      lit += drawn * 10 >= rows * cw * 6;
+      dark += drawn * 10 <= rows * cw * 5;
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(dark, 0);
+  }
+}
+
+TEST(SdlWindow, TwoBeepsSoundAsTwoSeparateTones) {
+  if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  run_in_x(dir, R"(export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/beep.raw"
+start_probe beep
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+sleep 1
+xdotool key Escape
+wait $pid
+)");
+  std::string raw = slurp(dir + "/beep.raw");
+  ASSERT_GT(raw.size(), 22050u) << slurp(dir + "/probe.log");  // 16-bit mono at 22050 Hz
+  // Bursts of sound in 5-ms blocks, apart by at least 20 ms of silence.
+  const auto* pcm = reinterpret_cast<const int16_t*>(raw.data());
+  size_t n = raw.size() / 2, block = 110;
+  std::vector<int> bursts;  // lengths in blocks
+  int quiet = 1000;
+  for (size_t i = 0; i + block <= n; i += block) {
+    int peak = 0;
+    for (size_t j = i; j < i + block; ++j) peak = std::max(peak, std::abs(static_cast<int>(pcm[j])));
+    if (peak > 1000) {
+      if (quiet >= 4) bursts.push_back(0);
+      ++bursts.back();
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  ASSERT_EQ(bursts.size(), 2u);
+  for (int len : bursts) {
+    EXPECT_GE(len, 16);  // about 120 ms each
+    EXPECT_LE(len, 32);
+  }
+}
+
+// The input method daemon refuses to run as root: a root test runs the X server, the session
+// bus, the daemon and a copy of the probe (*PROBE, in DIR, wherever the build lies) as the
+// unprivileged "nobody", in a home of its own in DIR. Returns what goes before the X
+// server, or "" with *WHY set when that cannot be done.
+std::string as_ordinary_user(const std::string& dir, std::string* probe, std::string* why) {
+  *probe = SDL_PROBE;
+  if (geteuid() != 0) return " ";
+  if (!have("setpriv")) {
+    *why = "setpriv missing";
+    return "";
+  }
+  std::string user = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  *probe = dir + "/console_sdl_probe";
+  std::error_code ec;
+  std::filesystem::copy_file(SDL_PROBE, *probe, ec);
+  if (ec || std::system(("chown -R nobody:nogroup " + dir).c_str()) != 0 ||
+      std::system((user + "test -x " + *probe).c_str()) != 0) {
+    *why = "the probe cannot run as nobody";
+    return "";
+  }
+  return user;
+}
+
+// The input method's part, run in the X server: a daemon with Mozc starting in kana input,
+// both ended (with the Mozc server, known by its home) when the script ends. Writes
+// $dir/skip with the reason when the input method cannot start.
+const char kStartInputMethod[] = R"sh(export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
+export XDG_CACHE_HOME="$dir/home/.cache" XDG_RUNTIME_DIR="$dir/home/run" GSETTINGS_BACKEND=memory
+mkdir -p "$XDG_CONFIG_HOME/mozc" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+printf '%s\n' 'engines { name: "mozc-jp" longname: "Mozc" layout: "default" rank: 80 }' \
+  'active_on_launch: True' >"$XDG_CONFIG_HOME/mozc/ibus_config.textproto"
+ibus-daemon --panel=disable --xim=false --replace >"$dir/ibus.log" 2>&1 &
+ibus_pid=$!
+stop_im() {
+  kill "$ibus_pid" 2>/dev/null
+  for p in /proc/[0-9]*; do
+    grep -qz "^HOME=$dir/home$" "$p/environ" 2>/dev/null && kill "${p#/proc/}" 2>/dev/null
+  done
+}
+trap stop_im EXIT
+addr=
+for i in $(seq 100); do
+  addr=$(ibus address 2>/dev/null)
+  [ -n "$addr" ] && [ "$addr" != "(null)" ] && break
+  addr=
+  sleep 0.1
+done
+[ -n "$addr" ] || { echo "the input method daemon did not start" >"$dir/skip"; exit 0; }
+for i in $(seq 50); do
+  ibus engine mozc-jp 2>/dev/null
+  [ "$(ibus engine 2>/dev/null)" = mozc-jp ] && break
+  sleep 0.1
+done
+[ "$(ibus engine 2>/dev/null)" = mozc-jp ] || { echo "no Mozc engine" >"$dir/skip"; exit 0; }
+export XMODIFIERS=@im=ibus SDL_IM_MODULE=ibus
+)sh";
+
+TEST(SdlWindow, InputMethodCompositionShowsAtTheCaretAndCommitsItsText) {
+  if (!have_x_tools() || !have("ibus-daemon") || !have("dbus-run-session") ||
+      !std::filesystem::exists("/usr/share/ibus/component/mozc.xml"))
+    GTEST_SKIP() << "X tools, ibus-daemon, dbus-run-session or ibus-mozc missing";
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  std::string why, probe;
+  std::string user = as_ordinary_user(dir, &probe, &why);
+  if (user.empty()) GTEST_SKIP() << why;
+  // Reading, conversion, commit, then a reading cancelled: a screenshot after each, and one
+  // before; then the same keys with the input method closed.
+  run_in_x(dir, std::string(kStartInputMethod) + R"(start_probe field 16 0 1
+# shows C0 C1 [0|1]: whether cells C0 to C1 - 1 of row 3 show anything; waits (at most
+# 8 s) until they do (1) or do not (0), then leaves the screen in $dir/last.png.
+shows() {
+  . "$dir/geom"
+  for i in $(seq 40); do
+    import -window root "$dir/last.png"
+    ink=$(convert "$dir/last.png" -crop $((($2 - $1) * 8))x15+$((X + $1 * 8))+$((Y + 48)) \
+          -format '%[fx:maxima>0]' info:)
+    [ "$ink" = "$3" ] && return
+    sleep 0.2
+  done
+}
+sleep 0.3
+import -window root "$dir/ime0.png"
+xdotool type --delay 80 toukyou
+shows 21 22 1 && cp "$dir/last.png" "$dir/ime1.png"
+xdotool key space
+shows 18 22 0 && cp "$dir/last.png" "$dir/ime2.png"
+xdotool key Return
+shows 14 22 0 && cp "$dir/last.png" "$dir/ime3.png"
+xdotool type --delay 80 ka
+shows 14 15 1
+xdotool key Escape
+shows 14 15 0 && cp "$dir/last.png" "$dir/ime4.png"
+xdotool key Escape
+wait $pid
+start_probe field 16 0 0
+xdotool type --delay 80 ka
+xdotool key Escape
+wait $pid
+)", user, "dbus-run-session --", probe);
+  if (std::filesystem::exists(dir + "/skip")) GTEST_SKIP() << slurp(dir + "/skip");
+  // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
+  // cancelled the composition). With the input method closed, keys type as they are.
+  EXPECT_EQ(slurp(dir + "/keys.txt"), "147 140 139 158 27 107 97 27 ")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log") << slurp(dir + "/ibus.log");
+  std::map<std::string, int> geom = geometry(dir + "/geom");
+  ASSERT_TRUE(geom.count("X"));
+  // Cells of row 3 with ink, from the caret cell (12) on; the field "ABCD" fills 10 to 13.
+  auto cells_with_ink = [&](const std::string& png) {
+    Shot shot(png, geom);
+    EXPECT_TRUE(shot.ok()) << png;
+    std::string marks;
+    for (int c = 12; c < 24; ++c) marks += shot.ink(c * 8, 48, c * 8 + 8, 63, 0) ? '#' : '.';
+    return marks;
+  };
+  EXPECT_EQ(cells_with_ink(dir + "/ime0.png"), "##..........");  // "CD" before typing
+  EXPECT_EQ(cells_with_ink(dir + "/ime1.png"), "###########.");  // とうきょう and its cursor
+  EXPECT_EQ(cells_with_ink(dir + "/ime2.png"), "####........");  // the candidate 東京
+  EXPECT_EQ(cells_with_ink(dir + "/ime3.png"), "##..........");  // committed: gone
+  EXPECT_EQ(cells_with_ink(dir + "/ime4.png"), "##..........");  // か cancelled: gone
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& cmd) { return testsupport::command_output(cmd); }
+using testsupport::command_output;
 
 std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> v;
@@ -80,16 +80,16 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   ASSERT_FALSE(last.empty());
   ASSERT_TRUE(fs::exists(last));
   std::string pdf = last;
-  std::string info = run("pdfinfo '" + pdf + "'");
+  std::string info = command_output("pdfinfo '" + pdf + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Title: +試験頁"))) << info;
-  std::string fonts = run("pdffonts '" + pdf + "'");
+  std::string fonts = command_output("pdffonts '" + pdf + "'");
   EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find(" yes "), std::string::npos) << "fonts are embedded:\n" << fonts;
 
   // The Japanese text comes back, its cell's top-left corner where it was put.
-  std::string bbox = run("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+  std::string bbox = command_output("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
   std::smatch m;
   std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">取引先一覧</word>)re");
   ASSERT_TRUE(std::regex_search(bbox, m, word)) << bbox;
@@ -97,10 +97,10 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   EXPECT_NEAR(std::stod(m[2]), kMarginPt + 50, 1.0);
   EXPECT_NEAR(std::stod(m[3]), kMarginPt + 150, 1.0);  // five full-width characters, 10 pt each
   EXPECT_NEAR(std::stod(m[4]), kMarginPt + 60, 1.0);
-  EXPECT_NE(run("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"), std::string::npos);
+  EXPECT_NE(command_output("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"), std::string::npos);
 
   // The line is dark on its pixel row and nowhere near it (one pixel per point).
-  run("pdftoppm -f 1 -l 1 -r 72 -gray '" + pdf + "' '" + (dir / "page").string() + "'");
+  command_output("pdftoppm -f 1 -l 1 -r 72 -gray '" + pdf + "' '" + (dir / "page").string() + "'");
   std::ifstream pgm(dir / "page-1.pgm", std::ios::binary);
   ASSERT_TRUE(pgm.good());
   std::string magic;
@@ -220,7 +220,7 @@ TEST_F(QueueTest, FinishedJobGoesToLpWithoutAShell) {
   std::stringstream args;
   args << a.rdbuf();
   EXPECT_EQ(args.str(), "-d\noffice-1\n-t\n$(touch pwned)\n");
-  EXPECT_EQ(run("head -c 5 '" + (dir / "job.pdf").string() + "'"), "%PDF-");
+  EXPECT_EQ(command_output("head -c 5 '" + (dir / "job.pdf").string() + "'"), "%PDF-");
   EXPECT_TRUE(files_in(out_dir).empty());
   EXPECT_FALSE(fs::exists("pwned"));
 }

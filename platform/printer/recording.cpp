@@ -18,10 +18,10 @@ class RecordingDevice : public Device {
     Op op{Op::Kind::kBeginDoc};
     op.text = name;
     op.setup = setup_;
-    log_->ops.push_back(op);
+    log_->add(op);
   }
-  void begin_page() override { log_->ops.push_back(Op{Op::Kind::kBeginPage}); }
-  void end_page() override { log_->ops.push_back(Op{Op::Kind::kEndPage}); }
+  void begin_page() override { log_->add(Op{Op::Kind::kBeginPage}); }
+  void end_page() override { log_->add(Op{Op::Kind::kEndPage}); }
   void text(double x, double y, std::string_view text, const Font& font, int mx,
             int my) override {
     Op op{Op::Kind::kText};
@@ -31,7 +31,7 @@ class RecordingDevice : public Device {
     op.font = font;
     op.mx = mx;
     op.my = my;
-    log_->ops.push_back(op);
+    log_->add(op);
   }
   void line(double x1, double y1, double x2, double y2, bool box, const Pen& pen) override {
     Op op{box ? Op::Kind::kBox : Op::Kind::kLine};
@@ -40,7 +40,7 @@ class RecordingDevice : public Device {
     op.x2 = x2;
     op.y2 = y2;
     op.pen = pen;
-    log_->ops.push_back(op);
+    log_->add(op);
   }
   void circle(double x, double y, double r, const Pen& pen) override {
     Op op{Op::Kind::kCircle};
@@ -48,7 +48,7 @@ class RecordingDevice : public Device {
     op.y1 = y;
     op.x2 = r;
     op.pen = pen;
-    log_->ops.push_back(op);
+    log_->add(op);
   }
   void image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
              int ph) override {
@@ -59,10 +59,10 @@ class RecordingDevice : public Device {
     op.y2 = h;
     op.mx = pw;
     op.my = ph;
-    log_->ops.push_back(op);
+    log_->add(op);
   }
-  void finish() override { log_->ops.push_back(Op{Op::Kind::kFinish}); }
-  void abandon() override { log_->ops.push_back(Op{Op::Kind::kAbandon}); }
+  void finish() override { log_->add(Op{Op::Kind::kFinish}); }
+  void abandon() override { log_->add(Op{Op::Kind::kAbandon}); }
 
  private:
   std::shared_ptr<Recording> log_;
@@ -122,6 +122,11 @@ std::vector<Op> Recording::of(Op::Kind kind) const {
   return out;
 }
 
+void Recording::add(Op op) {
+  ops.push_back(std::move(op));
+  if (on_op) on_op(ops.back());
+}
+
 std::string Recording::dump() const {
   std::string s;
   for (const Op& op : ops) s += op.str() + "\n";
@@ -136,7 +141,7 @@ std::unique_ptr<Printer> make_recording_printer(std::shared_ptr<Recording> log,
   p->set_pointer_hook([log](bool busy) {
     Op op{Op::Kind::kPointer};
     op.busy = busy;
-    log->ops.push_back(op);
+    log->add(op);
   });
   return p;
 }

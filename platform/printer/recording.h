@@ -3,6 +3,7 @@
 // the same log, and pointer changes are logged too, so a test sees a whole run in order.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct Op {
 
 struct Recording {
   std::vector<Op> ops;
+  // Called with each operation right after it is logged (a test's way to act in the
+  // middle of a job, e.g. to type ESC when a given page begins).
+  std::function<void(const Op&)> on_op;
+  void add(Op op);
   // The operations of one kind, in order.
   std::vector<Op> of(Op::Kind kind) const;
   // Every operation as str() lines.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/numconv.h"
 #include "platform/runtime/test_support.h"
 
@@ -24,6 +25,15 @@ TEST(Cp932, FitWidthNeverSplitsADoubleByteCharacter) {
       {"A取", 2, "A "}, {"", 3, "   "}};
   for (const auto& c : cases)
     EXPECT_EQ(rt::fit_width(rt::cp932(c.in), c.width), rt::cp932(c.out)) << c.in << " " << c.width;
+}
+
+TEST(NumberText, SignPlaceDigitsAndTrailingBlank) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {{0, " 0 "}, {16, " 16 "}, {-3, "-3 "}, {2.5, " 2.5 "}, {-0.25, "-0.25 "},
+               {123456789012, " 123456789012 "}};
+  for (const Case& c : cases) EXPECT_EQ(rt::number_text(c.v), c.text) << c.v;
 }
 
 TEST(NumConv, HalvesAndOverflow) {

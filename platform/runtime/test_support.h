@@ -20,18 +20,6 @@
 
 namespace testsupport {
 
-// The standard output of the shell command CMD ("" when it cannot be started).
-inline std::string command_output(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
-
 // Runs F; returns the number of the run-time error it raised, 0 when it raised none.
 template <typename F>
 int error_of(F&& f) {
@@ -41,6 +29,19 @@ int error_of(F&& f) {
     return e.number();
   }
   return 0;
+}
+
+// Runs the shell command CMD (the tests' own, never outside input) and returns what it
+// wrote to its standard output ("" when it could not be started).
+inline std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
 }
 
 // Creates a new directory /tmp/PREFIX + six random characters and returns its path;

@@ -72,25 +72,31 @@ void DUMP_RECORDS() {
   SAVE_PREFIX = std::to_string(RECLEN) + ",";
   rf::OPEN_FILE();
   rf::SaveFileWriter save(DRVDAT + SAVE_NAME);
+  // A run given up removes its temporary file before it is reported.
+  const auto give_up = [&save] { save.discard(); };
   rf::counters_zero();
   KEY_BUF.assign(static_cast<size_t>(KEYLEN), ' ');
   for (int16_t op = BTR_GET_FIRST;; op = BTR_GET_NEXT) {
     if (KEY_BUF.size() != static_cast<size_t>(KEYLEN)) KEY_BUF.assign(static_cast<size_t>(KEYLEN), ' ');
     rf::call(op);
     if (FILE_STAT == BST_END_OF_FILE) break;
-    if (FILE_STAT != BST_OK) rf::abort_at(rf::kSiteRecord);
+    if (FILE_STAT != BST_OK) {
+      give_up();
+      rf::abort_at(rf::kSiteRecord);
+    }
     rf::count_read();
     if (!savable(DATA_BUF)) {
+      give_up();
       rf::CLOSE_FILE();
       rf::field_error(rt::cp932(kUnsavable));
       MSGCLS();
-      return;  // the temporary file goes with the writer
+      return;
     }
     save.write_line(SAVE_PREFIX, DATA_BUF);
     rf::count_write();
   }
   save.finish();
-  rf::CLOSE_FILE();
+  rf::CLOSE_FILE(give_up);
   save.commit();
   rf::RESULT();
 }

@@ -96,6 +96,21 @@ TEST_F(DbdumpTest, RunsThatFailLeaveThePreviousSaveFileAsItWas) {
     EXPECT_EQ(e.path().string().find(".-B."), std::string::npos) << e.path();
 }
 
+TEST_F(DbdumpTest, TheTemporaryFileIsGoneBeforeAFailedRunIsReported) {
+  // The program is left waiting on the report: nothing but the previous save file remains.
+  make_file("CRLINE", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
+            {rec16("01", 'x'), rec16("02", '\r')});
+  make_file("LONG01", {32, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
+            {std::string(32, 'L')});
+  for (const char* keys : {"CRLINE{Enter}16{Enter}2{Enter}{Enter}",
+                           "LONG01{Enter}16{Enter}2{Enter}{Enter}"}) {
+    RunResult r = dump(keys);
+    EXPECT_EQ(r.exit_status, console::kExitScriptEnd) << r.screen;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().string().find(".-B."), std::string::npos) << keys << e.path();
+  }
+}
+
 }  // namespace
 }  // namespace recfile_test
 

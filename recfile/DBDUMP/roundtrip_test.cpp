@@ -33,16 +33,9 @@ std::string era(const std::string& code, const std::string& name) {
 class RoundTripTest : public RecfileTest {
  protected:
   RoundTripTest() : RecfileTest(DBMAKE_EXE) {}
-  // The record of CODE found by get equal on key KEYNO with KEY, or "".
+  // The record found by get equal on key KEYNO with KEY, or "".
   std::string get_equal(const std::string& name, int16_t keyno, std::string key) {
-    std::string pos(128, ' '), data(240, ' '), file = DRVDAT + name + '\0';
-    uint32_t len = 240;
-    if (RECCALL(BTR_OPEN, pos, data, len, file, static_cast<int16_t>(file.size()), 0) != 0) return "";
-    std::string out;
-    if (RECCALL(BTR_GET_EQUAL, pos, data, len, key, static_cast<int16_t>(key.size()), keyno) == 0)
-      out = data;
-    RECCALL(BTR_CLOSE, pos, data, len, file, static_cast<int16_t>(file.size()), 0);
-    return out;
+    return get_record(name, BTR_GET_EQUAL, std::move(key), keyno);
   }
 };
 

@@ -134,21 +134,22 @@ void name_field() {
 
 // After the record length: the prefix must read as the typed length, and every line must
 // carry a whole record after its comma (all lines are alike, so line 1 tells). A line 1
-// whose record is followed by an LF and the next line's prefix is a file whose CR LF line
-// ends became LF: its lines ran together into one.
+// not one record long that holds an LF followed by its own prefix and comma is a file
+// whose CR LF line ends became LF: its lines ran together into one, wherever the LF
+// falls (records cut short of their trailing blanks put it inside the first record).
 Check record_length_check() {
   if (rf::prefix_value(FIRST_PREFIX) != RECLEN) {
     rf::field_error(MSG_TABLE[15]);
     return Check::kAgain;
   }
   const size_t reclen = static_cast<size_t>(RECLEN);
-  if (FIRST_TAIL.size() < reclen) {
-    rf::field_error(rt::cp932(kShortRecord));
+  if (FIRST_TAIL.size() != reclen &&
+      FIRST_TAIL.find("\n" + FIRST_PREFIX + ",") != std::string::npos) {
+    rf::field_error(rt::cp932(kLfLineEnds));
     return Check::kToName;
   }
-  if (FIRST_TAIL.size() > reclen && FIRST_TAIL[reclen] == '\n' &&
-      FIRST_TAIL.compare(reclen + 1, FIRST_PREFIX.size() + 1, FIRST_PREFIX + ",") == 0) {
-    rf::field_error(rt::cp932(kLfLineEnds));
+  if (FIRST_TAIL.size() < reclen) {
+    rf::field_error(rt::cp932(kShortRecord));
     return Check::kToName;
   }
   return Check::kPass;

@@ -22,20 +22,13 @@ std::string line_record(int i) {
   return r;
 }
 
-// The key 0 value of the last record, or "" (its own position block, opened per call).
-std::string last_key(const std::string& name) {
-  std::string pos(128, ' '), data(240, ' '), file = DRVDAT + name + '\0', key = "999999";
-  uint32_t len = 240;
-  if (RECCALL(BTR_OPEN, pos, data, len, file, static_cast<int16_t>(file.size()), 0) != 0) return "";
-  std::string out;
-  if (RECCALL(BTR_GET_LESS, pos, data, len, key, 6, 0) == 0) out = data.substr(0, 6);
-  RECCALL(BTR_CLOSE, pos, data, len, file, static_cast<int16_t>(file.size()), 0);
-  return out;
-}
-
 class DbfillCrashTest : public RecfileTest {
  protected:
   DbfillCrashTest() : RecfileTest(DBFILL_EXE) {}
+  // The key 0 value of the last record, or "".
+  std::string last_key(const std::string& name) {
+    return get_record(name, BTR_GET_LESS, "999999").substr(0, 6);
+  }
 };
 
 TEST_F(DbfillCrashTest, KilledInTheMiddleOfALoadLeavesEveryInsertedRecord) {
@@ -73,7 +66,7 @@ TEST_F(DbfillCrashTest, KilledInTheMiddleOfALoadLeavesEveryInsertedRecord) {
 
   int16_t open = -1;
   std::vector<std::string> in = records("CRASH1", &open);
-  ASSERT_EQ(open, 0);
+  ASSERT_EQ(open, BST_OK);
   ASSERT_GE(in.size(), 20001u);
   ASSERT_LT(in.size(), static_cast<size_t>(n));
   for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i], recs[i]) << i;

@@ -51,8 +51,9 @@ TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"), cases[i].msg) << cases[i].name;
-    if (cases[i].name != "NOFILE" && cases[i].name != "NOSAVE")
+    if (cases[i].name != "NOFILE" && cases[i].name != "NOSAVE") {
       EXPECT_TRUE(records(cases[i].name).empty()) << cases[i].name;
+    }
   }
   // The record file's name is shown once the save file has passed.
   EXPECT_EQ(cells(dump_rows("n10.txt"), 27, 6, 6), "NOFILE");
@@ -69,15 +70,22 @@ TEST_F(DbfillTest, RecordLengthMustMatchAndEveryLineCarryAWholeRecord) {
   write_file("CUT001.-B", cut);
   make_file("LFENDS", kSpec240);
   write_file("LFENDS.-B", "240," + recs[0] + "\n240," + recs[1] + "\n");  // CR LF became LF
+  // Saved by an editor that writes LF line ends and drops the records' trailing blanks:
+  // one line again, the next prefix now inside the first 240 bytes after the comma.
+  make_file("LFTRIM", kSpec240);
+  std::string trimmed;
+  for (auto& r : recs) trimmed += "240," + r.substr(0, 220) + "\n";
+  write_file("LFTRIM.-B", trimmed);
   RunResult r = fill("ZZ-TRH{Enter}200{Enter}{Dump:len.txt}{Enter}{Up}"
                      "CUT001{Enter}240{Enter}{Dump:cut.txt}{Enter}"
-                     "LFENDS{Enter}240{Enter}{Dump:lf.txt}{Enter}" + std::string(kEnd));
+                     "LFENDS{Enter}240{Enter}{Dump:lf.txt}{Enter}"
+                     "LFTRIM{Enter}240{Enter}{Dump:trim.txt}{Enter}" + std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("len.txt"), "  レコード長さ　エラー ！！             ");
   EXPECT_EQ(msg_line("cut.txt"), "  レコード長に足りない行があります　！！");
   EXPECT_EQ(msg_line("lf.txt"), "  行の終わりがＣＲ　ＬＦではありません！");
-  EXPECT_TRUE(records("CUT001").empty());
-  EXPECT_TRUE(records("LFENDS").empty());
+  EXPECT_EQ(msg_line("trim.txt"), "  行の終わりがＣＲ　ＬＦではありません！");
+  for (const char* n : {"CUT001", "LFENDS", "LFTRIM"}) EXPECT_TRUE(records(n).empty()) << n;
 }
 
 TEST_F(DbfillTest, LoadsEveryLineAndCountsIt) {

@@ -39,10 +39,10 @@ std::string create_buffer(const CreateSpec& spec) {
   put16(b, 0, spec.FS_RECLEN);
   put16(b, 2, spec.FS_PAGE_SIZE);
   put16(b, 4, spec.FS_KEYS);
-  uint16_t flags = spec.FS_ALLOC != 0 ? FS_PREALLOC : 0;
+  uint16_t flags = spec.FS_ALLOC != 0 ? RECMGR_FS_PREALLOC : 0;
   for (int16_t d : spec.DUP_FLG)
     if (d != 0) {
-      flags += FS_DUP_RESERVE;
+      flags += RECMGR_FS_DUP_RESERVE;
       break;
     }
   put16(b, 10, static_cast<int16_t>(flags));

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/recmgr/recmgr.h"
+
 namespace dbmake {
 
-constexpr int kSlots = 31;  // slots 0..30
+constexpr int kSlots = RECMGR_MAX_SEGMENTS;  // slots 0..30
 constexpr int kBufferSize = 512;
 
 // The fields of the buffer that the operator types, and the flag entries.
@@ -18,10 +20,6 @@ struct CreateSpec {
   std::array<int16_t, kSlots> KS_POS{}, KS_LEN{}, KS_FLAGS{};
   std::array<int16_t, kSlots> DUP_FLG{}, MOD_FLG{}, SEG_FLG{};
 };
-
-// File flags.
-constexpr uint16_t FS_PREALLOC = 4;
-constexpr uint16_t FS_DUP_RESERVE = 256;
 
 // True when VALUE (a key count or a segment total) is within the limit of PAGE_SIZE;
 // false for a page size the table does not hold.

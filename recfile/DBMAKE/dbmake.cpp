@@ -16,13 +16,16 @@ using console::KC_ENTER;
 using console::KC_UP;
 using rf::BASE_NAME;
 using rf::field;
-using rf::put_u8;
+using mc::screen_put_u8;
 
 dbmake::CreateSpec SPEC;
 std::array<int16_t, 11> SEG_CNT{};
 int16_t SEG_TOTAL = 0;
 int16_t MAX_KEYS = 0, MAX_SLOT = 0;
 int16_t YES_ANS = 0;
+
+// The create's call site, as MSGRECM reports it.
+constexpr int16_t kSiteCreate = 1;
 
 // Shown when the segment total passes the page size's limit but not the 31 slots.
 const char* const kTooManySlots = "  セグメントの合計は、３１までです　！！";
@@ -51,35 +54,35 @@ void SCREEN_DRAW() {
   rf::frame_box();
   CRT_LINE(19, 5, 25, 5, 0);
   for (int row = 6; row <= 9; ++row) CRT_LINE(19, row, 23, row, 0);
-  rf::frame_header();
-  put_u8(2, 4, "ファイル名称  :        　　　(  半角英数６文字  )");
-  put_u8(2, 5, "レコード長    :              (    16  ～  1024  )");
-  put_u8(2, 6, "ページサイズ  :              (   512  ～  4096  )");
-  put_u8(2, 7, "索引キー数    :              (     1  ～    10  )");
-  put_u8(2, 8, "ﾌﾟﾘｱﾛｹｰﾄｻｲｽﾞ  :              (     0  ～  1000  )");
+  mc::header_draw();
+  screen_put_u8(2, 4, "ファイル名称  :        　　　(  半角英数６文字  )");
+  screen_put_u8(2, 5, "レコード長    :              (    16  ～  1024  )");
+  screen_put_u8(2, 6, "ページサイズ  :              (   512  ～  4096  )");
+  screen_put_u8(2, 7, "索引キー数    :              (     1  ～    10  )");
+  screen_put_u8(2, 8, "ﾌﾟﾘｱﾛｹｰﾄｻｲｽﾞ  :              (     0  ～  1000  )");
   CRT_LINE_BOX(2, 10, 20, 24, 0);
   CRT_LINE_BOX(2, 11, 20, 23, 0);
   CRT_LINE(10, 10, 10, 24, 0);
-  put_u8(2, 10, " key №  ｾｸﾞﾒﾝﾄ数 ");
+  screen_put_u8(2, 10, " key №  ｾｸﾞﾒﾝﾄ数 ");
   for (int k = 0; k <= 9; ++k) mc::screen_put(4, 12 + k, "key" + NUM_PIC("#", k));
-  put_u8(2, 23, "  合計            ");
-  put_u8(2, 24, "         (Max=30) ");
+  screen_put_u8(2, 23, "  合計            ");
+  screen_put_u8(2, 24, "         (Max=30) ");
   CRT_LINE_BOX(42, 10, 78, 26, 0);
   CRT_LINE(42, 11, 78, 11, 0);
   CRT_LINE(72, 10, 72, 26, 0);
-  put_u8(22, 10, "[ 現在のキー番号 ]");
-  put_u8(22, 12, "  [ Key № =     ]");
-  put_u8(22, 14, "[ セグメント番号 ]");
-  put_u8(22, 16, "  [ Seg № =     ]");
-  put_u8(42, 10, "     キ  ー  ス  ペ  ッ  ク   ");
-  put_u8(72, 10, "  値  ");
-  put_u8(42, 12, " キーの開始位置               ");
-  put_u8(42, 14, " キーの長さ                   ");
-  put_u8(42, 16, " キーフラグ                   ");
-  put_u8(42, 18, "    重複許可 ( NO:0  YES: 1 ) ");
-  put_u8(42, 20, "    変更可能 ( NO:0  YES: 2 ) ");
-  put_u8(42, 22, "    ｾｸﾞﾒﾝﾄｷｰ ( NO:0  YES:16 ) ");
-  put_u8(42, 24, "    (  確認  OK = Enter Key ) ");
+  screen_put_u8(22, 10, "[ 現在のキー番号 ]");
+  screen_put_u8(22, 12, "  [ Key № =     ]");
+  screen_put_u8(22, 14, "[ セグメント番号 ]");
+  screen_put_u8(22, 16, "  [ Seg № =     ]");
+  screen_put_u8(42, 10, "     キ  ー  ス  ペ  ッ  ク   ");
+  screen_put_u8(72, 10, "  値  ");
+  screen_put_u8(42, 12, " キーの開始位置               ");
+  screen_put_u8(42, 14, " キーの長さ                   ");
+  screen_put_u8(42, 16, " キーフラグ                   ");
+  screen_put_u8(42, 18, "    重複許可 ( NO:0  YES: 1 ) ");
+  screen_put_u8(42, 20, "    変更可能 ( NO:0  YES: 2 ) ");
+  screen_put_u8(42, 22, "    ｾｸﾞﾒﾝﾄｷｰ ( NO:0  YES:16 ) ");
+  screen_put_u8(42, 24, "    (  確認  OK = Enter Key ) ");
   rf::frame_yes_enter();
 }
 
@@ -112,7 +115,7 @@ void CREATE_RECORD_FILE() {
   } else {
     mc::beep();
     mc::beep();
-    MSGRECM(BASE_NAME, FILE_STAT, 1);
+    MSGRECM(BASE_NAME, FILE_STAT, kSiteCreate);
   }
   MSGCLS();
 }
@@ -164,19 +167,19 @@ Step key_specs(int k) {
                  : kDup;
         break;
       case kDup:
-        at = field([&] { return NUME_INT(SPEC.DUP_FLG[slot], 73, 18, 4, 0, 0, 1); }) == KC_UP ? kLen
+        at = field([&] { return NUME_INT(SPEC.DUP_FLG[slot], 73, 18, 4, 0, 0, RECMGR_KS_DUP); }) == KC_UP ? kLen
                                                                                            : kMod;
         break;
       case kMod:
-        if (field([&] { return NUME_INT(SPEC.MOD_FLG[slot], 73, 20, 4, 0, 0, 2); }) == KC_UP)
+        if (field([&] { return NUME_INT(SPEC.MOD_FLG[slot], 73, 20, 4, 0, 0, RECMGR_KS_MOD); }) == KC_UP)
           at = kDup;
-        else if (SPEC.MOD_FLG[slot] == 0 || SPEC.MOD_FLG[slot] == 2)
+        else if (SPEC.MOD_FLG[slot] == 0 || SPEC.MOD_FLG[slot] == RECMGR_KS_MOD)
           at = kSeg;
         break;
       case kSeg:
-        if (field([&] { return NUME_INT(SPEC.SEG_FLG[slot], 73, 22, 4, 0, 0, 16); }) == KC_UP) {
+        if (field([&] { return NUME_INT(SPEC.SEG_FLG[slot], 73, 22, 4, 0, 0, RECMGR_KS_SEG); }) == KC_UP) {
           at = kMod;
-        } else if (SPEC.SEG_FLG[slot] == 0 || SPEC.SEG_FLG[slot] == 16) {
+        } else if (SPEC.SEG_FLG[slot] == 0 || SPEC.SEG_FLG[slot] == RECMGR_KS_SEG) {
           SPEC.KS_FLAGS[slot] =
               static_cast<int16_t>(SPEC.DUP_FLG[slot] + SPEC.MOD_FLG[slot] + SPEC.SEG_FLG[slot]);
           at = kOk;

@@ -49,11 +49,11 @@ std::string record(int i) {
 }
 
 void create(const std::string& path) {
-  char block[128];
-  std::fill(block, block + 128, ' ');
+  char block[RECMGR_POS_BLOCK_LEN];
+  std::fill(block, block + RECMGR_POS_BLOCK_LEN, ' ');
   std::string b = recmgr::create_buffer(trh_spec()), key = path;
   uint32_t len = static_cast<uint32_t>(b.size());
-  if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0))
+  if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0) != BST_OK)
     std::abort();
 }
 

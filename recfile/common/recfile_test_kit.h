@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 using console::testkit::RunResult;
 using mctest::times;
 
-class RecfileTest : public mctest::ProgramTest {
+class RecfileTest : public mctest::RunTest {
  protected:
-  explicit RecfileTest(std::string exe) : ProgramTest(std::move(exe), "recfile_test") {}
+  explicit RecfileTest(std::string exe) : RunTest(std::move(exe), "recfile_test") {}
 
   void SetUp() override { DRVDAT = rt::cp932((dir_ / "").string()); }
 
@@ -39,7 +39,7 @@ class RecfileTest : public mctest::ProgramTest {
     insert(name, records);
   }
   void insert(const std::string& name, const std::vector<std::string>& records) {
-    std::string pos(128, ' '), data, key = DRVDAT + name + '\0';
+    std::string pos(RECMGR_POS_BLOCK_LEN, ' '), data, key = DRVDAT + name + '\0';
     uint32_t len = 0;
     ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, static_cast<int16_t>(key.size()), 0), BST_OK);
     for (const std::string& r : records) {
@@ -50,10 +50,24 @@ class RecfileTest : public mctest::ProgramTest {
     }
     ASSERT_EQ(RECCALL(BTR_CLOSE, pos, data, len, key, static_cast<int16_t>(key.size()), 0), BST_OK);
   }
+  // The record that the get OP (BTR_GET_EQUAL, BTR_GET_LESS, ...) finds on key KEYNO with
+  // KEY in NAME, or "" (the file opened for this call alone, on a position block of its own).
+  std::string get_record(const std::string& name, int16_t op, std::string key,
+                         int16_t keyno = 0) {
+    std::string pos(RECMGR_POS_BLOCK_LEN, ' '), data(4096, ' '), file = DRVDAT + name + '\0';
+    uint32_t len = 4096;
+    if (RECCALL(BTR_OPEN, pos, data, len, file, static_cast<int16_t>(file.size()), 0) != BST_OK)
+      return "";
+    std::string out;
+    if (RECCALL(op, pos, data, len, key, static_cast<int16_t>(key.size()), keyno) == BST_OK)
+      out = data.substr(0, len);
+    RECCALL(BTR_CLOSE, pos, data, len, file, static_cast<int16_t>(file.size()), 0);
+    return out;
+  }
   // Every record of NAME in key-0 order, duplicates included; status of the open in OPEN.
   std::vector<std::string> records(const std::string& name, int16_t* open = nullptr) {
     std::vector<std::string> out;
-    std::string pos(128, ' '), data(4096, ' '), key = DRVDAT + name + '\0';
+    std::string pos(RECMGR_POS_BLOCK_LEN, ' '), data(4096, ' '), key = DRVDAT + name + '\0';
     uint32_t len = 4096;
     int16_t s = RECCALL(BTR_OPEN, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
     if (open) *open = s;

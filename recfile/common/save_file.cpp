@@ -33,9 +33,13 @@ SaveFileWriter::SaveFileWriter(const std::string& path) : path_(rt::os_path(path
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
 }
 
-SaveFileWriter::~SaveFileWriter() {
+SaveFileWriter::~SaveFileWriter() { discard(); }
+
+void SaveFileWriter::discard() {
   if (f_) std::fclose(f_);
+  f_ = nullptr;
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 void SaveFileWriter::fail(int err) { RT_RAISE(err == ENOSPC ? 61 : 75); }

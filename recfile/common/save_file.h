@@ -31,6 +31,8 @@ class SaveFileWriter {
   void finish();
   // Replaces PATH with the finished file (after finish()).
   void commit();
+  // Gives the run up: closes and removes the temporary file now (PATH stays as it was).
+  void discard();
 
  private:
   void fail(int err);

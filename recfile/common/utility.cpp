@@ -39,29 +39,25 @@ mc::ProgramValues utility_values(const std::string& name, int16_t rows, const st
   return v;
 }
 
-void put_u8(int col, int row, const std::string& utf8) { mc::screen_put(col, row, rt::cp932(utf8)); }
-
 void frame_box() {
   console::cls();
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
 }
 
-void frame_header() { mc::header_draw(); }
+void frame_yes_enter() { mc::screen_put_u8(56, G_CRT_ROWS - 2, "Yes : Enter"); }
 
-void frame_yes_enter() { put_u8(56, G_CRT_ROWS - 2, "Yes : Enter"); }
-
-void grid_draw(const std::string& row4_label, const std::string& row6_label) {
+void grid_draw(const char* row4_label, const char* row6_label) {
   frame_box();
   for (int row : {5, 7, 15, 17}) CRT_LINE(27, row, 33, row, 0);
   for (int row : {9, 11}) CRT_LINE(27, row, 31, row, 0);
-  frame_header();
-  put_u8(10, 4, row4_label);
-  put_u8(10, 6, row6_label);
-  put_u8(10, 8, "レコード長    :              (    16  ～  1024  )");
-  put_u8(10, 10, "索引キー長さ  :              (     1  ～        )");
+  mc::header_draw();
+  mc::screen_put_u8(10, 4, row4_label);
+  mc::screen_put_u8(10, 6, row6_label);
+  mc::screen_put_u8(10, 8, "レコード長    :              (    16  ～  1024  )");
+  mc::screen_put_u8(10, 10, "索引キー長さ  :              (     1  ～        )");
   mc::screen_put(10, 12, std::string(49, ' '));
-  put_u8(10, 14, "読み込み件数  :          件                      ");
-  put_u8(10, 16, "書き込み件数  :          件                      ");
+  mc::screen_put_u8(10, 14, "読み込み件数  :          件                      ");
+  mc::screen_put_u8(10, 16, "書き込み件数  :          件                      ");
   frame_yes_enter();
 }
 
@@ -150,9 +146,11 @@ void OPEN_FILE() {
   if (call(BTR_OPEN) != BST_OK) abort_at(kSiteOpen);
 }
 
-void CLOSE_FILE() {
+void CLOSE_FILE(const std::function<void()>& before_abort) {
   KEY_BUF = DRVDAT + BASE_NAME + '\0';
-  if (call(BTR_CLOSE) != BST_OK) abort_at(kSiteClose);
+  if (call(BTR_CLOSE) == BST_OK) return;
+  if (before_abort) before_abort();
+  abort_at(kSiteClose);
 }
 
 void counters_zero() {

@@ -31,18 +31,13 @@ extern int16_t KEYLEN;         // key length, 1..RECLEN (DBDUMP, DBFILL)
 mc::ProgramValues utility_values(const std::string& name, int16_t rows, const std::string& mode,
                                  const std::string& title, const std::string& tag);
 
-// Prints UTF-8 TEXT at (COL,ROW) as CP932, cursor hidden.
-void put_u8(int col, int row, const std::string& utf8);
-
 // The frame: clears the screen and draws the box round it.
 void frame_box();
-// The header texts, then the program's labels are printed by the caller.
-void frame_header();
 // "Yes : Enter" beside the answer cell of the confirmations.
 void frame_yes_enter();
 // The whole first screen of DBDUMP and DBFILL: frame, the grid's underlines, header, the
 // program's labels of rows 4 and 6 (UTF-8), the shared labels, "Yes : Enter".
-void grid_draw(const std::string& row4_label, const std::string& row6_label);
+void grid_draw(const char* row4_label, const char* row6_label);
 
 // One field in the field convention: ENDMSG, EDITOR, MSGCLS; ESC asks the end question
 // and then the field again, as does every key but Enter, cursor down and cursor up.
@@ -83,9 +78,9 @@ int16_t call(int16_t op);
 // MSGRECM(PRG_NAME, FILE_STAT, SITE) and the abnormal end.
 [[noreturn]] void abort_at(int16_t site);
 // Opens (site 1) and closes (site 11) DRVDAT + BASE_NAME; any status but 0 ends the run
-// through abort_at. The close passes DATA_BUF as it stands.
+// through abort_at, after BEFORE_ABORT when given. The close passes DATA_BUF as it stands.
 void OPEN_FILE();
-void CLOSE_FILE();
+void CLOSE_FILE(const std::function<void()>& before_abort = nullptr);
 
 // The counters: zero them (the cells keep the last figures), or add one and show it.
 void counters_zero();
