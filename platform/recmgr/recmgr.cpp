@@ -5,6 +5,7 @@
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
 #include <endian.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -38,6 +39,10 @@ class Stmt {
     return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
   }
   sqlite3_stmt* get() const { return st_; }
+  void clear() {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
 
  private:
   sqlite3_stmt* st_ = nullptr;
@@ -58,11 +63,22 @@ struct KeyStmts {
   Stmt equal, greater, less, first, next_same;
 };
 
+// A connection that is closed when its owner goes; declared before the statements of its
+// owner, so that they are finalized first and the close is complete.
+struct Connection {
+  sqlite3* db = nullptr;
+  ~Connection() { sqlite3_close_v2(db); }
+};
+
 struct Handle {
   uint32_t slot = 0;
   uint64_t serial = 0;
   uint32_t pid = 0;
-  sqlite3* db = nullptr;
+  Connection conn;
+  sqlite3*& db = conn.db;
+  std::string os_path;   // the file's OS path
+  bool reader = false;   // this process may not write the file
+  bool detached = false;  // connected to the file alone (see Access::kDetached)
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
   std::vector<KeyStmts> key_stmts;
@@ -80,9 +96,10 @@ struct Handle {
   std::vector<std::string> keys;
   std::string from, old_key;
 
-  ~Handle() {
-    key_stmts.clear();
-    sqlite3_close_v2(db);  // after the statements above are finalized by their destructors
+  // Finalizes every statement, so that the connection can go.
+  void clear_statements() {
+    for (Stmt* st : {&begin, &commit, &rollback, &insert, &update, &remove}) st->clear();
+    key_stmts = std::vector<KeyStmts>(layout.keys.size());
   }
   void clear_currency() {
     has_current = false;
@@ -217,6 +234,44 @@ int16_t prepare_writes(Handle& h) {
   return BST_OK;
 }
 
+// Connects H to its file afresh, dropping any connection it had: a writer once, at open;
+// a reader at open and, while it is detached, before every call, so that each call sees
+// the file as writers left it and takes their log and shared memory once they are there.
+int16_t connect(Handle& h) {
+  h.clear_statements();
+  sqlite3_close_v2(h.db);
+  h.db = nullptr;
+  const Access access = !h.reader ? Access::kWriter
+                        : logs_present(h.os_path) ? Access::kReader
+                                                  : Access::kDetached;
+  h.detached = access == Access::kDetached;
+  const int rc = open_connection(h.os_path, access, &h.db);
+  return rc == SQLITE_OK ? BST_OK : status_of(rc);
+}
+
+// Checks that H's file is a whole record file of ours, reads its layout and prepares the
+// statements of the writes; only reads the file.
+int16_t check_file(Handle& h) {
+  int64_t app_id = -1;
+  int rc;
+  {
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(h.db, "PRAGMA application_id", -1, &raw, nullptr);
+    StmtPtr st(raw);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st.get());
+      if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st.get(), 0), rc = SQLITE_OK;
+    }
+  }
+  // (A file that is not a database at all fails here with SQLITE_NOTADB.)
+  if (rc != SQLITE_OK) return status_of(rc);
+  if (app_id != kApplicationId) return BST_NOT_RECORD_FILE;
+  int16_t status = load_layout(h.db, h.layout);
+  if (status != BST_OK) return status;
+  h.key_stmts = std::vector<KeyStmts>(h.layout.keys.size());
+  return prepare_writes(h);
+}
+
 int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (!key_buf || key_len < 0) return BST_BAD_ARGUMENT;
   if (handle_of(block)) return BST_ALREADY_OPEN;
@@ -227,31 +282,26 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   struct stat st;
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
 
+  // Until the file is known to be a record file nothing is written to it: the checks
+  // below only read. Whatever way this returns, the handle takes its connection and
+  // statements with it.
   auto h = std::make_unique<Handle>();
-  int rc = sqlite3_open_v2(os.c_str(), &h->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) return status_of(rc);
-  sqlite3_busy_timeout(h->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(h->db, 1);
-
-  // Our file? (A file that is not a database at all fails here with SQLITE_NOTADB.)
-  sqlite3_stmt* st_id = nullptr;
-  rc = sqlite3_prepare_v2(h->db, "PRAGMA application_id", -1, &st_id, nullptr);
-  int64_t app_id = -1;
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(st_id);
-    if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st_id, 0), rc = SQLITE_OK;
+  h->os_path = os;
+  h->reader = faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0;
+  int16_t status = connect(*h);
+  if (status == BST_OK) status = check_file(*h);
+  if (status == BST_IO_ERROR && h->reader && !h->detached && !logs_present(os)) {
+    // The last writer closed the file between the look for its log and the open.
+    status = connect(*h);
+    if (status == BST_OK) status = check_file(*h);
   }
-  sqlite3_finalize(st_id);
-  if (rc != SQLITE_OK) return status_of(rc);
-  if (app_id != kApplicationId) return BST_NOT_RECORD_FILE;
-  rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
-                    nullptr, nullptr);
-  if (rc != SQLITE_OK) return status_of(rc);
-  int16_t status = load_layout(h->db, h->layout);
   if (status != BST_OK) return status;
-  status = prepare_writes(*h);
-  if (status != BST_OK) return status;
-  h->key_stmts = std::vector<KeyStmts>(h->layout.keys.size());
+  if (!h->reader) {
+    // Ours and whole: now it may be written (a record file keeps a write-ahead log).
+    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;",
+                          nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return status_of(rc);
+  }
 
   size_t slot = 0;
   while (slot < g_handles.size() && g_handles[slot]) ++slot;
@@ -302,7 +352,7 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
   *rc = SQLITE_OK;
   if (s->get()) return s->get();
   const std::string c = "k" + std::to_string(k);
-  const std::string sel = "SELECT id, version, data FROM rm_record ";
+  const std::string sel = "SELECT id, version, data, " + c + " FROM rm_record ";
   std::string sql;
   switch (q) {
     case Query::kEqual: sql = sel + "WHERE " + c + " = ?1 ORDER BY " + c + ", id LIMIT 1"; break;
@@ -330,9 +380,16 @@ int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, ch
   if (static_cast<uint32_t>(sqlite3_column_bytes(st, 2)) != reclen) return BST_FILE_DAMAGED;
   const char* data = static_cast<const char*>(sqlite3_column_blob(st, 2));
   if (!data) return BST_OUT_OF_MEMORY;
+  // The walk goes on from the stored key the query ran on, and the record's bytes must
+  // hold that same key: a record that disagrees with its key would otherwise be found
+  // again and again.
+  if (sqlite3_column_type(st, 3) != SQLITE_BLOB) return BST_FILE_DAMAGED;
+  const char* stored_key = static_cast<const char*>(sqlite3_column_blob(st, 3));
+  const size_t stored_len = static_cast<size_t>(sqlite3_column_bytes(st, 3));
+  if (!key_value_is(h.layout.keys[k], data, stored_key, stored_len)) return BST_FILE_DAMAGED;
   std::memcpy(data_buf, data, reclen);
   *data_len = reclen;
-  key_value_into(h.layout.keys[k], data, h.pos_key);
+  h.pos_key.assign(stored_key, stored_len);
   if (key_buf && key_len >= 0 && static_cast<size_t>(key_len) >= h.pos_key.size()) {
     std::memcpy(key_buf, h.pos_key.data(), h.pos_key.size());
   }
@@ -520,7 +577,17 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
   }
   Handle* h = handle_of(block);
   if (!h) return BST_NOT_OPEN;
-  int16_t status;
+  int16_t status = BST_OK;
+  if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
+    status = BST_IO_ERROR;  // the file may not be written by this process
+  } else if (h->detached) {
+    status = connect(*h);
+    if (status == BST_OK) status = prepare_writes(*h);
+  }
+  if (status != BST_OK) {
+    write_block(block, *h);
+    return status;
+  }
   switch (op) {
     case BTR_INSERT: status = op_insert(*h, data_buf, data_len, key_buf, key_len, key_no); break;
     case BTR_UPDATE: status = op_update(*h, data_buf, data_len); break;

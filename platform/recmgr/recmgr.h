@@ -12,7 +12,10 @@
 // ---------------------------------------------------------------------------------------
 // Operations (first argument of RECCALL). Key buffer, key length, key number per operation:
 //   0  BTR_OPEN        path of the record file (CP932), ended by a NUL byte or by the key
-//                      length; key number = open mode, 0 only (normal, shared).
+//                      length; key number = open mode, 0 only (normal, shared). A failed
+//                      open writes nothing to the file. A process that may not write the
+//                      file opens it to read: it creates no file beside it, and its
+//                      inserts, updates and deletes return BST_IO_ERROR.
 //   1  BTR_CLOSE       nothing is read; the position block becomes 128 blanks.
 //   2  BTR_INSERT      data = the new record, data length = the record length exactly;
 //                      the key buffer's content is ignored (keys come from the record).
@@ -74,7 +77,8 @@
 #define BST_FILE_EXISTS 113       // create: something already exists at the path
 #define BST_BAD_CREATE_BUFFER 114 // create: the file specification is refused (below)
 #define BST_BAD_ARGUMENT 115      // a buffer the operation needs is missing, or key length < 0
-#define BST_FILE_DAMAGED 116      // the record file's content is damaged
+#define BST_FILE_DAMAGED 116      // the record file's content is damaged (its stored layout,
+                                  // or a record that disagrees with its stored keys)
 #define BST_OUT_OF_MEMORY 117     // memory ran out
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
 

@@ -4,13 +4,23 @@
 //   recmgr_peer PATH update CODE   get equal CODE, change byte 7 on, update; prints the status
 //   recmgr_peer PATH delete CODE   get equal CODE, delete; prints the status
 //   recmgr_peer PATH fill N        insert codes 000000.. up to N-1; after each status 0 it
-//                                  writes "CODE\n" to stdout at once (the test kills it)
+//                                  writes "CODE\n" to stdout at once (the test kills it);
+//                                  "fill F+N" inserts codes F.. up to F+N-1
+//   recmgr_peer PATH mix N/P       N mixed writes as worker P (0-9): mostly read-add-update
+//                                  of the counters C00000..C00009 (bytes 7-16, decimal),
+//                                  again after 80 or 111; some inserts of its own records
+//                                  P<P><4 digits>, some deletes of them; prints
+//                                  "INCREMENTS INSERTS DELETES", or "fail STATUS"
+//   recmgr_peer PATH serve -       prints the open's status, then runs one command a line
+//                                  from stdin ("insert CODE", "update CODE", "read CODE":
+//                                  get equal), printing each status, until end of input
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/recmgr_entry.h"
 
@@ -30,6 +40,61 @@ std::string record(const std::string& code, char fill) {
   return r;
 }
 
+// Repeats OP until it is neither a conflict nor busy; those leave nothing written.
+template <typename Op>
+int16_t until_done(Op op) {
+  int16_t s;
+  do {
+    s = op();
+  } while (s == BST_CONFLICT || s == BST_BUSY);
+  return s;
+}
+
+int mix(int n, int worker) {
+  unsigned seed = 12345u + static_cast<unsigned>(worker);
+  long increments = 0, inserts = 0, deletes = 0;
+  std::vector<std::string> mine;
+  std::string data(240, ' ');
+  for (int i = 0; i < n; ++i) {
+    const int what = static_cast<int>(rand_r(&seed) % 10);
+    int16_t s = BST_OK;
+    if (what < 7) {
+      const std::string code = "C0000" + std::to_string(rand_r(&seed) % 10);
+      s = until_done([&] {
+        int16_t g = call(BTR_GET_EQUAL, data, code);
+        if (g != BST_OK) return g;
+        char count[32];
+        std::snprintf(count, sizeof count, "%010ld", std::atol(data.substr(6, 10).c_str()) + 1);
+        data.replace(6, 10, count);
+        return call(BTR_UPDATE, data, code);
+      });
+      if (s == BST_OK) ++increments;
+    } else if (what < 9) {
+      char code[32];
+      std::snprintf(code, sizeof code, "P%d%04ld", worker, inserts % 10000);
+      std::string rec = record(code, 'M');
+      s = until_done([&] {
+        std::string d = rec;
+        return call(BTR_INSERT, d, std::string(6, ' '));
+      });
+      if (s == BST_OK) ++inserts, mine.push_back(code);
+    } else if (!mine.empty()) {
+      const std::string code = mine.back();
+      s = until_done([&] {
+        int16_t g = call(BTR_GET_EQUAL, data, code);
+        return g == BST_OK ? call(BTR_DELETE, data, code) : g;
+      });
+      if (s == BST_OK) ++deletes, mine.pop_back();
+    }
+    if (s != BST_OK) {
+      std::printf("fail %d\n", s);
+      return 1;
+    }
+  }
+  std::printf("%ld %ld %ld\n", increments, inserts, deletes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +107,28 @@ int main(int argc, char** argv) {
     std::printf("%d\n", s);
     return 1;
   }
-  if (cmd == "insert") {
+  if (cmd == "serve") {
+    std::printf("0\n");
+    std::fflush(stdout);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+      char what[32], code[32];
+      if (std::sscanf(line, "%31s %31s", what, code) != 2) break;
+      const std::string op = what;
+      if (op == "insert") {
+        data = record(code, 'S');
+        s = call(BTR_INSERT, data, std::string(6, ' '));
+      } else {
+        s = call(BTR_GET_EQUAL, data, code);
+        if (s == 0 && op == "update") {
+          data.replace(6, 20, std::string(20, 'V'));
+          s = call(BTR_UPDATE, data, code);
+        }
+      }
+      std::printf("%d\n", s);
+      std::fflush(stdout);
+    }
+  } else if (cmd == "insert") {
     data = record(arg, 'P');
     s = call(BTR_INSERT, data, std::string(6, ' '));
   } else if (cmd == "update" || cmd == "delete") {
@@ -53,9 +139,16 @@ int main(int argc, char** argv) {
     } else if (s == 0) {
       s = call(BTR_DELETE, data, arg);
     }
+  } else if (cmd == "mix") {
+    int n = 0, worker = 0;
+    if (std::sscanf(arg.c_str(), "%d/%d", &n, &worker) != 2) return 2;
+    int rc = mix(n, worker);
+    call(BTR_CLOSE, data, "");
+    return rc;
   } else if (cmd == "fill") {
-    int n = std::atoi(arg.c_str());
-    for (int i = 0; i < n; ++i) {
+    int first = 0, n = 0;
+    if (std::sscanf(arg.c_str(), "%d+%d", &first, &n) != 2) first = 0, n = std::atoi(arg.c_str());
+    for (int i = first; i < first + n; ++i) {
       char code[16];
       std::snprintf(code, sizeof code, "%06d", i);
       data = record(code, 'F');

@@ -1,10 +1,12 @@
 // Tests of RECCALL: create (good and refused file specifications), open and close, every
 // operation's statuses, the currency rules, duplicates, two processes on one file, a
-// writer killed mid-run, and storage failures that must never read as status 0.
+// writer killed mid-run, storage failures that must never read as status 0, and damaged
+// or foreign files: refused without a write, a leak or an endless walk.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,23 +588,359 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Damaged and foreign files
+
+// Runs SQL on the database at PATH with a connection of its own, as another tool would.
+void sql(const std::string& path, const std::string& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+      << statements << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+// The first line of SQLite's own check of the database at PATH: "ok" when it is sound.
+std::string integrity_check(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "(not opened)";
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t open_descriptors() {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// Names in DIR other than the record files themselves (logs, shared memory, journals).
+std::vector<std::string> side_files(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.ends_with("-wal") || n.ends_with("-shm") || n.ends_with("-journal")) v.push_back(n);
+  }
+  return v;
+}
+
+TEST_F(RecFile, RecordThatDisagreesWithItsKeyIsDamagedNotWalkedForever) {
+  for (const char* c : {"000001", "000002", "000003"}) ASSERT_EQ(a_.insert(trh(c, c)), BST_OK);
+  // Another tool stored a key value that the record's bytes do not hold; the index agrees
+  // with the column, so the database itself checks as sound.
+  struct Case {
+    const char* change;
+    int16_t key_no;
+    const char* sought;  // get equal of the stored value
+  } cases[] = {
+      {"UPDATE rm_record SET k0 = CAST('000005' AS BLOB) WHERE k0 = CAST('000002' AS BLOB)", 0,
+       "000005"},
+      {"UPDATE rm_record SET k1 = CAST('000009              000001' AS BLOB) "
+       "WHERE k0 = CAST('000001' AS BLOB)", 1, "000009              000001"},
+      {"UPDATE rm_record SET k0 = '000002' WHERE k0 = CAST('000002' AS BLOB)", 0, nullptr},
+  };
+  a_.close();  // the records reach the file itself
+  const std::string clean = file_bytes(path_);
+  for (const Case& c : cases) {
+    a_.close();
+    { std::ofstream(path_, std::ios::binary) << clean; }
+    sql(path_, c.change);
+    EXPECT_EQ(integrity_check(path_), "ok") << c.change;
+
+    ASSERT_EQ(a_.open(path_), BST_OK);
+    std::vector<int16_t> statuses;
+    int16_t s = a_.get(BTR_GET_FIRST, "", c.key_no);
+    for (int step = 0; s == BST_OK && step < 10; ++step) {
+      statuses.push_back(s);
+      s = a_.get(BTR_GET_NEXT, "");
+    }
+    statuses.push_back(s);
+    // At most the three records, and the walk ends on the damage, not at the end.
+    EXPECT_LE(statuses.size(), 4u) << c.change;
+    EXPECT_EQ(statuses.back(), BST_FILE_DAMAGED) << c.change;
+    if (c.sought) {
+      std::string key = c.sought;
+      EXPECT_EQ(a_.get(BTR_GET_EQUAL, key, c.key_no), BST_FILE_DAMAGED) << c.change;
+    }
+  }
+}
+
+TEST(DamagedFile, HeaderValuesAreCheckedBeforeUseAndAFailedOpenKeepsNothing) {
+  testsupport::TempDir tmp("recmgr_hdr.");
+  const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  {
+    Pb a;
+    ASSERT_EQ(a.open(path), BST_OK);
+    ASSERT_EQ(a.insert(trh("000001")), BST_OK);
+    ASSERT_EQ(a.close(), BST_OK);
+  }
+  const std::string clean = file_bytes(path);
+  // The partner file has 3 keys in 5 segments (slots 0-4) of a 240-byte record.
+  const char* damages[] = {
+      "UPDATE rm_file SET key_count = 20000000",
+      "UPDATE rm_file SET key_count = 2000000000",
+      "UPDATE rm_file SET key_count = -1",
+      "UPDATE rm_file SET key_count = 0",
+      "UPDATE rm_file SET key_count = 2",
+      "UPDATE rm_file SET key_count = 4",
+      "UPDATE rm_file SET key_count = 'three'",
+      "UPDATE rm_file SET record_length = 0",
+      "UPDATE rm_file SET record_length = 70000",
+      "UPDATE rm_file SET record_length = 240.5",
+      "UPDATE rm_file SET record_length = X'F0'",
+      "UPDATE rm_file SET page_size = 1000",
+      "UPDATE rm_file SET file_flags = 1",
+      "UPDATE rm_file SET prealloc = -5",
+      "DELETE FROM rm_file",
+      "DROP TABLE rm_file",
+      "DROP TABLE rm_segment",
+      "UPDATE rm_segment SET pos = 236 WHERE slot = 0",
+      "UPDATE rm_segment SET len = 0 WHERE slot = 0",
+      "UPDATE rm_segment SET key_no = 2 WHERE slot = 1",
+      "UPDATE rm_segment SET key_no = -1 WHERE slot = 0",
+      "UPDATE rm_segment SET flags = 18 WHERE slot = 4",
+      "UPDATE rm_segment SET flags = 64 WHERE slot = 0",
+      "UPDATE rm_segment SET slot = 7 WHERE slot = 4",
+      "INSERT INTO rm_segment VALUES (5, 2, 1, 1, 0)",
+      "DELETE FROM rm_segment WHERE slot = 4",
+      "DELETE FROM rm_segment",
+      "ALTER TABLE rm_record RENAME COLUMN k2 TO kx",
+  };
+  const size_t fds = open_descriptors();
+  for (const char* damage : damages) {
+    { std::ofstream(path, std::ios::binary) << clean; }
+    sql(path, damage);
+    const std::string damaged = file_bytes(path);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    Pb b;
+    int16_t s = b.open(path);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(s == BST_FILE_DAMAGED || s == BST_NOT_RECORD_FILE) << damage << ": " << s;
+    EXPECT_EQ(std::string(b.block, 128), std::string(128, ' ')) << damage;
+    if (s == BST_OK) b.close();
+    // Refused before anything sized by the header was made, and nothing kept: no
+    // descriptor, no log or shared-memory file, no byte of the file changed.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << damage;
+    EXPECT_EQ(open_descriptors(), fds) << damage;
+    EXPECT_EQ(side_files(dir), std::vector<std::string>{}) << damage;
+    EXPECT_TRUE(file_bytes(path) == damaged) << damage;
+  }
+}
+
+TEST(DamagedFile, AFailedOpenWritesNothingToTheFile) {
+  testsupport::TempDir tmp("recmgr_nowrite.");
+  const std::string dir = tmp.path();
+  // Files in the rollback journal mode, which an open that switched the journal mode
+  // would rewrite: a plain database, one that carries our mark and nothing else, and a
+  // record file whose header is damaged.
+  struct Case {
+    const char* name;
+    std::string setup;
+    int16_t want;
+  } cases[] = {
+      {"plain", "CREATE TABLE t(x); INSERT INTO t VALUES (1);", BST_NOT_RECORD_FILE},
+      {"marked", "PRAGMA application_id = " + std::to_string(0x524D4731) + "; CREATE TABLE t(x);",
+       BST_NOT_RECORD_FILE},
+      {"ZZ-damaged", "PRAGMA journal_mode = DELETE; UPDATE rm_file SET key_count = 9;",
+       BST_FILE_DAMAGED},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    if (std::string(c.name).rfind("ZZ-", 0) == 0) {
+      ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    }
+    sql(path, c.setup);
+    const std::string before = file_bytes(path);
+    Pb b;
+    EXPECT_EQ(b.open(path), c.want) << c.name;
+    EXPECT_TRUE(file_bytes(path) == before) << c.name << " was written";
+    EXPECT_EQ(side_files(dir), std::vector<std::string>{}) << c.name;
+  }
+  // A sound record file in the rollback mode is ours: it opens and gets its log back.
+  const std::string path = dir + "/ZZ-sound";
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  sql(path, "PRAGMA journal_mode = DELETE");
+  Pb b;
+  ASSERT_EQ(b.open(path), BST_OK);
+  EXPECT_EQ(b.insert(trh("000001")), BST_OK);
+  EXPECT_TRUE(fs::exists(path + "-wal"));
+  b.close();
+}
+
+// ---------------------------------------------------------------------------------------
 // Two processes, a killed writer, failing storage
 
 std::string peer_path() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
 }
 
-// Runs the peer process with ARGS and returns its last output line (its status).
-std::string peer(const std::vector<std::string>& args) {
-  std::string cmd = peer_path();
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  while (p && fgets(buf, sizeof buf, p)) out = buf;
-  if (p) pclose(p);
+// The last line the shell command CMD prints.
+std::string last_line(const std::string& cmd) {
+  std::string out = testsupport::command_output(cmd);
   if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return out.substr(out.find_last_of('\n') + 1);
+}
+
+std::string quoted(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += " '" + a + "'";
+  return s;
+}
+
+// Runs the peer process with ARGS and returns its last output line (its status).
+std::string peer(const std::vector<std::string>& args) { return last_line(peer_path() + quoted(args)); }
+
+// The same, run as user UID.
+std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
+  const std::string id = std::to_string(uid);
+  return last_line("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + peer_path() +
+                   quoted(args));
+}
+
+// A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
+// of PATH, run as user UID (a different user: the test runs as root).
+class Served {
+ public:
+  Served(const std::string& path, uid_t uid) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      const std::string id = std::to_string(uid), exe = peer_path();
+      const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
+      execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
+             path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+  ~Served() { finish(); }
+  // The status of the open, then of each command.
+  std::string reply() {
+    char buf[64];
+    if (!from_ || !fgets(buf, sizeof buf, from_)) return "(none)";
+    std::string r = buf;
+    if (!r.empty() && r.back() == '\n') r.pop_back();
+    return r;
+  }
+  std::string ask(const std::string& command) {
+    if (!to_) return "(none)";
+    std::fprintf(to_, "%s\n", command.c_str());
+    std::fflush(to_);
+    return reply();
+  }
+  // Closes the file (end of input) and waits for the process.
+  void finish() {
+    if (to_) fclose(to_);
+    to_ = nullptr;
+    if (from_) {
+      char buf[64];
+      while (fgets(buf, sizeof buf, from_)) {
+      }
+      fclose(from_);
+      from_ = nullptr;
+    }
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+// Names in DIR owned by user UID.
+std::vector<std::string> owned_by(const std::string& dir, uid_t uid) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) == 0 && st.st_uid == uid) v.push_back(e.path().filename());
+  }
+  return v;
+}
+
+TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
+  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to act as two users";
+  }
+  constexpr uid_t kOwner = 60101, kReader = 60102;
+  testsupport::TempDir tmp("recmgr_shared.");
+  const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // a data directory every user may write in
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  {
+    Pb a;
+    ASSERT_EQ(a.open(path), BST_OK);
+    ASSERT_EQ(a.insert(trh("000001")), BST_OK);
+    a.close();
+  }
+  ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // the owner writes, everyone else reads
+
+  {
+    // The reader first, with nobody else there; then the owner joins and writes, and the
+    // reader sees it.
+    Served reader(path, kReader);
+    ASSERT_EQ(reader.reply(), "0");
+    EXPECT_EQ(reader.ask("read 000001"), "0");
+    EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+    Served owner(path, kOwner);
+    ASSERT_EQ(owner.reply(), "0");
+    EXPECT_EQ(owner.ask("insert 000002"), "0");
+    EXPECT_EQ(owner.ask("update 000001"), "0");
+    EXPECT_EQ(reader.ask("read 000002"), "0");
+    EXPECT_EQ(owner.ask("insert 000003"), "0");
+    EXPECT_EQ(reader.ask("read 000003"), "0");
+    EXPECT_EQ(reader.ask("insert 000009"), std::to_string(BST_IO_ERROR));  // may not write
+    EXPECT_EQ(reader.ask("update 000001"), std::to_string(BST_IO_ERROR));
+    EXPECT_EQ(owner.ask("update 000002"), "0");
+    // The owner leaves while the reader still reads, then comes back.
+    owner.finish();
+    EXPECT_EQ(reader.ask("read 000002"), "0");
+    Served again(path, kOwner);
+    ASSERT_EQ(again.reply(), "0");
+    EXPECT_EQ(again.ask("insert 000004"), "0");
+    EXPECT_EQ(reader.ask("read 000004"), "0");
+    EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  }
+  // Both gone: nothing of the reader's is left, and the owner writes as before.
+  EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  EXPECT_EQ(peer_as(kOwner, {path, "insert", "000005"}), "0");
+  EXPECT_EQ(peer_as(kOwner, {path, "update", "000001"}), "0");
+  EXPECT_EQ(peer_as(kReader, {path, "update", "000001"}), std::to_string(BST_IO_ERROR));
+  EXPECT_EQ(owned_by(dir, kReader), std::vector<std::string>{});
+  Pb a;
+  ASSERT_EQ(a.open(path), BST_OK);
+  for (const char* code : {"000001", "000002", "000003", "000004", "000005"}) {
+    EXPECT_EQ(a.get(BTR_GET_EQUAL, code), BST_OK) << code;
+  }
+  a.close();
 }
 
 TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
@@ -631,18 +969,20 @@ TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
   EXPECT_EQ(peer({path_, "insert", "000002"}), "5");
 }
 
-TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
-  a_.close();
+// Runs the peer's "fill FILL" on PATH and kills it (SIGKILL) once it has acknowledged ACKS
+// inserts; returns every code it acknowledged, also those read after the kill was sent.
+// Empty if the writer was not killed.
+std::set<std::string> kill_writer(const std::string& path, const std::string& fill, size_t acks) {
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(out) != 0) return {};
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return {};
   if (pid == 0) {
     dup2(out[1], 1);
     ::close(out[0]);
     ::close(out[1]);
     std::string exe = peer_path();
-    execl(exe.c_str(), exe.c_str(), path_.c_str(), "fill", "1000000", static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), path.c_str(), "fill", fill.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ::close(out[1]);
@@ -659,7 +999,7 @@ TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
       pending.erase(0, nl + 1);
       if (line.size() == 6) acked.insert(line);
     }
-    if (!killed && acked.size() >= 300) {
+    if (!killed && acked.size() >= acks) {
       kill(pid, SIGKILL);
       killed = true;  // keep reading: what it acknowledged before dying is in the pipe
     }
@@ -667,20 +1007,73 @@ TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
   ::close(out[0]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  ASSERT_TRUE(killed);
-  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  if (!killed || !WIFSIGNALED(wstatus)) return {};
+  return acked;
+}
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+TEST_F(RecFile, WriterKilledMidRunLosesNoAcknowledgedInsert) {
+  a_.close();
+  std::set<std::string> acked = kill_writer(path_, "1000000", 300);
+  ASSERT_GE(acked.size(), 300u);
+
+  EXPECT_EQ(integrity_check(path_), "ok");
 
   ASSERT_EQ(a_.open(path_), BST_OK);
   for (const std::string& code : acked) ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << code;
+}
+
+TEST_F(RecFile, TwentyKilledWritersLoseNoAcknowledgedInsert) {
+  // Each writer dies at another point, while this process keeps the file open and reads.
+  std::set<std::string> all;
+  for (int round = 0; round < 20; ++round) {
+    const std::string fill = std::to_string(round * 10000) + "+10000";
+    std::set<std::string> acked = kill_writer(path_, fill, 5 + (round * 37) % 90);
+    ASSERT_FALSE(acked.empty()) << "round " << round;
+    all.insert(acked.begin(), acked.end());
+    for (const std::string& code : all) {
+      ASSERT_EQ(a_.get(BTR_GET_EQUAL, code), BST_OK) << "round " << round << ": " << code;
+    }
+  }
+  a_.close();
+  EXPECT_EQ(integrity_check(path_), "ok");
+}
+
+TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
+  // Ten counters that every writer reads, adds one to and writes back, while each also
+  // inserts and deletes records of its own.
+  for (int c = 0; c < 10; ++c) {
+    ASSERT_EQ(a_.insert(trh("C0000" + std::to_string(c), "0000000000")), BST_OK);
+  }
+  constexpr int kWriters = 8, kWrites = 5000;
+  std::vector<FILE*> runs;
+  for (int w = 0; w < kWriters; ++w) {
+    std::string cmd = peer_path() + " '" + path_ + "' mix " + std::to_string(kWrites) + "/" +
+                      std::to_string(w);
+    runs.push_back(popen(cmd.c_str(), "r"));
+    ASSERT_NE(runs.back(), nullptr);
+  }
+  long increments = 0;
+  std::vector<long> kept(kWriters);
+  for (int w = 0; w < kWriters; ++w) {
+    char buf[128] = {};
+    if (!fgets(buf, sizeof buf, runs[w])) buf[0] = '\0';
+    pclose(runs[w]);
+    long inc = 0, ins = 0, del = 0;
+    ASSERT_EQ(std::sscanf(buf, "%ld %ld %ld", &inc, &ins, &del), 3) << "writer " << w << ": " << buf;
+    increments += inc;
+    kept[w] = ins - del;
+  }
+  long counted = 0;
+  for (int c = 0; c < 10; ++c) {
+    ASSERT_EQ(a_.get(BTR_GET_EQUAL, "C0000" + std::to_string(c)), BST_OK);
+    counted += std::atol(a_.rec_.substr(6, 10).c_str());
+  }
+  EXPECT_EQ(counted, increments);
+  std::vector<long> found(kWriters);
+  for (int16_t s = a_.get(BTR_GET_FIRST, ""); s == BST_OK; s = a_.get(BTR_GET_NEXT, "")) {
+    if (a_.rec_[0] == 'P') ++found.at(a_.rec_[1] - '0');
+  }
+  EXPECT_EQ(found, kept);
 }
 
 TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {

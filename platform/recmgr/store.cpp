@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -30,6 +31,46 @@ int page_limit(uint32_t page_size) {
     case 4096: return 119;
     default: return -1;
   }
+}
+
+// The rules of a file specification, kept by a create buffer and by a file's stored
+// layout alike. Sets LAYOUT's file values when they are ones a create accepts.
+bool set_file_values(FileLayout& layout, int64_t record_length, int64_t page_size,
+                     int64_t key_count, int64_t file_flags, int64_t prealloc) {
+  constexpr int64_t kFileFlags = RECMGR_FS_PREALLOC | RECMGR_FS_DUP_RESERVE;
+  if (record_length < 1 || record_length > 0xFFFF || page_size < 0 || page_size > 0xFFFF) return false;
+  const int limit = page_limit(static_cast<uint32_t>(page_size));
+  if (limit < 0 || key_count < 1 || key_count > limit) return false;
+  if (file_flags < 0 || (file_flags & ~kFileFlags) != 0 || prealloc < 0 || prealloc > 0xFFFF) {
+    return false;
+  }
+  layout.record_length = static_cast<uint32_t>(record_length);
+  layout.page_size = static_cast<uint32_t>(page_size);
+  layout.file_flags = static_cast<uint32_t>(file_flags);
+  layout.prealloc = static_cast<uint32_t>(prealloc);
+  return true;
+}
+
+// Adds a segment (position from 1) to KEY, the key being built after LAYOUT's keys; a
+// segment without the follows flag ends the key and moves it into LAYOUT. False when the
+// segment breaks a rule: unknown flags, outside the record, more segments than the page
+// size or the create buffer allows.
+bool add_segment(FileLayout& layout, KeyLayout& key, int64_t pos, int64_t len, int64_t flags) {
+  constexpr int64_t kKeyFlags = RECMGR_KS_DUP | RECMGR_KS_MOD | RECMGR_KS_SEG;
+  if (flags < 0 || (flags & ~kKeyFlags) != 0) return false;
+  if (pos < 1 || len < 1 || pos - 1 + len > layout.record_length) return false;
+  const size_t most = std::min<size_t>(RECMGR_MAX_SEGMENTS, page_limit(layout.page_size));
+  if (layout.segment_flags.size() >= most) return false;
+  key.segments.push_back(Segment{static_cast<uint32_t>(pos - 1), static_cast<uint32_t>(len)});
+  key.length += static_cast<uint32_t>(len);
+  key.dup = key.dup || (flags & RECMGR_KS_DUP);
+  key.mod = key.mod || (flags & RECMGR_KS_MOD);
+  layout.segment_flags.push_back(static_cast<uint16_t>(flags));
+  if (!(flags & RECMGR_KS_SEG)) {
+    layout.keys.push_back(std::move(key));
+    key = KeyLayout{};
+  }
+  return true;
 }
 
 // Runs SQL that takes no outside values; returns the SQLite result.
@@ -118,6 +159,46 @@ int16_t build(const std::string& temp, const FileLayout& layout) {
   return status;
 }
 
+// The file system of readers: the system's own, except that a log is only ever opened as
+// it is, read-only, never created.
+sqlite3_vfs* g_base_vfs = nullptr;
+sqlite3_vfs g_reader_vfs;
+
+int reader_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+  if (flags & SQLITE_OPEN_WAL) {
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  }
+  return g_base_vfs->xOpen(g_base_vfs, name, file, flags, out_flags);
+}
+
+const char* reader_vfs() {
+  static const bool registered = [] {
+    g_base_vfs = sqlite3_vfs_find(nullptr);
+    if (!g_base_vfs) return false;
+    g_reader_vfs = *g_base_vfs;
+    g_reader_vfs.pNext = nullptr;
+    g_reader_vfs.zName = "recmgr-reader";
+    g_reader_vfs.xOpen = reader_open;
+    return sqlite3_vfs_register(&g_reader_vfs, 0) == SQLITE_OK;
+  }();
+  return registered ? g_reader_vfs.zName : nullptr;
+}
+
+// The URI of the file at OS path with the query QUERY.
+std::string uri_of(const std::string& os_path, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : os_path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", c);
+      uri += esc;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?" + query;
+}
+
 int16_t status_of_errno(int e) {
   switch (e) {
     case EEXIST: return BST_FILE_EXISTS;
@@ -129,9 +210,43 @@ int16_t status_of_errno(int e) {
 
 }  // namespace
 
+int open_connection(const std::string& os_path, Access access, sqlite3** db) {
+  *db = nullptr;
+  int rc;
+  if (access == Access::kWriter) {
+    rc = sqlite3_open_v2(os_path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    // A reader maps the shared memory read-only and never creates it; detached, it takes no
+    // lock and no log, and reads the file as it stands.
+    const char* vfs = reader_vfs();
+    if (!vfs) return SQLITE_ERROR;
+    rc = sqlite3_open_v2(
+        uri_of(os_path, access == Access::kReader ? "readonly_shm=1" : "immutable=1").c_str(), db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs);
+  }
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(*db, 1);
+  return SQLITE_OK;
+}
+
+bool logs_present(const std::string& os_path) {
+  struct stat st;
+  return stat((os_path + "-wal").c_str(), &st) == 0 && stat((os_path + "-shm").c_str(), &st) == 0;
+}
+
 void key_value_into(const KeyLayout& key, const char* record, std::string& out) {
   out.clear();
   for (const Segment& s : key.segments) out.append(record + s.offset, s.length);
+}
+
+bool key_value_is(const KeyLayout& key, const char* record, const char* value, size_t len) {
+  if (len != key.length) return false;
+  for (const Segment& s : key.segments) {
+    if (std::memcmp(record + s.offset, value, s.length) != 0) return false;
+    value += s.length;
+  }
+  return true;
 }
 
 int16_t status_of(int rc) {
@@ -149,14 +264,8 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
   constexpr uint32_t kWholeBuffer = 16 + 16 * RECMGR_MAX_SEGMENTS;  // 512
   if (data_len < 32 || data_len > kWholeBuffer) return BST_BAD_CREATE_BUFFER;
   layout = FileLayout{};
-  layout.record_length = u16(buf);
-  layout.page_size = u16(buf + 2);
   const uint32_t key_count = u16(buf + 4);
-  layout.file_flags = u16(buf + 10);
-  layout.prealloc = u16(buf + 14);
-  const int limit = page_limit(layout.page_size);
-  if (layout.record_length == 0 || key_count == 0 || limit < 0) return BST_BAD_CREATE_BUFFER;
-  if (layout.file_flags & ~static_cast<uint32_t>(RECMGR_FS_PREALLOC | RECMGR_FS_DUP_RESERVE)) {
+  if (!set_file_values(layout, u16(buf), u16(buf + 2), key_count, u16(buf + 10), u16(buf + 14))) {
     return BST_BAD_CREATE_BUFFER;
   }
   // The slots are read in order until they have made KEY_COUNT keys; every one of them
@@ -166,30 +275,14 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
   for (uint32_t n = 0; layout.keys.size() < key_count; ++n) {
     if (16 + 16 * (n + 1) > data_len) return BST_BAD_CREATE_BUFFER;
     const unsigned char* s = buf + 16 + 16 * n;
-    const uint32_t pos = u16(s), len = u16(s + 2), flags = u16(s + 4);
-    if (flags & ~static_cast<uint32_t>(RECMGR_KS_DUP | RECMGR_KS_MOD | RECMGR_KS_SEG)) {
-      return BST_BAD_CREATE_BUFFER;
-    }
     if (s[10] != 0 || s[15] != 0) return BST_BAD_CREATE_BUFFER;  // typed keys, own collation
-    if (pos < 1 || len < 1 || pos - 1 + len > layout.record_length) return BST_BAD_CREATE_BUFFER;
-    key.segments.push_back(Segment{pos - 1, len});
-    key.length += len;
-    key.dup = key.dup || (flags & RECMGR_KS_DUP);
-    key.mod = key.mod || (flags & RECMGR_KS_MOD);
-    layout.segment_flags.push_back(static_cast<uint16_t>(flags));
-    if (!(flags & RECMGR_KS_SEG)) {
-      layout.keys.push_back(std::move(key));
-      key = KeyLayout{};
-    }
+    if (!add_segment(layout, key, u16(s), u16(s + 2), u16(s + 4))) return BST_BAD_CREATE_BUFFER;
     used = 16 + 16 * (n + 1);
   }
   // Past the slots in use the buffer must be empty: a further segment there means the key
   // count and the segment chain disagree.
   for (uint32_t i = used; i < data_len; ++i) {
     if (buf[i] != 0) return BST_BAD_CREATE_BUFFER;
-  }
-  if (static_cast<int>(key_count) > limit || static_cast<int>(layout.segment_flags.size()) > limit) {
-    return BST_BAD_CREATE_BUFFER;
   }
   return BST_OK;
 }
@@ -238,47 +331,48 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
 
 int16_t load_layout(sqlite3* db, FileLayout& layout) {
   layout = FileLayout{};
-  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(
       db, "SELECT record_length, page_size, key_count, file_flags, prealloc FROM rm_file WHERE id = 1",
-      -1, &st, nullptr);
+      -1, &raw, nullptr);
+  StmtPtr st(raw);
   if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_NOT_RECORD_FILE : status_of(rc);
-  uint32_t key_count = 0;
-  rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) {
-    layout.record_length = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
-    layout.page_size = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
-    key_count = static_cast<uint32_t>(sqlite3_column_int64(st, 2));
-    layout.file_flags = static_cast<uint32_t>(sqlite3_column_int64(st, 3));
-    layout.prealloc = static_cast<uint32_t>(sqlite3_column_int64(st, 4));
-  }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? BST_FILE_DAMAGED : status_of(rc);
-  rc = sqlite3_prepare_v2(db, "SELECT key_no, pos, len, flags FROM rm_segment ORDER BY slot", -1,
-                          &st, nullptr);
-  if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_FILE_DAMAGED : status_of(rc);
-  layout.keys.resize(key_count);
-  int16_t status = BST_OK;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    int64_t k = sqlite3_column_int64(st, 0), pos = sqlite3_column_int64(st, 1),
-            len = sqlite3_column_int64(st, 2), flags = sqlite3_column_int64(st, 3);
-    if (k < 0 || k >= key_count || pos < 1 || len < 1 || pos - 1 + len > layout.record_length) {
-      status = BST_FILE_DAMAGED;
-      break;
+  // Every value must be a whole number: a text or a real is a damage, not a zero.
+  auto integers = [](sqlite3_stmt* s, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (sqlite3_column_type(s, i) != SQLITE_INTEGER) return false;
     }
-    KeyLayout& key = layout.keys[k];
-    key.segments.push_back(Segment{static_cast<uint32_t>(pos - 1), static_cast<uint32_t>(len)});
-    key.length += static_cast<uint32_t>(len);
-    key.dup = key.dup || (flags & RECMGR_KS_DUP);
-    key.mod = key.mod || (flags & RECMGR_KS_MOD);
-    layout.segment_flags.push_back(static_cast<uint16_t>(flags));
+    return true;
+  };
+  rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? BST_FILE_DAMAGED : status_of(rc);
+  const int64_t key_count = sqlite3_column_int64(st.get(), 2);
+  if (!integers(st.get(), 5) ||
+      !set_file_values(layout, sqlite3_column_int64(st.get(), 0), sqlite3_column_int64(st.get(), 1),
+                       key_count, sqlite3_column_int64(st.get(), 3),
+                       sqlite3_column_int64(st.get(), 4))) {
+    return BST_FILE_DAMAGED;
   }
-  if (status == BST_OK && rc != SQLITE_DONE) status = status_of(rc);
-  sqlite3_finalize(st);
-  if (status != BST_OK) return status;
-  if (layout.record_length == 0 || key_count == 0) return BST_FILE_DAMAGED;
-  for (const KeyLayout& key : layout.keys) {
-    if (key.segments.empty()) return BST_FILE_DAMAGED;
+  rc = sqlite3_prepare_v2(db, "SELECT slot, key_no, pos, len, flags FROM rm_segment ORDER BY slot",
+                          -1, &raw, nullptr);
+  st.reset(raw);
+  if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_FILE_DAMAGED : status_of(rc);
+  // The segments come in slot order 0, 1, 2, ..., each naming the key it belongs to.
+  KeyLayout key;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    sqlite3_stmt* s = st.get();
+    if (!integers(s, 5) || sqlite3_column_int64(s, 0) != static_cast<int64_t>(layout.segment_flags.size()) ||
+        sqlite3_column_int64(s, 1) != static_cast<int64_t>(layout.keys.size()) ||
+        static_cast<int64_t>(layout.keys.size()) >= key_count ||
+        !add_segment(layout, key, sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),
+                     sqlite3_column_int64(s, 4))) {
+      return BST_FILE_DAMAGED;
+    }
+  }
+  if (rc != SQLITE_DONE) return status_of(rc);
+  // The chain ends with its last key whole, having made exactly the stored key count.
+  if (!key.segments.empty() || static_cast<int64_t>(layout.keys.size()) != key_count) {
+    return BST_FILE_DAMAGED;
   }
   return BST_OK;
 }

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,43 @@ struct FileLayout {
   std::vector<uint16_t> segment_flags;  // per slot, as created
 };
 
+// A prepared statement that is finalized whatever way its scope is left, so that a failure
+// never leaves one behind to keep its connection open.
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// How a connection uses a record file. A process that may not write the file never makes
+// a file beside it either (a log or shared memory it made would be its own, and would
+// keep the file's owner from writing): it shares the ones a writer made, or, when there
+// are none (no writer has the file open), reads the file alone.
+enum class Access {
+  kWriter,    // reads and writes; makes the log and shared memory as needed
+  kReader,    // reads through the log and shared memory that are there, opened read-only
+  kDetached,  // reads the file alone, as it is at the moment: one call's worth
+};
+
+// Opens a connection to the record file at OS path for ACCESS, with the busy timeout and
+// extended result codes set; returns the SQLite result (on failure *DB may still need
+// closing).
+int open_connection(const std::string& os_path, Access access, sqlite3** db);
+
+// True iff both the log and the shared-memory file of the record file at OS path exist.
+bool logs_present(const std::string& os_path);
+
 // Sets OUT to KEY's value in RECORD (record_length bytes).
 void key_value_into(const KeyLayout& key, const char* record, std::string& out);
+
+// True iff KEY's value in RECORD is the LEN bytes at VALUE.
+bool key_value_is(const KeyLayout& key, const char* record, const char* value, size_t len);
 
 // Maps a failing SQLite result code to a status (never BST_OK).
 int16_t status_of(int sqlite_rc);
 
 // Reads a record file's layout from an open database; returns BST_OK or a failure status.
+// Every stored value is checked against what a create can produce before it is used, so
+// a damaged or foreign file is refused (BST_FILE_DAMAGED) at the cost of a few rows read.
 int16_t load_layout(sqlite3* db, FileLayout& layout);
 
 // Creates the record file at PATH (OS path) with LAYOUT, exclusively and atomically.

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The sanitizer and fuzz runs. Builds the whole system with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (every compile also carries libFuzzer's coverage) into
+# ./build-asan, then:
+#   bash scripts/sanitize.sh              runs the whole test suite there
+#   bash scripts/sanitize.sh fuzz [SECS]  builds only the fuzz targets (fuzz/) and runs each
+#                                         for SECS seconds (default 20), all at once, from
+#                                         its seed inputs; prints each one's executions
+# Any sanitizer report fails the run. A fuzz input that breaks a target is kept in
+# build-asan/fuzz-artifacts/ (rerun it: build-asan/bin/TARGET_fuzz FILE).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-test}
+secs=${2:-20}
+
+bash scripts/setup.sh --packages-only
+
+# Undefined behaviour stops the program through UBSAN_OPTIONS below.
+san="-fsanitize=address,undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" \
+  -DBUILD_FUZZ_TARGETS=ON >/dev/null
+
+# Leaks are reported except inside the third-party libraries listed (and explained) there.
+export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+if [ "$mode" = test ]; then
+  cmake --build build-asan -j"$(nproc)"
+  # Every report is also written to a file, so that one from a program a test runs counts
+  # even where the test does not look at that program's exit status.
+  reports=$PWD/build-asan/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan" UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan" \
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300 && status=0 || status=$?
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer reports:" >&2
+    cat "$reports"/* >&2
+    exit 1
+  fi
+  exit $status
+fi
+
+[ "$mode" = fuzz ] || { echo "usage: $0 [fuzz [SECONDS]]" >&2; exit 2; }
+targets=(keyscript cp932 create_buffer kbn_table recmgr_open)
+cmake --build build-asan -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p build-asan/fuzz-artifacts
+pids=()
+for t in "${targets[@]}"; do
+  mkdir "$work/$t"
+  # New inputs go to a scratch copy; the seeds in the tree stay as they are.
+  build-asan/bin/${t}_fuzz -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="build-asan/fuzz-artifacts/$t-" "$work/$t" "fuzz/corpus/$t" \
+    >"$work/$t.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "$t: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$t.log")"
+  else
+    failed=1
+    echo "$t: FAILED" >&2
+    tail -n 40 "$work/$t.log" >&2
+  fi
+done
+exit $failed
