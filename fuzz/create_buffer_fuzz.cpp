@@ -18,7 +18,8 @@ recmgr::FileSpec spec_of(const recmgr::FileLayout& layout) {
   for (const recmgr::KeyLayout& k : layout.keys) {
     recmgr::KeySpec ks{k.dup, k.mod, {}};
     for (const recmgr::Segment& s : k.segments) {
-      ks.segments.emplace_back(static_cast<uint16_t>(s.offset + 1), static_cast<uint16_t>(s.length));
+      ks.segments.emplace_back(static_cast<uint16_t>(s.offset + 1),
+                               static_cast<uint16_t>(s.length));
     }
     spec.keys.push_back(ks);
   }

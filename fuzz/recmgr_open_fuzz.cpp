@@ -1,8 +1,8 @@
 // Fuzz target: the record manager opening a file of any bytes as a record file (a damaged
 // or foreign database), then, when it opens, walking every key, reading, changing, adding
-// and deleting a record and closing it; then all that again with the file read-only. No call may crash, hang, run out of memory or
-// return a status outside the documented ones, and whatever happens every descriptor an
-// open took is released by the time the file is closed again.
+// and deleting a record and closing it; then all that again with the file read-only. No call may
+// crash, hang, run out of memory or return a status outside the documented ones, and whatever
+// happens every descriptor an open took is released by the time the file is closed again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -35,8 +35,8 @@ bool documented(int16_t s) {
 // A file in a scratch directory (in memory where the system has one), kept for the run.
 const std::string& scratch_file() {
   static const std::string path = [] {
-    std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/recmgr_fuzz.XXXXXX"
-                                                     : "/tmp/recmgr_fuzz.XXXXXX";
+    std::string tmpl =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/recmgr_fuzz.XXXXXX" : "/tmp/recmgr_fuzz.XXXXXX";
     FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
     return tmpl + "/F";
   }();

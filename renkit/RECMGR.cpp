@@ -54,10 +54,9 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
   std::vector<char> pos = copy_of(POS_BLOCK, RECMGR_POS_BLOCK_LEN);
   // A data length beyond the string is backed by zero bytes, up to a sane bound; beyond
   // that the manager is told the string's own length.
-  const uint32_t passed =
-      DATA_LEN <= std::max<size_t>(DATA_BUF.size(), kMaxBackedLength)
-          ? DATA_LEN
-          : static_cast<uint32_t>(DATA_BUF.size());
+  const uint32_t passed = DATA_LEN <= std::max<size_t>(DATA_BUF.size(), kMaxBackedLength)
+                              ? DATA_LEN
+                              : static_cast<uint32_t>(DATA_BUF.size());
   std::vector<char> data = copy_of(DATA_BUF, passed);
   std::vector<char> key = copy_of(KEY_BUF, KEY_LEN > 0 ? static_cast<size_t>(KEY_LEN) : 0);
   uint32_t len = passed;
@@ -81,10 +80,12 @@ std::string RECMGR_MASTER_SPEC(const std::string& file_word) {
   using recmgr::KeySpec;
   if (file_word == "ZZ-TRH") {
     // Partner: code; kana index + code; address code + code (both may change).
-    return recmgr::create_buffer({240, 512, 0,
-                                  {KeySpec{false, false, {{1, 6}}},
-                                   KeySpec{false, true, {{7, 20}, {1, 6}}},
-                                   KeySpec{false, true, {{95, 5}, {1, 6}}}}});
+    return recmgr::create_buffer(
+        {240,
+         512,
+         0,
+         {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
+          KeySpec{false, true, {{95, 5}, {1, 6}}}}});
   }
   if (file_word == "ZZ-ADR") {
     return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}});  // address code

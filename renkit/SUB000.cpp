@@ -23,9 +23,7 @@
 
 int16_t IS_CTL(int16_t c) { return (c >= 0 && c <= 31) ? -1 : 0; }
 int16_t IS_ANK(int16_t c) { return ((c >= 32 && c <= 126) || (c >= 161 && c <= 223)) ? -1 : 0; }
-int16_t IS_KANJI1(int16_t c) {
-  return ((c >= 129 && c <= 159) || (c >= 224 && c <= 252)) ? -1 : 0;
-}
+int16_t IS_KANJI1(int16_t c) { return ((c >= 129 && c <= 159) || (c >= 224 && c <= 252)) ? -1 : 0; }
 int16_t IS_KANJI2(int16_t c) { return ((c >= 64 && c <= 126) || (c >= 128 && c <= 252)) ? -1 : 0; }
 
 // ---------------------------------------------------------------- fixed texts
@@ -294,8 +292,8 @@ char digit_at(const Decimal& d, int i) {
 // part's digits ("" when zero) and the DEC decimal digits.
 void round_to(const Decimal& d, int dec, std::string& int_part, std::string& frac_part) {
   // All places from the highest integer place (or the point) down to the last decimal kept.
-  int top = std::max(d.point, 0);       // integer places
-  int n = top + dec;                    // places kept
+  int top = std::max(d.point, 0);  // integer places
+  int n = top + dec;               // places kept
   std::string kept;
   for (int i = 0; i < n; ++i) kept += digit_at(d, i + (d.point - top));
   bool up = digit_at(d, n + (d.point - top)) >= '5';

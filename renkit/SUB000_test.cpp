@@ -7,12 +7,14 @@
 namespace {
 
 TEST(CharClass, BoundariesAndOverlaps) {
-  struct Case { int16_t c; int16_t ctl, ank, k1, k2; } cases[] = {
-      {-1, 0, 0, 0, 0},   {0, -1, 0, 0, 0},    {31, -1, 0, 0, 0},   {32, 0, -1, 0, 0},
-      {63, 0, -1, 0, 0},  {64, 0, -1, 0, -1},  {126, 0, -1, 0, -1}, {127, 0, 0, 0, 0},
-      {128, 0, 0, 0, -1}, {129, 0, 0, -1, -1}, {159, 0, 0, -1, -1}, {160, 0, 0, 0, -1},
-      {161, 0, -1, 0, -1}, {223, 0, -1, 0, -1}, {224, 0, 0, -1, -1}, {252, 0, 0, -1, -1},
-      {253, 0, 0, 0, 0},  {255, 0, 0, 0, 0},   {256, 0, 0, 0, 0},   {-32768, 0, 0, 0, 0}};
+  struct Case {
+    int16_t c;
+    int16_t ctl, ank, k1, k2;
+  } cases[] = {{-1, 0, 0, 0, 0},    {0, -1, 0, 0, 0},    {31, -1, 0, 0, 0},   {32, 0, -1, 0, 0},
+               {63, 0, -1, 0, 0},   {64, 0, -1, 0, -1},  {126, 0, -1, 0, -1}, {127, 0, 0, 0, 0},
+               {128, 0, 0, 0, -1},  {129, 0, 0, -1, -1}, {159, 0, 0, -1, -1}, {160, 0, 0, 0, -1},
+               {161, 0, -1, 0, -1}, {223, 0, -1, 0, -1}, {224, 0, 0, -1, -1}, {252, 0, 0, -1, -1},
+               {253, 0, 0, 0, 0},   {255, 0, 0, 0, 0},   {256, 0, 0, 0, 0},   {-32768, 0, 0, 0, 0}};
   for (const auto& k : cases) {
     EXPECT_EQ(IS_CTL(k.c), k.ctl) << k.c;
     EXPECT_EQ(IS_ANK(k.c), k.ank) << k.c;
@@ -22,7 +24,11 @@ TEST(CharClass, BoundariesAndOverlaps) {
 }
 
 TEST(NumPic, RightAlignsRoundsAndOverflows) {
-  struct Case { const char* pic; double v; const char* out; } cases[] = {
+  struct Case {
+    const char* pic;
+    double v;
+    const char* out;
+  } cases[] = {
       {"#####", 5, "    5"},
       {"#####", -5, "   -5"},
       {"###", 0, "  0"},
@@ -30,16 +36,16 @@ TEST(NumPic, RightAlignsRoundsAndOverflows) {
       {"##.##", -0.5, "-0.50"},
       {"###", 1234, "% 1234"},
       {"####.##", 0.5, "   0.50"},
-      {"##", 9.5, "10"},              // half up carries into a new integer digit
-      {"##", 99.5, "% 99.5"},         // ... which may no longer fit
-      {"#.##", 2.675, "2.68"},        // rounds on the decimal digits, not the binary value
+      {"##", 9.5, "10"},        // half up carries into a new integer digit
+      {"##", 99.5, "% 99.5"},   // ... which may no longer fit
+      {"#.##", 2.675, "2.68"},  // rounds on the decimal digits, not the binary value
       {"#.##", 1.005, "1.01"},
-      {"##", -12, "%-12"},            // the "-" needs a place of its own
+      {"##", -12, "%-12"},  // the "-" needs a place of its own
       {"#.#", 0.04, "0.0"},
       {"###.##", 999.996, "% 999.996"},
       {"#", 0.25, "0"},
-      {"##", -0.0, " 0"},             // negative zero prints as zero
-      {"#.##", -0.001, "0.00"},       // a negative value that rounds to zero too
+      {"##", -0.0, " 0"},        // negative zero prints as zero
+      {"#.##", -0.001, "0.00"},  // a negative value that rounds to zero too
       {".##", 0.5, ".50"},
       {"###", 0.5, "  1"},
       {"#", 1e20, "% 100000000000000000000"},
@@ -59,15 +65,19 @@ TEST(NumPic, OverflowFormHasNoZeroBeforeThePoint) {
 }
 
 TEST(NumFmt, SignedZeroFilledTextOrAsterisks) {
-  struct Case { double v; int16_t i, d; const char* out; } cases[] = {
+  struct Case {
+    double v;
+    int16_t i, d;
+    const char* out;
+  } cases[] = {
       {12.5, 6, 2, "+000012.50"},
       {-3.14159, 2, 3, "-03.142"},
       {0, 1, 0, "+0"},
       {-0.0, 1, 0, "+0"},
       {123456, 3, 0, "****"},
-      {-0.001, 2, 2, "-00.00"},      // the sign comes from the value before rounding
+      {-0.001, 2, 2, "-00.00"},  // the sign comes from the value before rounding
       {999.996, 3, 2, "*******"},
-      {1000, 3, 2, "*******"},       // fits the width of the overflow form, still too wide
+      {1000, 3, 2, "*******"},  // fits the width of the overflow form, still too wide
       {999, 3, 0, "+999"},
       {-999.4, 3, 0, "-999"},
       {-999.5, 3, 0, "****"},
@@ -79,9 +89,9 @@ TEST(NumFmt, SignedZeroFilledTextOrAsterisks) {
 
 TEST(FixedTexts, ByteLengths) {
   using namespace sub000;
-  for (const std::string* t : {&text_error(), &text_printing(), &text_endmsg(), &text_end_prg(),
-                               &text_abt_prg(), &text_mov_nxt(), &text_mov_ret(), &text_stt_prn(),
-                               &text_end_prn(), &text_stt_prc()})
+  for (const std::string* t :
+       {&text_error(), &text_printing(), &text_endmsg(), &text_end_prg(), &text_abt_prg(),
+        &text_mov_nxt(), &text_mov_ret(), &text_stt_prn(), &text_end_prn(), &text_stt_prc()})
     EXPECT_EQ(t->size(), 40u) << rt::utf8(*t);
   EXPECT_EQ(text_arg_error().size(), 18u);
   // The blank pair after "！！" in the printing text is a single-byte then a full-width blank.
@@ -152,10 +162,10 @@ TEST_F(Lines, YesQuestions) {
     const char* keys;
     int16_t key;
   } cases[] = {
-      {"{Enter}", 13},       {"0{Enter}", 13},    {"{Esc}", 27},  {"{Up}", 30},
-      {"{Down}{Enter}", 13},  // cursor down asks again
-      {"5{Enter}{Esc}", 27},  // 5 is refused; the question reads on
-      {"{!9}{Enter}", 13},    // a key typed ahead is not an answer
+      {"{Enter}", 13},       {"0{Enter}", 13},      {"{Esc}", 27},
+      {"{Up}", 30},          {"{Down}{Enter}", 13},  // cursor down asks again
+      {"5{Enter}{Esc}", 27},                         // 5 is refused; the question reads on
+      {"{!9}{Enter}", 13},                           // a key typed ahead is not an answer
   };
   struct Routine {
     int16_t (*ask)();
@@ -172,7 +182,7 @@ TEST_F(Lines, YesQuestions) {
       keys(c.keys);
       EXPECT_EQ(r.ask(), c.key) << c.keys;
       ASSERT_FALSE(seen_.empty());
-      EXPECT_EQ(seen_[0].substr(10, 40), r.text);  // asked with its text
+      EXPECT_EQ(seen_[0].substr(10, 40), r.text);                     // asked with its text
       EXPECT_EQ(cursors_[0], (Cursor{70, kJobRow, true})) << c.keys;  // at the answer cell
       EXPECT_EQ(screen(0, kJobRow, 80), std::string(80, ' ')) << c.keys;
     }

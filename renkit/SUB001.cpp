@@ -64,16 +64,16 @@ int64_t typed_integer(const std::string& typed) {
 }
 
 template <typename Int>
-int16_t edit_integer(Int& VAR, int16_t COL, int16_t ROW, int16_t DIG, int16_t SGN, Int MIN,
-                     Int MAX, bool args_ok) {
+int16_t edit_integer(Int& VAR, int16_t COL, int16_t ROW, int16_t DIG, int16_t SGN, Int MIN, Int MAX,
+                     bool args_ok) {
   if (!args_ok) {
     ARGERR();
     return -1;
   }
   const std::string pic(DIG + SGN, '#');
   const auto accept = [](int k) {
-    return is_digit(k) || k == '-' || k == KC_LEFT || k == KC_ENTER || k == KC_ESC ||
-           k == KC_UP || k == KC_DOWN;
+    return is_digit(k) || k == '-' || k == KC_LEFT || k == KC_ENTER || k == KC_ESC || k == KC_UP ||
+           k == KC_DOWN;
   };
   Int v = VAR;
   int k;
@@ -144,9 +144,12 @@ double typed_real(const std::string& typed) {
   std::string ip, fp;
   bool neg = false, after_point = false;
   for (char c : typed) {
-    if (c == '-') neg = true;
-    else if (c == '.') after_point = true;
-    else (after_point ? fp : ip) += c;
+    if (c == '-')
+      neg = true;
+    else if (c == '.')
+      after_point = true;
+    else
+      (after_point ? fp : ip) += c;
   }
   std::string text = (ip.empty() ? "0" : ip) + "." + (fp.empty() ? "0" : fp);
   double v = 0;
@@ -160,12 +163,17 @@ double text_value(const std::string& text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return 0;
   std::string t;
-  if (text[i] == '-') t = "-", ++i;
-  else if (text[i] == '+') ++i;
+  if (text[i] == '-')
+    t = "-", ++i;
+  else if (text[i] == '+')
+    ++i;
   for (bool point = false; i < text.size(); ++i) {
-    if (is_digit(static_cast<unsigned char>(text[i]))) t += text[i];
-    else if (text[i] == '.' && !point) t += '.', point = true;
-    else break;
+    if (is_digit(static_cast<unsigned char>(text[i])))
+      t += text[i];
+    else if (text[i] == '.' && !point)
+      t += '.', point = true;
+    else
+      break;
   }
   return typed_real(t);
 }
@@ -176,8 +184,8 @@ double text_value(const std::string& text) {
 int16_t edit_real(const RealField& f, bool minus_key, const std::function<void(double)>& enter,
                   const std::function<void()>& show, const std::function<bool()>& in_range) {
   const auto accept = [minus_key](int k) {
-    return is_digit(k) || (k == '-' && minus_key) || k == '.' || k == KC_LEFT ||
-           k == KC_ENTER || k == KC_ESC || k == KC_UP || k == KC_DOWN;
+    return is_digit(k) || (k == '-' && minus_key) || k == '.' || k == KC_LEFT || k == KC_ENTER ||
+           k == KC_ESC || k == KC_UP || k == KC_DOWN;
   };
   int k;
   for (;;) {
@@ -205,9 +213,8 @@ int16_t edit_real(const RealField& f, bool minus_key, const std::function<void(d
       } else {
         const int p = static_cast<int>(typed.size());
         const bool minus = !typed.empty() && typed[0] == '-';
-        const bool room = point == std::string::npos
-                              ? p < f.int_digits + (minus ? 1 : 0)
-                              : p <= static_cast<int>(point) + f.decimals;
+        const bool room = point == std::string::npos ? p < f.int_digits + (minus ? 1 : 0)
+                                                     : p <= static_cast<int>(point) + f.decimals;
         if (room) echo(f.col, f.row, typed, k);
       }
     }
@@ -257,8 +264,9 @@ int16_t NUDE_CHK(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16
   if (COL + len - 1 > G_CRT_COLS - 1) return 0;
   if (static_cast<int>(TEXT.size()) != len || sub000::count_chars(TEXT).singles != len) return 0;
   const size_t point = TEXT.find('.');
-  if (DEC == 0 ? point != std::string::npos
-               : (point != static_cast<size_t>(INT) || TEXT.find('.', point + 1) != std::string::npos))
+  if (DEC == 0
+          ? point != std::string::npos
+          : (point != static_cast<size_t>(INT) || TEXT.find('.', point + 1) != std::string::npos))
     return 0;
   for (char& c : TEXT)
     if (c != '.' && !is_digit(static_cast<unsigned char>(c))) c = '0';
@@ -388,8 +396,8 @@ int16_t NUDE(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t D
   return edit_decimal_text(TEXT, COL, ROW, INT, DEC, MIN, MAX, MODE, false);
 }
 
-int16_t NUDE_SGN(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC,
-                 double MIN, double MAX, int16_t MODE) {
+int16_t NUDE_SGN(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC, double MIN,
+                 double MAX, int16_t MODE) {
   if (NUDE_SGN_CHK(COL, ROW, INT, DEC, MODE) != 1) {
     ARGERR();
     return -1;

@@ -36,8 +36,8 @@ int16_t CODE_CHK(std::string& TEXT, int16_t COL, int16_t ROW);
 int16_t NUDE(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC, double MIN,
              double MAX, int16_t MODE);
 // Signed decimal text ("+0012.50"), its first cell the sign; as NUDE otherwise.
-int16_t NUDE_SGN(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC,
-                 double MIN, double MAX, int16_t MODE);
+int16_t NUDE_SGN(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC, double MIN,
+                 double MAX, int16_t MODE);
 // 1 when the arguments suit NUDE, and then every byte of TEXT but "." and digits has
 // become "0"; 0 with TEXT untouched otherwise.
 int16_t NUDE_CHK(std::string& TEXT, int16_t COL, int16_t ROW, int16_t INT, int16_t DEC,

@@ -69,10 +69,8 @@ TEST_F(NumericEditors, LongEditorKeepsTo32Bits) {
     const char* keys;
     int32_t result;
   } cases[] = {
-      {10, 0, "2147483647{Enter}", 2147483647},
-      {10, 0, "2147483648{Enter}", 214748364},
-      {10, 0, "9999999999{Enter}", 999999999},
-      {10, 1, "-2147483648{Enter}", INT32_MIN},
+      {10, 0, "2147483647{Enter}", 2147483647}, {10, 0, "2147483648{Enter}", 214748364},
+      {10, 0, "9999999999{Enter}", 999999999},  {10, 1, "-2147483648{Enter}", INT32_MIN},
       {9, 1, "-123456789{Enter}", -123456789},
   };
   for (const auto& c : cases) {
@@ -93,17 +91,17 @@ TEST_F(NumericEditors, RealKeysPointAndSign) {
   } cases[] = {
       {3, 2, 1, ".5{Enter}", 0.5, "   0.50"},
       {3, 2, 1, "-.5{Enter}", -0.5, "  -0.50"},
-      {3, 2, 1, "1.234{Enter}", 1.23, "   1.23"},     // third decimal ignored
-      {3, 2, 1, "1..5{Enter}", 1.5, "   1.50"},      // second point ignored
-      {3, 2, 1, "1234{Enter}", 123, " 123.00"},      // fourth integer digit ignored
+      {3, 2, 1, "1.234{Enter}", 1.23, "   1.23"},  // third decimal ignored
+      {3, 2, 1, "1..5{Enter}", 1.5, "   1.50"},    // second point ignored
+      {3, 2, 1, "1234{Enter}", 123, " 123.00"},    // fourth integer digit ignored
       {3, 2, 1, "-123.45{Enter}", -123.45, "-123.45"},
-      {3, 2, 1, "-{Enter}", 0, "   0.00"},          // never negative zero
+      {3, 2, 1, "-{Enter}", 0, "   0.00"},  // never negative zero
       {3, 2, 1, "-.{Enter}", 0, "   0.00"},
       {3, 2, 1, ".{Enter}", 0, "   0.00"},
       {3, 2, 1, "12.{Left}{Left}5{Enter}", 15, "  15.00"},  // left takes the point back
-      {3, 2, 1, "-.{Left}{Left}3{Enter}", 3, "   3.00"},   // ... and the sign
+      {3, 2, 1, "-.{Left}{Left}3{Enter}", 3, "   3.00"},    // ... and the sign
       {3, 2, 0, "-5{Enter}", 5, "  5.00"},
-      {3, 0, 1, "1.5{Enter}", 15, "  15"},            // no decimals: "." ignored
+      {3, 0, 1, "1.5{Enter}", 15, "  15"},  // no decimals: "." ignored
       {2, 2, 0, "12.{Up}.25{Enter}", 0.25, " 0.25"},
       {15, 0, 0, "999999999999999{Enter}", 999999999999999.0, "999999999999999"},
   };
@@ -151,7 +149,7 @@ TEST_F(NumericEditors, BadLayoutsShowTheArgumentErrorAndReturnMinusOne) {
   struct Case {
     const char* name;
     std::function<int16_t()> call;
-  } ;
+  };
   int16_t i = 7;
   int32_t l = 7;
   double d = 7;
@@ -213,7 +211,7 @@ TEST_F(CodeEditor, KeysAndRange) {
       {"0", 0, 1, "2{Enter}1{Enter}", 13, "1"},
       {"0", 0, 1, "2{Enter}{Up}", 30, "2"},
       {"12", 0, 99, "{Home}", 11, "12"},
-      {"12", 0, 99, "5{Home}{Up}{Home}", 11, "12"},      // home inside the field does nothing
+      {"12", 0, 99, "5{Home}{Up}{Home}", 11, "12"},  // home inside the field does nothing
       {"12", 0, 99, "5{Up}{Up}", 30, "12"},
       {"123", 0, 999, "9999{Right}{Enter}", 13, "999"},  // full field ignores digits and right
       {"123", 0, 999, "{Right}{Right}{Right}{Right}{Left}{Enter}", 13, "012"},
@@ -221,7 +219,7 @@ TEST_F(CodeEditor, KeysAndRange) {
       {"123", 0, 999, "1a-.{BS}{Del}2{Enter}", 13, "012"},
       {"  12", 0, 9999, "{Esc}", 27, "0012"},
       {"12A", 0, 999, "{Esc}", 27, "120"},
-      {"123", 0, 999, "{!9}{Enter}", 13, "000"},         // typed-ahead key dropped
+      {"123", 0, 999, "{!9}{Enter}", 13, "000"},  // typed-ahead key dropped
   };
   for (const auto& c : cases) {
     SetUp();
@@ -273,7 +271,7 @@ TEST_F(CodeEditor, BadTextsLeaveTheTextUntouched) {
   }
   std::string t = "12";
   EXPECT_EQ(CODE_CHK(t, 77, 24), 1);  // the cell after the field is column 79
-  std::string last_lead = "1\x81";     // a lead byte in the last place counts single-byte
+  std::string last_lead = "1\x81";    // a lead byte in the last place counts single-byte
   EXPECT_EQ(CODE_CHK(last_lead, 0, 0), 1);
   EXPECT_EQ(last_lead, "10");
 }
@@ -333,8 +331,12 @@ TEST_F(DecimalText, CheckerPutsTheTextIntoForm) {
     int16_t ok;
     const char* formed;
   } cases[] = {
-      {"12.5", 1, "12.5"},      {"1 .5", 1, "10.5"},   {"1.25", 0, nullptr},
-      {"12,5", 0, nullptr},     {"12.5.", 0, nullptr}, {"125", 0, nullptr},
+      {"12.5", 1, "12.5"},
+      {"1 .5", 1, "10.5"},
+      {"1.25", 0, nullptr},
+      {"12,5", 0, nullptr},
+      {"12.5.", 0, nullptr},
+      {"125", 0, nullptr},
       {rt::cp932("１.5"), 0, nullptr},
   };
   for (const auto& c : cases) {
@@ -349,7 +351,7 @@ TEST_F(DecimalText, CheckerPutsTheTextIntoForm) {
   std::string wide = "0012.50";
   EXPECT_EQ(NUDE_CHK(wide, 73, 0, 4, 2, 0), 1);  // last cell on column 79
   EXPECT_EQ(NUDE_CHK(wide, 74, 0, 4, 2, 0), 0);
-  EXPECT_EQ(NUDE_CHK(wide, 0, 0, 4, 2, 2), 0);   // mode 2
+  EXPECT_EQ(NUDE_CHK(wide, 0, 0, 4, 2, 2), 0);  // mode 2
   EXPECT_EQ(NUDE_SGN_CHK(72, 0, 4, 2, 0), 1);
   EXPECT_EQ(NUDE_SGN_CHK(73, 0, 4, 2, 0), 0);
   EXPECT_EQ(NUDE_SGN_CHK(0, 0, 8, 8, 0), 0);

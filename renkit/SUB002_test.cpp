@@ -96,12 +96,11 @@ TEST_F(TextEditorTest, AnkEditsSingleByteText) {
       {"backspace removes the byte before", "ABC", "{Right}{Right}{BS}x{Enter}", 13, "Ax "},
       {"left at the first cell and right after the field stay", "ABC",
        "{Left}{Right}{Right}{Right}{Right}{BS}x{Enter}", 13, "ABx"},
-      {"a double-byte character inside the field is dropped whole", "ABC",
-       "アx{Enter}", 13, "xBC"},  // ア: its trail byte is the letter A
-      {"a double-byte character after the field is ignored", "ABC", "xyzア{BS}{Enter}",
-       13, "xy "},
-      {"characters committed at once: each double-byte one is dropped", "ABC",
-       "漢字x{Enter}", 13, "xBC"},
+      {"a double-byte character inside the field is dropped whole", "ABC", "アx{Enter}", 13,
+       "xBC"},  // ア: its trail byte is the letter A
+      {"a double-byte character after the field is ignored", "ABC", "xyzア{BS}{Enter}", 13, "xy "},
+      {"characters committed at once: each double-byte one is dropped", "ABC", "漢字x{Enter}", 13,
+       "xBC"},
       {"half-width katakana and classless bytes are stored", "ABCD",
        "ｱ{Key:128}{Key:160}{Key:253}{Enter}", 13, "\xb1\x80\xa0\xfd"},
       {"other control keys are ignored", "ABC", "{PgUp}{End}{Clear}x{Enter}", 13, "xBC"},
@@ -119,8 +118,7 @@ TEST_F(TextEditorTest, KnjEditsDoubleByteText) {
   const std::vector<Case> cases = {
       {"insert at 1 pushes the last character out", sj("漢字"), "{Ins}{Enter}", 13, sj("　漢")},
       {"insert in the middle", sj("日本語"), "{Right}{Ins}{Enter}", 13, sj("日　本")},
-      {"delete on the last character blanks it", sj("漢字"), "{Right}{Del}{Enter}", 13,
-       sj("漢　")},
+      {"delete on the last character blanks it", sj("漢字"), "{Right}{Del}{Enter}", 13, sj("漢　")},
       {"delete pulls the characters after it", sj("日本語"), "{Del}{Enter}", 13, sj("本語　")},
       {"backspace after the field blanks the last and moves two back", sj("漢字"),
        "{Right}{Right}{BS}本{Enter}", 13, sj("漢本")},
@@ -154,8 +152,7 @@ TEST_F(TextEditorTest, AnyMovesOverWholeCharactersAndEnds) {
        text},
       {"left from 5 to 3", text, "{Right}{Right}{Right}{Left}X{Enter}", 13, sj("abX ")},
       {"left from 3 to 2", text, "{Right}{Right}{Right}{Left}{Left}X{Enter}", 13, sj("aX漢")},
-      {"left from 2 to 1", text, "{Right}{Right}{Right}{Left}{Left}{Left}X{Enter}", 13,
-       sj("Xb漢")},
+      {"left from 2 to 1", text, "{Right}{Right}{Right}{Left}{Left}{Left}X{Enter}", 13, sj("Xb漢")},
       {"up at the first cell ends", text, "{Up}", 30, text},
       {"up elsewhere goes to the first cell", text, "{Right}{Right}{Up}X{Enter}", 13, sj("Xb漢")},
       {"home at the first cell ends", text, "{Home}", 11, text},
@@ -173,8 +170,8 @@ TEST_F(TextEditorTest, AnyTypesWholeCharacters) {
       {"a double-byte character that cuts the next one blanks its trail byte", sj("a漢"),
        "字{Enter}", 13, sj("字 ")},
       {"a double-byte character over a double-byte one", sj("漢字"), "本{Enter}", 13, sj("本字")},
-      {"a double-byte character in the last cell is dropped", sj("abc"),
-       "{Right}{Right}漢X{Enter}", 13, sj("abX")},
+      {"a double-byte character in the last cell is dropped", sj("abc"), "{Right}{Right}漢X{Enter}",
+       13, sj("abX")},
       {"a double-byte character after the field is ignored", sj("abc"),
        "{Right}{Right}{Right}漢{BS}{Enter}", 13, sj("ab ")},
       {"a single-byte character over a lead byte blanks the trail byte", sj("漢a"), "X{Enter}", 13,
@@ -183,7 +180,9 @@ TEST_F(TextEditorTest, AnyTypesWholeCharacters) {
       {"a lead byte before Enter is dropped and Enter ends", sj("ab"), "{Key:136}{Enter}", 13,
        sj("ab")},
       {"a lead byte before a single-byte key is dropped, the key typed", sj("ab"),
-       "{Key:136}{Key:253}{Enter}", 13, "\xfd" "b"},
+       "{Key:136}{Key:253}{Enter}", 13,
+       "\xfd"
+       "b"},
   };
   check(kAny, cases);
 }
@@ -199,8 +198,8 @@ TEST_F(TextEditorTest, AnyDeletesAndInsertsWholeCharacters) {
       {"backspace over a double-byte character that pulls the field's end", sj("漢abc"),
        "{Right}{BS}{Enter}", 13, sj("abc  ")},
       {"backspace at the first cell does nothing", sj("ab"), "{BS}{Enter}", 13, sj("ab")},
-      {"insert on a single-byte character before a double-byte end", sj("ab漢"), "{Ins}{Enter}",
-       13, sj(" ab ")},
+      {"insert on a single-byte character before a double-byte end", sj("ab漢"), "{Ins}{Enter}", 13,
+       sj(" ab ")},
       {"insert on a double-byte character", sj("漢字"), "{Ins}{Enter}", 13, sj("　漢")},
       {"insert a full-width blank cuts no character", sj("漢a字b"), "{Ins}{Enter}", 13,
        sj("　漢a ")},
@@ -212,19 +211,23 @@ TEST_F(TextEditorTest, AnyDeletesAndInsertsWholeCharacters) {
 
 TEST_F(TextEditorTest, AnyOnControlCodesAndLoneLeadBytes) {
   const std::vector<Case> cases = {
-      {"right stays on a control code; typing replaces it", "a\x01" "bc",
+      {"right stays on a control code; typing replaces it",
+       "a\x01"
+       "bc",
        "{Right}{Right}X{Enter}", 13, "aXbc"},
       {"left stays right after a control code; backspace takes two", "ab\x01",
        "{Right}{Right}{Right}{Left}{BS}{Enter}", 13, "a  "},
-      {"delete on a control code removes the byte after it too", "a\x01" "bc", "{Right}{Del}{Enter}",
-       13, "ac  "},
+      {"delete on a control code removes the byte after it too",
+       "a\x01"
+       "bc",
+       "{Right}{Del}{Enter}", 13, "ac  "},
       {"a lead byte before a blank moves as one character", "\x88 ab", "{Right}X{Enter}", 13,
        "\x88 Xb"},
       {"left from 2 always reaches 1, right from N always reaches N + 1", "\x88",
        "{Right}{Left}X{Enter}", 13, "X"},
       // Confined: nothing before the field, nothing after it, no lone lead byte at the end.
-      {"backspace at 2 over a control code takes that byte only", "\x01", "{Right}{BS}{Enter}",
-       13, " "},
+      {"backspace at 2 over a control code takes that byte only", "\x01", "{Right}{BS}{Enter}", 13,
+       " "},
       {"delete on a control code in a one-cell field", "\x01", "{Del}{Enter}", 13, " "},
       {"full-width insert in a one-cell field is ignored", "\x01", "{Ins}{Enter}", 13, "\x01"},
       {"full-width insert in the last cell is ignored", "ab\x01", "{Right}{Right}{Ins}{Enter}", 13,
@@ -232,8 +235,8 @@ TEST_F(TextEditorTest, AnyOnControlCodesAndLoneLeadBytes) {
       {"delete on a control code in the last cell takes that cell only", "ab\x01",
        "{Right}{Right}{Del}{Enter}", 13, "ab "},
       {"a lone lead byte in the last cell is blanked", "ab\x88", "{Esc}", 27, "ab "},
-      {"insert that pushes a lone lead byte to the end blanks it", "a\x88\x01", "{Ins}{Enter}",
-       13, " a "},
+      {"insert that pushes a lone lead byte to the end blanks it", "a\x88\x01", "{Ins}{Enter}", 13,
+       " a "},
   };
   check(kAny, cases);
 }
@@ -334,7 +337,7 @@ TEST_F(TextEditorTest, AnyAcceptsAnyContentThatFits) {
   const int16_t last = static_cast<int16_t>(G_CRT_COLS - 3);
   EXPECT_EQ(ACCEPT_ANY_ARGCHK("a\x01\x88", last - 1, 0), 1);
   EXPECT_EQ(ACCEPT_ANY_ARGCHK("a\x01\x88", last, 0), 0);
-  EXPECT_EQ(ACCEPT_ANK_ARGCHK("AB\x88", 0, 0), 1);  // a lead byte last counts as single-byte
+  EXPECT_EQ(ACCEPT_ANK_ARGCHK("AB\x88", 0, 0), 1);         // a lead byte last counts as single-byte
   EXPECT_EQ(ACCEPT_KNJ_ARGCHK("\x88 \x88\x01", 0, 0), 1);  // lead byte + any byte is a pair
   EXPECT_EQ(console::beep_count(), 0);
 }
@@ -438,11 +441,11 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
   const std::vector<std::string> singles = {"a", "Z", "7", " ", "-", sj("ｱ"), sj("ﾟ")};
   // Double-byte characters, among them trail bytes in the lead range (ぁ, 表) and the
   // full-width blank.
-  const std::vector<std::string> doubles = {sj("漢"), sj("ぁ"), sj("表"), sj("　"), sj("ア"),
-                                            sj("ー")};
+  const std::vector<std::string> doubles = {sj("漢"), sj("ぁ"), sj("表"),
+                                            sj("　"), sj("ア"), sj("ー")};
   // Cursor and editing keys more often than the keys that can end the edit at P = 1.
-  const std::vector<std::string> controls = {"{Left}", "{Right}", "{BS}", "{Del}", "{Ins}",
-                                             "{Left}", "{Right}", "{BS}", "{Del}", "{Ins}",
+  const std::vector<std::string> controls = {"{Left}", "{Right}", "{BS}",  "{Del}", "{Ins}",
+                                             "{Left}", "{Right}", "{BS}",  "{Del}", "{Ins}",
                                              "{Up}",   "{Home}",  "{PgDn}"};
   auto script_char = [](const std::string& cp932) { return rt::utf8(cp932); };
 
@@ -458,9 +461,12 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
     std::string keys;
     for (int k = pick(40); k > 0; --k) {
       const int kind = pick(3);
-      if (kind == 0) keys += controls[pick(controls.size())];
-      else if (kind == 1) keys += script_char(singles[pick(singles.size())]);
-      else keys += script_char(doubles[pick(doubles.size())]);
+      if (kind == 0)
+        keys += controls[pick(controls.size())];
+      else if (kind == 1)
+        keys += script_char(singles[pick(singles.size())]);
+      else
+        keys += script_char(doubles[pick(doubles.size())]);
     }
     keys += "{Enter}";
     const int16_t col = static_cast<int16_t>(1 + pick(G_CRT_COLS - n - 1));
@@ -492,9 +498,9 @@ TEST_F(TextEditorTest, AnyKeepsRandomWellFormedTextWellFormed) {
 TEST_F(TextEditorTest, AnyKeepsToItsFieldOnMalformedText) {
   std::mt19937 rng(1214);
   auto pick = [&](int n) { return static_cast<int>(rng() % n); };
-  const std::vector<std::string> fragments = {"a", " ", "\x01", "\x1f", "\x88", "\x88 ",
-                                           "\x88\x01", "\x80", "\xfd", sj("漢"), sj("ぁ")};
-  const std::vector<std::string> keys_pool = {"{Left}", "{Right}", "{BS}", "{Del}", "{Ins}",
+  const std::vector<std::string> fragments = {
+      "a", " ", "\x01", "\x1f", "\x88", "\x88 ", "\x88\x01", "\x80", "\xfd", sj("漢"), sj("ぁ")};
+  const std::vector<std::string> keys_pool = {"{Left}", "{Right}", "{BS}", "{Del}",    "{Ins}",
                                               "{Up}",   "x",       "漢",   "{Key:136}"};
   for (int run_no = 0; run_no < 400; ++run_no) {
     const int n = 1 + pick(12);

@@ -10,34 +10,34 @@
 #include <string>
 
 // ---- Shared console variables (16-bit unless single; strings are CP932 bytes).
-extern int16_t G_CRT_COLS;          // grid columns (80)
-extern int16_t G_CRT_ROWS;          // grid rows (28, 30 or 32 by program; 25 until set)
-extern std::string G_CRT_FONT_NAME; // console font name ("ＭＳ 明朝")
-extern float G_CRT_FONT_SIZE;       // font size in pixels (16)
-extern int16_t G_CRT_FCOLOR;        // text colour (7)
-extern int16_t G_CRT_BCOLOR;        // background colour (0)
-extern int16_t G_CRT_XCOLOR;        // drawing colour (15)
-extern int16_t G_CRT_ATTR;          // display mode of normal text (4)
-extern int16_t G_CRT_MSG_ATTR;      // display mode of the job line (5, reverse video)
-extern float G_CRT_FONT_W;          // = G_CRT_FONT_SIZE (CRT_USER_SIZE)
-extern float G_CRT_CHR_W;           // cell width in pixels (CRT_USER_SIZE)
-extern float G_CRT_CHR_H;           // cell height in pixels (CRT_USER_SIZE)
-extern float G_CRT_WIN_W;           // client width wanted: G_CRT_CHR_W x G_CRT_COLS
-extern float G_CRT_WIN_H;           // client height wanted: G_CRT_CHR_H x G_CRT_ROWS
+extern int16_t G_CRT_COLS;              // grid columns (80)
+extern int16_t G_CRT_ROWS;              // grid rows (28, 30 or 32 by program; 25 until set)
+extern std::string G_CRT_FONT_NAME;     // console font name ("ＭＳ 明朝")
+extern float G_CRT_FONT_SIZE;           // font size in pixels (16)
+extern int16_t G_CRT_FCOLOR;            // text colour (7)
+extern int16_t G_CRT_BCOLOR;            // background colour (0)
+extern int16_t G_CRT_XCOLOR;            // drawing colour (15)
+extern int16_t G_CRT_ATTR;              // display mode of normal text (4)
+extern int16_t G_CRT_MSG_ATTR;          // display mode of the job line (5, reverse video)
+extern float G_CRT_FONT_W;              // = G_CRT_FONT_SIZE (CRT_USER_SIZE)
+extern float G_CRT_CHR_W;               // cell width in pixels (CRT_USER_SIZE)
+extern float G_CRT_CHR_H;               // cell height in pixels (CRT_USER_SIZE)
+extern float G_CRT_WIN_W;               // client width wanted: G_CRT_CHR_W x G_CRT_COLS
+extern float G_CRT_WIN_H;               // client height wanted: G_CRT_CHR_H x G_CRT_ROWS
 extern float G_CRT_SCR_W, G_CRT_SCR_H;  // screen size (CRT_GET_WINDOWSIZE)
 extern float G_CRT_OUT_W, G_CRT_OUT_H;  // window's outer size (CRT_GET_WINDOWSIZE)
 extern float G_CRT_CLI_W, G_CRT_CLI_H;  // window's client size (CRT_GET_WINDOWSIZE)
 extern float G_CRT_NEW_W, G_CRT_NEW_H;  // window's new outer size (CRT_SET_WINDOWSIZE)
 
 // ---- Window set-up.
-void CRT_USER_SIZE();       // computes the cell and client metrics from font size and grid
-void CRT_SET_FONT();        // sets the console font G_CRT_FONT_NAME at G_CRT_FONT_SIZE
-void CRT_SET_TEXTSIZE();    // sets the grid G_CRT_COLS x G_CRT_ROWS, scroll region all rows
-void CRT_GET_WINDOWSIZE();  // reads the screen, outer and client sizes
-void CRT_SET_WINDOWSIZE();  // resizes the window so its client area is G_CRT_WIN_W x _H
+void CRT_USER_SIZE();               // computes the cell and client metrics from font size and grid
+void CRT_SET_FONT();                // sets the console font G_CRT_FONT_NAME at G_CRT_FONT_SIZE
+void CRT_SET_TEXTSIZE();            // sets the grid G_CRT_COLS x G_CRT_ROWS, scroll region all rows
+void CRT_GET_WINDOWSIZE();          // reads the screen, outer and client sizes
+void CRT_SET_WINDOWSIZE();          // resizes the window so its client area is G_CRT_WIN_W x _H
 void CRT_WINDOW_SHOW(int16_t POS);  // places the window (1 top right, 2 centred, else top
                                     // left; negative -> 0), hides and shows it
-void CRT_SET_COLOR();       // applies G_CRT_FCOLOR, _BCOLOR, _XCOLOR and mode G_CRT_ATTR
+void CRT_SET_COLOR();               // applies G_CRT_FCOLOR, _BCOLOR, _XCOLOR and mode G_CRT_ATTR
 
 // ---- Lines and boxes between cell corners (X, Y in cells; STYLE pen 0-5, else nothing).
 // Point (X, Y) is the pixel (X x G_CRT_CHR_W - 1, Y x G_CRT_CHR_H - 1), negatives 0.

@@ -195,8 +195,10 @@ TEST(CrtScript, SuperscriptInUpperHalfSubscriptInLowerHalf) {
     void (*routine)(float, float);
     int y0, y1;  // rows that must hold the ink
     Scheme colours;
-  } cases[] = {{CRT_SPR_2, 80, 87, kDark}, {CRT_SUB_2, 88, 95, kDark},
-               {CRT_SPR_2, 80, 87, kLight}, {CRT_SUB_2, 88, 95, kLight}};
+  } cases[] = {{CRT_SPR_2, 80, 87, kDark},
+               {CRT_SUB_2, 88, 95, kDark},
+               {CRT_SPR_2, 80, 87, kLight},
+               {CRT_SUB_2, 88, 95, kLight}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colours.bg);
     start_up(80, 28, 16, c.colours);
@@ -219,8 +221,8 @@ TEST(CrtScript, SuperscriptInUpperHalfSubscriptInLowerHalf) {
 TEST(CrtScript, WhatWasInTheCellIsShrunkWithTheCharacter) {
   start_up(80, 28);
   console::locate(10, 5);
-  console::print(rt::cp932("■"));  // a full block over cells 10-11 of row 5
-  CRT_SUB_2(10, 5);                // reads the block and the 2 together, erases, shrinks
+  console::print(rt::cp932("■"));        // a full block over cells 10-11 of row 5
+  CRT_SUB_2(10, 5);                      // reads the block and the 2 together, erases, shrinks
   EXPECT_FALSE(ink_in(80, 80, 95, 87));  // the upper half is empty now
   EXPECT_TRUE(ink_in(80, 88, 87, 95));
 }

@@ -109,9 +109,8 @@ TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
   // during line 5, answered 1.
   tk::start(80, 30, "{Enter}{!Esc}0{Enter}1{Enter}");
   auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
-    return prn::run_setup_panel(s, {});
-  });
+  PRN_OBJ = prn::make_recording_printer(
+      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
   std::vector<std::string> message_lines;
   console::set_wait_hook([&] { message_lines.push_back(tk::row_utf8(0).substr(0, 60)); });
   ASSERT_EQ(start("LIST", 9, 2), 1);
@@ -146,13 +145,16 @@ TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
 TEST_F(PrintJobTest, EveryPrintRoutineTakesTheKeysTypedMeanwhile) {
   tk::start(80, 30, "{Enter}");
   auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
-    return prn::run_setup_panel(s, {});
-  });
+  PRN_OBJ = prn::make_recording_printer(
+      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
   ASSERT_EQ(start("A", 9, 1), 1);
   PRN_ABT = 1;  // already stopped: an ESC is taken without a question
   int16_t width = 10, type = 1;
-  struct Case { const char* name; std::function<void()> call; bool takes; } cases[] = {
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    bool takes;
+  } cases[] = {
       {"ADD_G_PRN_LINE", [] { ADD_G_PRN_LINE(0); }, true},
       {"PRN_LF", [] { PRN_LF(0); }, true},
       {"PRN_LOCATE", [] { PRN_LOCATE(1, 1); }, true},
@@ -186,9 +188,8 @@ TEST_F(PrintJobTest, EveryPrintRoutineTakesTheKeysTypedMeanwhile) {
 TEST_F(PrintJobTest, NextJobStartsWithTheAnswerReset) {
   tk::start(80, 30, "{Enter}{!Esc}1{Enter}{Enter}");
   auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(log, [](prn::JobSetup& s) {
-    return prn::run_setup_panel(s, {});
-  });
+  PRN_OBJ = prn::make_recording_printer(
+      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
   ASSERT_EQ(start("A", 9, 1), 1);
   ADD_G_PRN_LINE(1);
   EXPECT_EQ(PRN_ABT, 1);

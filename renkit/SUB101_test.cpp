@@ -39,7 +39,8 @@ class Sub101Test : public ::testing::Test {
   // "x,y" of every text drawn, for compact comparison.
   std::vector<std::string> text_xy() const {
     std::vector<std::string> v;
-    for (const Op& op : texts()) v.push_back(std::to_string(int(op.x1)) + "," + std::to_string(int(op.y1)));
+    for (const Op& op : texts())
+      v.push_back(std::to_string(int(op.x1)) + "," + std::to_string(int(op.y1)));
     return v;
   }
 
@@ -48,8 +49,9 @@ class Sub101Test : public ::testing::Test {
 };
 
 TEST_F(Sub101Test, JobStartSetsFontAndGridFromTheFontSizeVariable) {
-  struct Case { float size, knj, w2, hh, sub; } cases[] = {
-      {10, 200, 100, 200, 100}, {8.5, 170, 85, 170, 85}, {7.5, 150, 75, 150, 75}};
+  struct Case {
+    float size, knj, w2, hh, sub;
+  } cases[] = {{10, 200, 100, 200, 100}, {8.5, 170, 85, 170, 85}, {7.5, 150, 75, 150, 75}};
   for (const Case& c : cases) {
     start(c.size);
     EXPECT_FLOAT_EQ(G_PRN_KNJ_W, c.knj);
@@ -98,11 +100,15 @@ TEST_F(Sub101Test, CancelledJobStartReturns0AndResetsTheState) {
 }
 
 TEST_F(Sub101Test, JobStartRefusesBadArguments) {
-  struct Case { int16_t paper, orient; size_t doc_len; } cases[] = {
-      {9, 3, 3}, {9, -1, 3}, {-1, 1, 3}, {9, 1, 32}};
+  struct Case {
+    int16_t paper, orient;
+    size_t doc_len;
+  } cases[] = {{9, 3, 3}, {9, -1, 3}, {-1, 1, 3}, {9, 1, 32}};
   for (const Case& c : cases) {
     int16_t paper = c.paper, orient = c.orient;
-    EXPECT_EQ(error_of([&] { PRN_STT(G_PRN_FONT_NAME, 10, std::string(c.doc_len, 'D'), paper, orient); }), 5)
+    EXPECT_EQ(
+        error_of([&] { PRN_STT(G_PRN_FONT_NAME, 10, std::string(c.doc_len, 'D'), paper, orient); }),
+        5)
         << c.paper << " " << c.orient << " " << c.doc_len;
   }
   EXPECT_EQ(log->ops.back().str(), "pointer normal") << "no hourglass left after the error";
@@ -150,15 +156,15 @@ TEST_F(Sub101Test, EvenSpacingCases) {
   struct Case {
     const char* text;
     int16_t width;
-    std::vector<std::string> xy;   // where each piece is drawn, on line 3
+    std::vector<std::string> xy;  // where each piece is drawn, on line 3
     std::vector<const char*> pieces;
   } cases[] = {
-      {"＊", 6, {"1200,599"}, {"＊"}},                              // centred, no minus 1
+      {"＊", 6, {"1200,599"}, {"＊"}},  // centred, no minus 1
       {"取引先", 10, {"999,599", "1399,599", "1799,599"}, {"取", "引", "先"}},
       {"ABCDEFG", 4, {"999,599", "1099,599", "1199,599", "1299,599"}, {"A", "B", "C", "D"}},
       {"　　", 6, {}, {}},
       {"　Ａ　", 6, {"1200,599"}, {"Ａ"}},
-      {"取", 1, {"950,599"}, {"取"}},                               // not cut, gap -50
+      {"取", 1, {"950,599"}, {"取"}},  // not cut, gap -50
       {"AB", 2, {"999,599", "1099,599"}, {"A", "B"}},
       {" A B ", 5, {"999,599", "1199,599", "1399,599"}, {"A", " ", "B"}},  // inner blank kept
       // Blanks are whole characters: the 0x81 0x40 inside "メ@" is not a full-width blank.
@@ -221,10 +227,9 @@ TEST_F(Sub101Test, LinesAndBoxes) {
   PRN_LINE_BOX(0, 0, 80, 40, 0);
   std::vector<std::string> seq;
   for (const Op& op : log->ops) seq.push_back(op.str());
-  EXPECT_EQ(seq, (std::vector<std::string>{"line (0, 0)-(999, 0) style 0",
-                                           "line (999, 599)-(1999, 599) style 1",
-                                           "line (99, 199)-(199, 399) style 5",
-                                           "box (0, 0)-(7999, 7999) style 0"}));
+  EXPECT_EQ(seq, (std::vector<std::string>{
+                     "line (0, 0)-(999, 0) style 0", "line (999, 599)-(1999, 599) style 1",
+                     "line (99, 199)-(199, 399) style 5", "box (0, 0)-(7999, 7999) style 0"}));
 }
 
 TEST_F(Sub101Test, ArrowHeads) {
@@ -279,17 +284,26 @@ TEST_F(Sub101Test, UnitSymbolsPutAHalfSizeDigitAfterTheBase) {
 }
 
 TEST_F(Sub101Test, EveryUnitSymbolPrintsItsBaseThenAHalfSizeDigit) {
-  struct Case { void (*print)(float, float); const char* base; const char* sup; } cases[] = {
-      {PRN_U_MM2, "mm", "２"},       {PRN_U_CM2, "cm", "２"},       {PRN_U_M2, "m", "２"},
-      {PRN_U_MM3, "mm", "３"},       {PRN_U_CM3, "cm", "３"},       {PRN_U_M3, "m", "３"},
-      {PRN_U_MM4, "mm", "４"},       {PRN_U_CM4, "cm", "４"},       {PRN_U_M4, "m", "４"},
-      {PRN_U_KGPCM2, "kg/cm", "２"}, {PRN_U_TPCM2, "t/cm", "２"},   {PRN_U_KGPM2, "kg/m", "２"},
-      {PRN_U_TPM2, "t/m", "２"},     {PRN_U_KGPCM3, "kg/cm", "３"}, {PRN_U_TPCM3, "t/cm", "３"},
-      {PRN_U_KGPM3, "kg/m", "３"},   {PRN_U_TPM3, "t/m", "３"},     {PRN_U_KGFPCM2, "kgf/cm", "２"},
-      {PRN_U_TFPCM2, "tf/cm", "２"}, {PRN_U_KGFPM2, "kgf/m", "２"}, {PRN_U_TFPM2, "tf/m", "２"},
-      {PRN_U_KGFPCM3, "kgf/cm", "３"}, {PRN_U_TFPCM3, "tf/cm", "３"}, {PRN_U_KGFPM3, "kgf/m", "３"},
-      {PRN_U_TFPM3, "tf/m", "３"},   {PRN_U_NPMM2, "N/mm", "２"},   {PRN_U_KNPMM2, "kN/mm", "２"},
-      {PRN_U_NPM2, "N/m", "２"},     {PRN_U_KNPM2, "kN/m", "２"},   {PRN_U_KNPM3, "kN/m", "３"},
+  struct Case {
+    void (*print)(float, float);
+    const char* base;
+    const char* sup;
+  } cases[] = {
+      {PRN_U_MM2, "mm", "２"},       {PRN_U_CM2, "cm", "２"},
+      {PRN_U_M2, "m", "２"},         {PRN_U_MM3, "mm", "３"},
+      {PRN_U_CM3, "cm", "３"},       {PRN_U_M3, "m", "３"},
+      {PRN_U_MM4, "mm", "４"},       {PRN_U_CM4, "cm", "４"},
+      {PRN_U_M4, "m", "４"},         {PRN_U_KGPCM2, "kg/cm", "２"},
+      {PRN_U_TPCM2, "t/cm", "２"},   {PRN_U_KGPM2, "kg/m", "２"},
+      {PRN_U_TPM2, "t/m", "２"},     {PRN_U_KGPCM3, "kg/cm", "３"},
+      {PRN_U_TPCM3, "t/cm", "３"},   {PRN_U_KGPM3, "kg/m", "３"},
+      {PRN_U_TPM3, "t/m", "３"},     {PRN_U_KGFPCM2, "kgf/cm", "２"},
+      {PRN_U_TFPCM2, "tf/cm", "２"}, {PRN_U_KGFPM2, "kgf/m", "２"},
+      {PRN_U_TFPM2, "tf/m", "２"},   {PRN_U_KGFPCM3, "kgf/cm", "３"},
+      {PRN_U_TFPCM3, "tf/cm", "３"}, {PRN_U_KGFPM3, "kgf/m", "３"},
+      {PRN_U_TFPM3, "tf/m", "３"},   {PRN_U_NPMM2, "N/mm", "２"},
+      {PRN_U_KNPMM2, "kN/mm", "２"}, {PRN_U_NPM2, "N/m", "２"},
+      {PRN_U_KNPM2, "kN/m", "２"},   {PRN_U_KNPM3, "kN/m", "３"},
   };
   for (const Case& c : cases) {
     start();

@@ -47,9 +47,7 @@ Real signed_cube_root(Real u, Real e) {
   return -pow(-u, e);
 }
 
-bool holds(const DblArray& a, int first, int last) {
-  return a.lo() <= first && last <= a.hi();
-}
+bool holds(const DblArray& a, int first, int last) { return a.lo() <= first && last <= a.hi(); }
 
 bool holds(const DblMatrix& a, int rows, int cols) {
   return a.row_lo() <= 1 && rows <= a.row_hi() && a.col_lo() <= 1 && cols <= a.col_hi();
@@ -82,9 +80,7 @@ double& DblMatrix::operator()(int i, int j) {
             static_cast<size_t>(j - col_lo_)];
 }
 
-double DblMatrix::operator()(int i, int j) const {
-  return const_cast<DblMatrix&>(*this)(i, j);
-}
+double DblMatrix::operator()(int i, int j) const { return const_cast<DblMatrix&>(*this)(i, j); }
 
 // Cardano's formula for t^3 + 3P t + Q = 0 (x = t - S) when W = Q^2 + 4P^3 >= 0, the
 // trigonometric form for three distinct real roots otherwise. The roots are worked out

@@ -16,8 +16,8 @@ class DblArray {
   explicit DblArray(int hi) : DblArray(1, hi) {}
   DblArray(int lo, int hi);
 
-  double& operator()(int i);        // element I; error 9 outside LO..HI
-  double operator()(int i) const;   // element I; error 9 outside LO..HI
+  double& operator()(int i);       // element I; error 9 outside LO..HI
+  double operator()(int i) const;  // element I; error 9 outside LO..HI
   int lo() const { return lo_; }
   int hi() const { return hi_; }
 

@@ -48,12 +48,27 @@ TEST(PLEQ3, RootsAreExactlyThoseOfTheFormulas) {
       // a negative U: the cube root keeps the sign
       {"2x^3+16", 2, 0, 0, 16, {-2, 1, 1}, {0, -kSqrt3, kSqrt3}},
       // the cube root is U to the power 1/3 rounded down to a double: 10 loses its last bit
-      {"x^3-1000", 1, 0, 0, -1000, {0x1.3ffffffffffffp+3, -0x1.3ffffffffffffp+2, -0x1.3ffffffffffffp+2},
+      {"x^3-1000",
+       1,
+       0,
+       0,
+       -1000,
+       {0x1.3ffffffffffffp+3, -0x1.3ffffffffffffp+2, -0x1.3ffffffffffffp+2},
        {0, 0x1.1520cd1372fe9p+3, -0x1.1520cd1372fe9p+3}},
       // trigonometric form at an angle with no exact sine or cosine
-      {"x^3-3x+1", 1, 0, -3, 1, {0x1.8836fa2cf5039p+0, -0x1.e11f642522d1cp+0, 0x1.63a1a7e0b738ap-2},
+      {"x^3-3x+1",
+       1,
+       0,
+       -3,
+       1,
+       {0x1.8836fa2cf5039p+0, -0x1.e11f642522d1cp+0, 0x1.63a1a7e0b738ap-2},
        {0, 0, 0}},
-      {"(x-3)(x+2)(2x-1)", 2, -3, -11, 6, {0x1.8000000000001p+1, -2, 0x1.ffffffffffff7p-2},
+      {"(x-3)(x+2)(2x-1)",
+       2,
+       -3,
+       -11,
+       6,
+       {0x1.8000000000001p+1, -2, 0x1.ffffffffffff7p-2},
        {0, 0, 0}},
   };
   for (const auto& t : cases) {
@@ -87,18 +102,21 @@ TEST(PLEQ3, IllConditionedCubicHasRootsOffButResidualsAtRoundingLevel) {
 
 TEST(PLEQ3_EPS, HornerResidualOfRealAndComplexPoints) {
   EXPECT_EQ(PLEQ3_EPS(1, 0, 0, -8, 2, 0), 0);
-  EXPECT_EQ(PLEQ3_EPS(1, 0, 0, -8, 3, 0), 361);         // 27 - 8 = 19
-  EXPECT_EQ(PLEQ3_EPS(1, 0, 0, 0, 0, 1), 1);            // i^3 = -i
+  EXPECT_EQ(PLEQ3_EPS(1, 0, 0, -8, 3, 0), 361);             // 27 - 8 = 19
+  EXPECT_EQ(PLEQ3_EPS(1, 0, 0, 0, 0, 1), 1);                // i^3 = -i
   EXPECT_EQ(PLEQ3_EPS(2, 3, 0, 0, 1, 1), 4 * 4 + 10 * 10);  // 2(-2+2i) + 3(2i) = -4+10i
 }
 
 TEST(PLEQ3, ArithmeticFaultsAreRunTimeErrorsAndLeaveTheRootsAlone) {
-  struct Case { double a, b, c, d; int err; } cases[] = {
-      {1, 1e200, 0, 0, 6},       // B * B overflows
-      {1e-160, 1, 1, 1, 6},      // P = (...) / (9A^2) overflows
-      {1e-200, 1, 1, 1, 11},     // 9A^2 underflows to 0 and is divided by
-      {1e308, 1, 1, 1, 6},       // A + A + A overflows
-      {1, NAN, 0, 0, 6},         // an inf or NaN argument is an overflow carried in
+  struct Case {
+    double a, b, c, d;
+    int err;
+  } cases[] = {
+      {1, 1e200, 0, 0, 6},    // B * B overflows
+      {1e-160, 1, 1, 1, 6},   // P = (...) / (9A^2) overflows
+      {1e-200, 1, 1, 1, 11},  // 9A^2 underflows to 0 and is divided by
+      {1e308, 1, 1, 1, 6},    // A + A + A overflows
+      {1, NAN, 0, 0, 6},      // an inf or NaN argument is an overflow carried in
       {1, 0, INFINITY, 0, 6},
   };
   for (const auto& t : cases) {
@@ -125,11 +143,12 @@ TEST(PLEQ3, ArraysShorterThanThreeElementsAreErrorNineBeforeAnyWrite) {
 
 TEST(ATAN2, QuadrantsAxesAndOrigin) {
   const double pi = 3.141592653589793;
-  struct Case { double x, y, angle; } cases[] = {
-      {1, 1, pi / 4},           {-1, -1, -3 * pi / 4}, {0, -2, -pi / 2}, {-1, 0, pi},
-      {0, 0, pi / 2},           {0, 5, pi / 2},        {2, 0, 0},        {1, -1, -pi / 4},
-      {-1, 1, 3 * pi / 4},      {-0.0, 0, pi / 2},     {-1, -0.0, pi},
-      {1e-300, 1e-300, pi / 4},
+  struct Case {
+    double x, y, angle;
+  } cases[] = {
+      {1, 1, pi / 4},      {-1, -1, -3 * pi / 4}, {0, -2, -pi / 2}, {-1, 0, pi},
+      {0, 0, pi / 2},      {0, 5, pi / 2},        {2, 0, 0},        {1, -1, -pi / 4},
+      {-1, 1, 3 * pi / 4}, {-0.0, 0, pi / 2},     {-1, -0.0, pi},   {1e-300, 1e-300, pi / 4},
   };
   for (const auto& t : cases) EXPECT_EQ(ATAN2(t.x, t.y), t.angle) << t.x << "," << t.y;
   EXPECT_EQ(error_of([] { ATAN2(1e-300, 1e300); }), 6);  // Y / X overflows
@@ -153,9 +172,12 @@ TEST(SIMEQ1, DeterminantAndReducedMatrix) {
       {"one equation, singular: B = A", 1, 2, {0, 8}, 0, {0, 8}},
       {"determinant only", 2, 2, {3, 1, 4, 2}, 2, {1, 0, 0, 1}},
       // pivots in rows 3 and then 3 again; two right-hand sides; rows above the pivot reduced
-      {"3x3 with two right-hand sides", 3, 5,
-       {0, 2, 1, 5, 3,   0, 0, 4, 8, 4,   2, 1, 0, 4, 3}, 16,
-       {1, 0, 0, 1.25, 1,   0, 1, 0, 1.5, 1,   0, 0, 1, 2, 1}},
+      {"3x3 with two right-hand sides",
+       3,
+       5,
+       {0, 2, 1, 5, 3, 0, 0, 4, 8, 4, 2, 1, 0, 4, 3},
+       16,
+       {1, 0, 0, 1.25, 1, 0, 1, 0, 1.5, 1, 0, 0, 1, 2, 1}},
   };
   for (const auto& t : cases) {
     const DblMatrix A = matrix(t.n, t.m, t.a);

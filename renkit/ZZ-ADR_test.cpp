@@ -24,9 +24,7 @@ class AdrModule : public ::testing::Test {
     DRVDAT = dir_ + "/";
     VALSET_ADR();
   }
-  void TearDown() override {
-    CLOSE_ADR();
-  }
+  void TearDown() override { CLOSE_ADR(); }
   testsupport::TempDir tmp_{"renkit_adr."};
   const std::string dir_ = tmp_.path();
 };
@@ -57,7 +55,8 @@ TEST_F(AdrModule, RecClrSet) {
   ADR_PREF = "X" + rt::cp932("東京都府");  // 9 bytes into 8
   ADR_CITY = "";
   SET_ADR();
-  EXPECT_EQ(ADR_REC, "13102X" + rt::cp932("東京都") + " " + std::string(20, ' ') + std::string(52, ' '));
+  EXPECT_EQ(ADR_REC,
+            "13102X" + rt::cp932("東京都") + " " + std::string(20, ' ') + std::string(52, ' '));
 }
 
 TEST_F(AdrModule, OpenCloseAndCalls) {

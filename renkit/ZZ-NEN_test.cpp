@@ -59,8 +59,8 @@ TEST_F(NenModule, RecClrSet) {
   EXPECT_EQ(NEN_ALPHA, "  ");
   EXPECT_EQ(NEN_KANJI, "\x81\x40\x81\x40");
   EXPECT_EQ(NEN_FROM + NEN_TO + NEN_FROM_Y + NEN_TO_Y, std::string(20, '0'));
-  for (const std::string* part : {&NEN_FROM_YY, &NEN_FROM_MM, &NEN_FROM_DD, &NEN_TO_YY,
-                                  &NEN_TO_MM, &NEN_TO_DD})
+  for (const std::string* part :
+       {&NEN_FROM_YY, &NEN_FROM_MM, &NEN_FROM_DD, &NEN_TO_YY, &NEN_TO_MM, &NEN_TO_DD})
     EXPECT_EQ(*part, "00");
   EXPECT_EQ(NEN_CD_FROM, "00000000");
   EXPECT_EQ(NEN_CD_TO, "00000000");

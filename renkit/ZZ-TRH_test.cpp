@@ -34,9 +34,7 @@ class TrhModule : public ::testing::Test {
     ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), BST_OK);
     VALSET_TRH();
   }
-  void TearDown() override {
-    CLOSE_TRH();
-  }
+  void TearDown() override { CLOSE_TRH(); }
   // Fills every field variable with a recognisable value.
   void fill_fields(const std::string& code) {
     TRH_CD = code;
@@ -128,14 +126,14 @@ TEST_F(TrhModule, ClearKeepsTheCodeAndSetsTheEmptyValues) {
 
 TEST_F(TrhModule, SetFitsEveryFieldToItsWidth) {
   fill_fields("000001");
-  TRH_KANA = "AB";                                      // short: padded
-  TRH_TEL = std::string(25, '9');                       // long: cut
-  TRH_NAME = "A" + repeat(fw("亜"), 20);                 // 41 bytes: would split a character
-  TRH_RNAME = repeat(fw("亜"), 9) + "X";                 // 19 bytes
-  TRH_ADDR = "";                                         // empty: blanks
-  TRH_KBN1[0] = "";                                      // empty slot: one blank
-  TRH_KBN1[1] = "10";                                    // long slot: first byte
-  TRH_KBN1[2] = fw("亜");                                // a double-byte slot: a blank
+  TRH_KANA = "AB";                        // short: padded
+  TRH_TEL = std::string(25, '9');         // long: cut
+  TRH_NAME = "A" + repeat(fw("亜"), 20);  // 41 bytes: would split a character
+  TRH_RNAME = repeat(fw("亜"), 9) + "X";  // 19 bytes
+  TRH_ADDR = "";                          // empty: blanks
+  TRH_KBN1[0] = "";                       // empty slot: one blank
+  TRH_KBN1[1] = "10";                     // long slot: first byte
+  TRH_KBN1[2] = fw("亜");                 // a double-byte slot: a blank
   SET_TRH();
   ASSERT_EQ(TRH_REC.size(), 240u);
   EXPECT_EQ(TRH_REC.substr(6, 20), "AB" + std::string(18, ' '));

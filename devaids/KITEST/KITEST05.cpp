@@ -121,8 +121,7 @@ void LINEAR_DRAW(Visit& v) {
 void LINEAR_SOLVE(Visit& v) {
   for (int row : {14, 15, 16, 17, 18, 20}) screen_put(17, row, std::string(kLinearWidth, ' '));
   v.det = SIMEQ1(v.n, v.m, v.lin_a, v.lin_b);
-  for (int i = 1; i <= 5; ++i)
-    screen_put(17, 13 + i, kitest::console_number(v.lin_b(i, 6)));
+  for (int i = 1; i <= 5; ++i) screen_put(17, 13 + i, kitest::console_number(v.lin_b(i, 6)));
   screen_put(17, 20, kitest::console_number(v.det));
 }
 

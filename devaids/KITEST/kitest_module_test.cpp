@@ -150,8 +150,7 @@ TEST(NumberText, StandardConversion) {
   EXPECT_EQ(kitest::str_single(0.25f), " .25");
   EXPECT_EQ(kitest::str_single(17.67f), " 17.67");
   EXPECT_EQ(kitest::console_number(32), " 32 " + std::string(19, ' '));
-  EXPECT_EQ(kitest::console_number(-1.23456789012345e-300), "-1.23456789012345E-300 ")
-      << "whole";
+  EXPECT_EQ(kitest::console_number(-1.23456789012345e-300), "-1.23456789012345E-300 ") << "whole";
 }
 
 TEST(SettingsScreen, ApplyPlacesTheWindowAndSetsTheModes) {

@@ -32,12 +32,19 @@ mc::ProgramValues values() {
            "  他プロセスで、追加されています  ！！  ",
            "  他プロセスで、変更されています  ！！  ",
            "  他プロセスで、削除されています  ！！  ",
-           "", "", "",
+           "",
+           "",
+           "",
            "  エラーを  検出しました  ！！          "};
   v.job = {" 年 号 名 称 デ ー タ を 追 加 し ま す ",
            " 年 号 名 称 デ ー タ を 変 更 し ま す ",
            " 年 号 名 称 デ ー タ を 削 除 し ま す ",
-           "", "", "", "", "", "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
            "  データ  ファイル    オープン中  ！！  "};
   v.trap = mc::TrapForm::kCloseFiles;
   v.file_close = CLOSE_NEN;
@@ -65,10 +72,10 @@ void SCREEN_DRAW() {
   put(10, 14, "     〃     ・終了  :     年    月    日");
   put(10, 16, "対応西暦範囲・開始  :       年          ");
   put(10, 18, "     〃     ・終了  :       年          ");
-  line(27, 5, 28, 5);  // kind
-  line(33, 7, 35, 7);  // era code
-  line(33, 9, 35, 9);  // Latin name
-  line(33, 11, 37, 11);  // kanji name
+  line(27, 5, 28, 5);                 // kind
+  line(33, 7, 35, 7);                 // era code
+  line(33, 9, 35, 9);                 // Latin name
+  line(33, 11, 37, 11);               // kanji name
   for (float row : {13.0f, 15.0f}) {  // year, month, day of the first and the last day
     line(33, row, 35, row);
     line(39, row, 41, row);
@@ -84,10 +91,10 @@ struct ValueCell {
   int col, row, width;
 };
 const ValueCell kValueCells[] = {
-    {&NEN_ALPHA, 33, 8, 2},   {&NEN_KANJI, 33, 10, 4},
-    {&NEN_FROM_YY, 33, 12, 2}, {&NEN_FROM_MM, 39, 12, 2}, {&NEN_FROM_DD, 45, 12, 2},
-    {&NEN_TO_YY, 33, 14, 2},   {&NEN_TO_MM, 39, 14, 2},   {&NEN_TO_DD, 45, 14, 2},
-    {&NEN_FROM_Y, 33, 16, 4},  {&NEN_TO_Y, 33, 18, 4},
+    {&NEN_ALPHA, 33, 8, 2},    {&NEN_KANJI, 33, 10, 4},   {&NEN_FROM_YY, 33, 12, 2},
+    {&NEN_FROM_MM, 39, 12, 2}, {&NEN_FROM_DD, 45, 12, 2}, {&NEN_TO_YY, 33, 14, 2},
+    {&NEN_TO_MM, 39, 14, 2},   {&NEN_TO_DD, 45, 14, 2},   {&NEN_FROM_Y, 33, 16, 4},
+    {&NEN_TO_Y, 33, 18, 4},
 };
 
 void VALUE_CLEAR() {
@@ -100,8 +107,18 @@ void VALUE_SHOW() {
 
 // The data fields in screen order, and the two ways out of the data phase.
 enum class Field {
-  kAlpha, kKanji, kFromYY, kFromMM, kFromDD, kToYY, kToMM, kToDD, kFromY, kToY,
-  kToKey, kToConfirm,
+  kAlpha,
+  kKanji,
+  kFromYY,
+  kFromMM,
+  kFromDD,
+  kToYY,
+  kToMM,
+  kToDD,
+  kFromY,
+  kToY,
+  kToKey,
+  kToConfirm,
 };
 
 // Leaving the start day forward: the first day rebuilt from its parts.
@@ -137,28 +154,51 @@ constexpr auto kAnk = mc::FieldEditor::kAnk, kKnj = mc::FieldEditor::kKnj,
 constexpr DataField kFields[] = {
     {Field::kAlpha, {kAnk, &NEN_ALPHA, 33, 8, false}, Field::kToKey, Field::kKanji, nullptr},
     {Field::kKanji, {kKnj, &NEN_KANJI, 33, 10, true}, Field::kAlpha, Field::kFromYY, nullptr},
-    {Field::kFromYY, {kCode, &NEN_FROM_YY, 33, 12, false, 1, 99}, Field::kKanji, Field::kFromMM,
+    {Field::kFromYY,
+     {kCode, &NEN_FROM_YY, 33, 12, false, 1, 99},
+     Field::kKanji,
+     Field::kFromMM,
      nullptr},
-    {Field::kFromMM, {kCode, &NEN_FROM_MM, 39, 12, false, 1, 12}, Field::kFromYY, Field::kFromDD,
+    {Field::kFromMM,
+     {kCode, &NEN_FROM_MM, 39, 12, false, 1, 12},
+     Field::kFromYY,
+     Field::kFromDD,
      nullptr},
-    {Field::kFromDD, {kCode, &NEN_FROM_DD, 45, 12, false, 1, 31}, Field::kFromMM, Field::kToYY,
+    {Field::kFromDD,
+     {kCode, &NEN_FROM_DD, 45, 12, false, 1, 31},
+     Field::kFromMM,
+     Field::kToYY,
      from_day_done},
-    {Field::kToYY, {kCode, &NEN_TO_YY, 33, 14, false, 1, 99}, Field::kFromYY, Field::kToMM,
+    {Field::kToYY,
+     {kCode, &NEN_TO_YY, 33, 14, false, 1, 99},
+     Field::kFromYY,
+     Field::kToMM,
      nullptr},
     {Field::kToMM, {kCode, &NEN_TO_MM, 39, 14, false, 1, 12}, Field::kToYY, Field::kToDD, nullptr},
-    {Field::kToDD, {kCode, &NEN_TO_DD, 45, 14, false, 1, 31}, Field::kToMM, Field::kFromY,
+    {Field::kToDD,
+     {kCode, &NEN_TO_DD, 45, 14, false, 1, 31},
+     Field::kToMM,
+     Field::kFromY,
      to_day_done},
-    {Field::kFromY, {kCode, &NEN_FROM_Y, 33, 16, false, 0, 9999}, Field::kToYY, Field::kToY,
+    {Field::kFromY,
+     {kCode, &NEN_FROM_Y, 33, 16, false, 0, 9999},
+     Field::kToYY,
+     Field::kToY,
      nullptr},
-    {Field::kToY, {kCode, &NEN_TO_Y, 33, 18, false, 0, 9999}, Field::kFromY, Field::kToConfirm,
+    {Field::kToY,
+     {kCode, &NEN_TO_Y, 33, 18, false, 0, 9999},
+     Field::kFromY,
+     Field::kToConfirm,
      western_done},
 };
 
-static_assert([] {
-  for (size_t i = 0; i < std::size(kFields); ++i)
-    if (static_cast<size_t>(kFields[i].field) != i) return false;
-  return true;
-}(), "kFields is indexed by Field");
+static_assert(
+    [] {
+      for (size_t i = 0; i < std::size(kFields); ++i)
+        if (static_cast<size_t>(kFields[i].field) != i) return false;
+      return true;
+    }(),
+    "kFields is indexed by Field");
 
 // Runs the data fields from FIELD until the phase is left.
 mc::MntExit data_from(Field field) {
@@ -178,10 +218,8 @@ mc::MntExit data_from(Field field) {
 
 mc::MntExit DATA_INPUT(mc::MntEntry entry) {
   switch (entry) {
-    case mc::MntEntry::kFirstField:
-      return data_from(Field::kAlpha);
-    case mc::MntEntry::kDeleteStep:
-      return mc::MntExit::kToConfirm;
+    case mc::MntEntry::kFirstField: return data_from(Field::kAlpha);
+    case mc::MntEntry::kDeleteStep: return mc::MntExit::kToConfirm;
     case mc::MntEntry::kConfirmBack:
       return PROC_KBN == KBN_DEL ? mc::MntExit::kToKey : data_from(Field::kToY);
   }

@@ -49,7 +49,12 @@ mc::ProgramValues values() {
   v.job = {" 住 所 名 称 デ ー タ を 追 加 し ま す ",
            " 住 所 名 称 デ ー タ を 変 更 し ま す ",
            " 住 所 名 称 デ ー タ を 削 除 し ま す ",
-           "", "", "", "", "", "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
            "  データ  ファイル    オープン中  ！！  "};
   v.trap = mc::TrapForm::kCloseFiles;
   v.file_close = CLOSE_ADR;
@@ -151,10 +156,8 @@ mc::MntExit name_input() {
 
 mc::MntExit DATA_INPUT(mc::MntEntry entry) {
   switch (entry) {
-    case mc::MntEntry::kFirstField:
-      return name_input();
-    case mc::MntEntry::kDeleteStep:
-      return mc::MntExit::kToConfirm;
+    case mc::MntEntry::kFirstField: return name_input();
+    case mc::MntEntry::kDeleteStep: return mc::MntExit::kToConfirm;
     case mc::MntEntry::kConfirmBack:
       return PROC_KBN == KBN_DEL ? mc::MntExit::kToKey : name_input();
   }

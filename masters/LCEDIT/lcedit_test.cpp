@@ -38,26 +38,28 @@ TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   // The frame and the lines under the inputs.
   Picture png = read_png(path("start.png"));
-  struct { int x1, x2, y; } lines[] = {{0, 80, 0},   {0, 80, 28},  {27, 28, 5}, {27, 29, 7},
-                                       {32, 35, 7},  {27, 35, 9},  {27, 47, 11}};
+  struct {
+    int x1, x2, y;
+  } lines[] = {{0, 80, 0},  {0, 80, 28}, {27, 28, 5}, {27, 29, 7},
+               {32, 35, 7}, {27, 35, 9}, {27, 47, 11}};
   for (const auto& l : lines) expect_hline(png, l.x1, l.x2, l.y);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
   expect_cells(s, {
-      {70, 1, "<Ver1.4>"},
-      {2, 2, "■保守■"},
-      {18, 2, "＊＊＊＊＊　住所名称マスター保守　＊＊＊＊＊"},
-      {70, 2, "[LCEDIT]"},
-      {70, 3, "        "},
-      {10, 4, "[ 処理区分 ]  :   "},  // the editors show their values once entered
-      {32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )"},
-      {10, 6, "住所名称ＣＤ  :     -     "},
-      {10, 8, "都道府県名称  :            "},
-      {10, 10, "市区町村名称  :" + std::string(24, ' ')},
-      {56, 26, "Yes : Enter"},
-      {0, 0, "                                        "},
-      {10, 26, "                                        "},
-  });
+                      {70, 1, "<Ver1.4>"},
+                      {2, 2, "■保守■"},
+                      {18, 2, "＊＊＊＊＊　住所名称マスター保守　＊＊＊＊＊"},
+                      {70, 2, "[LCEDIT]"},
+                      {70, 3, "        "},
+                      {10, 4, "[ 処理区分 ]  :   "},  // the editors show their values once entered
+                      {32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )"},
+                      {10, 6, "住所名称ＣＤ  :     -     "},
+                      {10, 8, "都道府県名称  :            "},
+                      {10, 10, "市区町村名称  :" + std::string(24, ' ')},
+                      {56, 26, "Yes : Enter"},
+                      {0, 0, "                                        "},
+                      {10, 26, "                                        "},
+                  });
 }
 
 TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
@@ -101,13 +103,15 @@ TEST_F(LceditTest, UnexpectedLookUpStatusTakesTheAbnormalEnd) {
       fs::remove(dir_ / "ZZ-ADR");
       ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR", recmgr::create_buffer(longer)), BST_OK);
     }
-    RunResult r = run(std::string("2{Enter}13{Enter}") + c.city + "{Enter}{Dump:recm.txt}x"
+    RunResult r = run(std::string("2{Enter}13{Enter}") + c.city +
+                      "{Enter}{Dump:recm.txt}x"
                       "{Dump:abort.txt}{Enter}");
     EXPECT_EQ(r.exit_status, 1) << r.screen;
     EXPECT_EQ(cells(dump_rows("recm.txt"), 0, 0, 71),
               "  エラーを、検出しました　！！           STAT = " + std::string(c.status) +
                   "   RECM = " + c.site + "   LCEDIT");
-    EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 26, 40),
+              "  処  理  を  中  断  し  ま  す  ！！  ");
     EXPECT_EQ(r.beeps, 1);
   }
 }
@@ -120,18 +124,19 @@ TEST_F(LceditTest, PrefectureNameIsCopiedIntoEachMunicipalityAtItsWrite) {
     for (const char* code : {"48000", "48100", "48200"}) seen[name][code] = address(code);
   };
   std::string keys =
-      "1{Enter}48{Enter}000{Enter}"                  // add prefecture 48
+      "1{Enter}48{Enter}000{Enter}"  // add prefecture 48
       "試験県{Enter}{Dump:confirm.txt}{Enter}"
-      "{Down}100{Enter}{Dump:city.txt}"               // add municipality 48100
+      "{Down}100{Enter}{Dump:city.txt}"  // add municipality 48100
       "試験市{Enter}{Enter}{Dump:after.txt}{Sync:added}"
-      "{Up}2{Enter}{Down}000{Enter}"                  // change the prefecture's name
+      "{Up}2{Enter}{Down}000{Enter}"  // change the prefecture's name
       "新試験県{Enter}{Enter}"
-      "{Up}1{Enter}{Down}200{Enter}"                  // add municipality 48200
+      "{Up}1{Enter}{Down}200{Enter}"  // add municipality 48200
       "第二市{Enter}{Enter}{Sync:renamed}"
       "{Up}2{Enter}{Down}100{Enter}{Dump:change.txt}"  // 48100 confirmed unchanged
       "{Enter}{Enter}{Sync:confirmed}"
       "{Up}3{Enter}{Down}{Down}{Dump:delete.txt}{Enter}{Sync:deleted}"  // delete 48100
-      "{Up}" + kEnd;
+      "{Up}" +
+      kEnd;
   RunResult r = run(keys, {}, snapshot);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(r.beeps, 0);
@@ -160,8 +165,7 @@ TEST_F(LceditTest, PrefectureNameIsCopiedIntoEachMunicipalityAtItsWrite) {
   EXPECT_EQ(cells(change, 27, 10, 6), "試験市");
   EXPECT_EQ(seen["confirmed"]["48100"], adr("48100", "新試験県", "試験市"));
   EXPECT_EQ(seen["confirmed"]["48000"], adr("48000", "新試験県", ""));
-  EXPECT_EQ(cells(dump_rows("delete.txt"), 10, 26, 40),
-            " 住 所 名 称 デ ー タ を 削 除 し ま す ");
+  EXPECT_EQ(cells(dump_rows("delete.txt"), 10, 26, 40), " 住 所 名 称 デ ー タ を 削 除 し ま す ");
   EXPECT_EQ(seen["deleted"]["48100"], "");
   EXPECT_EQ(seen["deleted"]["48000"], adr("48000", "新試験県", ""));
   EXPECT_EQ(seen["deleted"]["48200"], adr("48200", "新試験県", "第二市"));
@@ -198,7 +202,8 @@ TEST_F(LceditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
     std::string before = address("13000") + address("13101");
     RunResult r = run(std::string(c.kind) + "{Enter}" + c.pref + "{Enter}" + c.city +
                       "{Enter}{Dump:refused.txt}"
-                      "{Esc}{Dump:gone.txt}{Up}" + kEnd);  // the cursor is on the prefecture code
+                      "{Esc}{Dump:gone.txt}{Up}" +
+                      kEnd);  // the cursor is on the prefecture code
     ASSERT_EQ(r.exit_status, 0) << c.what << "\n" << r.screen;
     auto s = dump_rows("refused.txt");
     EXPECT_EQ(cells(s, 0, 0, 40), c.message) << c.what;
@@ -216,16 +221,17 @@ TEST_F(LceditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
 // prefecture code, and from the confirmation to the name field (add, change) or the
 // prefecture code (delete). Each step is shown by where the next keys land.
 TEST_F(LceditTest, CursorUpAndEscMoveAsListed) {
-  RunResult r = run(
-      "{Esc}{Up}2{Enter}"                // kind prompt: ESC and cursor-up ask again
-      "{Esc}13{Enter}{Esc}101{Enter}"    // ESC in both key fields: the same field again
-      "{Dump:name.txt}{Esc}{Up}"         // city name: ESC again, cursor-up to the prefecture
-      "{Up}{Dump:kind.txt}2{Enter}"      // prefecture code: cursor-up to the kind prompt
-      "{Down}{Up}{Down}{Down}"           // municipality: cursor-up to the prefecture code
-      "千代田町{Enter}{Esc}{Up}"         // confirmation: ESC asks again; cursor-up to the name
-      "{Dump:back.txt}{Enter}{Enter}"    // the name as typed; confirmed and written
-      "{Up}3{Enter}{Down}{Down}{Up}"     // delete: cursor-up at the confirmation
-      "{Up}" + kEnd);                    // back on the prefecture code: cursor-up, end
+  RunResult r =
+      run("{Esc}{Up}2{Enter}"              // kind prompt: ESC and cursor-up ask again
+          "{Esc}13{Enter}{Esc}101{Enter}"  // ESC in both key fields: the same field again
+          "{Dump:name.txt}{Esc}{Up}"       // city name: ESC again, cursor-up to the prefecture
+          "{Up}{Dump:kind.txt}2{Enter}"    // prefecture code: cursor-up to the kind prompt
+          "{Down}{Up}{Down}{Down}"         // municipality: cursor-up to the prefecture code
+          "千代田町{Enter}{Esc}{Up}"       // confirmation: ESC asks again; cursor-up to the name
+          "{Dump:back.txt}{Enter}{Enter}"  // the name as typed; confirmed and written
+          "{Up}3{Enter}{Down}{Down}{Up}"   // delete: cursor-up at the confirmation
+          "{Up}" +
+          kEnd);  // back on the prefecture code: cursor-up, end
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto name = dump_rows("name.txt");
   EXPECT_EQ(cells(name, 27, 6, 8), "13 - 101");
@@ -270,12 +276,15 @@ TEST_F(LceditTest, ConflictsWithAnotherProcessDropTheInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string other_rec, prefecture = address("13000");
-    auto after = expect_conflict(c.keys, [&] {
-      change_address(c.code, c.other);
-      other_rec = address(c.code);
-    }, c.message, c.hint, "{Up}" + kEnd);
-    EXPECT_EQ(cells(after, 27, 6, 8), std::string(c.code).substr(0, 2) + " - " +
-                                          std::string(c.code).substr(2));
+    auto after = expect_conflict(
+        c.keys,
+        [&] {
+          change_address(c.code, c.other);
+          other_rec = address(c.code);
+        },
+        c.message, c.hint, "{Up}" + kEnd);
+    EXPECT_EQ(cells(after, 27, 6, 8),
+              std::string(c.code).substr(0, 2) + " - " + std::string(c.code).substr(2));
     EXPECT_EQ(cells(after, 27, 8, 8), std::string(8, ' '));
     EXPECT_EQ(cells(after, 27, 10, 20), std::string(20, ' '));
     EXPECT_EQ(address(c.code), other_rec);
@@ -302,8 +311,10 @@ TEST_F(LceditTest, NameItsEditorCannotTakeIsLeftBackwards) {
 // The partner maintenance program shows the names LCEDIT wrote: partner 000101 lies in
 // 13101, whose prefecture and municipality names LCEDIT changes.
 TEST_F(LceditTest, PartnerMaintenanceShowsTheNamesWritten) {
-  RunResult r = run("2{Enter}13{Enter}000{Enter}東京府{Enter}{Enter}"
-                    "{Down}101{Enter}千代田町{Enter}{Enter}{Up}" + kEnd);
+  RunResult r =
+      run("2{Enter}13{Enter}000{Enter}東京府{Enter}{Enter}"
+          "{Down}101{Enter}千代田町{Enter}{Enter}{Up}" +
+          kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   RunResult p = run_exe(PTEDIT_EXE, "2{Enter}000101{Enter}{Dump:ptedit.txt}{Up}{Up}" + kEnd);
   ASSERT_EQ(p.exit_status, 0) << p.screen;

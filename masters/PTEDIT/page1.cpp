@@ -25,7 +25,6 @@ int16_t get_address() {
   return FILE_STAT;
 }
 
-
 }  // namespace
 
 void SCREEN_DRAW() {
@@ -43,14 +42,14 @@ void PAGE1_DRAW() {
   for (int row = 14; row <= 24; ++row) screen_blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   UPPER_LINES_DRAW();
-  line(27, 15, 35, 15);  // postal code
-  line(27, 17, 29, 17);  // prefecture code
-  line(32, 17, 35, 17);  // municipality number
+  line(27, 15, 35, 15);             // postal code
+  line(27, 17, 29, 17);             // prefecture code
+  line(32, 17, 35, 17);             // municipality number
   CRT_LINE_BOX(43, 16, 51, 17, 0);  // prefecture name box
   CRT_LINE_BOX(51, 16, 71, 17, 0);  // municipality name box
-  line(27, 19, 67, 19);  // street
-  line(27, 21, 47, 21);  // telephone
-  line(27, 23, 47, 23);  // fax
+  line(27, 19, 67, 19);             // street
+  line(27, 21, 47, 21);             // telephone
+  line(27, 23, 47, 23);             // fax
   screen_put_u8(10, 14, "郵便番号<〒>  :");
   screen_put_u8(10, 16, "住所・コード  :     -    ");
   screen_put_u8(10, 18, " 〃 ・番地等  :");
@@ -168,9 +167,15 @@ const Page1Field kPage1[] = {
     {Step::kName, {kKnj, &TRH_NAME, 27, 10, true}, Step::kKana, Step::kRname, nullptr},
     {Step::kRname, {kKnj, &TRH_RNAME, 27, 12, true}, Step::kName, Step::kZip, nullptr},
     {Step::kZip, {kAnk, &TRH_ZIP, 27, 14, false}, Step::kRname, Step::kPref, nullptr},
-    {Step::kPref, {kCode, &TRH_PREFCD, 27, 16, false, 0, 99}, Step::kZip, Step::kCity,
+    {Step::kPref,
+     {kCode, &TRH_PREFCD, 27, 16, false, 0, 99},
+     Step::kZip,
+     Step::kCity,
      prefecture_step},
-    {Step::kCity, {kCode, &TRH_CITYCD, 32, 16, false, 0, 999}, Step::kPref, Step::kStreet,
+    {Step::kCity,
+     {kCode, &TRH_CITYCD, 32, 16, false, 0, 999},
+     Step::kPref,
+     Step::kStreet,
      municipality_step},
     {Step::kStreet, {kKnj, &TRH_ADDR, 27, 18, true}, Step::kPref, Step::kTel, nullptr},
     {Step::kTel, {kAnk, &TRH_TEL, 27, 20, false}, Step::kPref, Step::kFax, nullptr},

@@ -23,7 +23,6 @@ const FlagColumn& column(int group) {
   return cols[group - 1];
 }
 
-
 }  // namespace
 
 void PAGE2_DRAW() {
@@ -63,7 +62,8 @@ Step FLAG_INPUT(int group) {
   const FlagColumn& c = column(group);
   int i = 1;
   while (i <= 10) {
-    RET_KEY = CODE((*c.flags)[i], static_cast<int16_t>(c.flag_col), static_cast<int16_t>(13 + i), 0, 1);
+    RET_KEY =
+        CODE((*c.flags)[i], static_cast<int16_t>(c.flag_col), static_cast<int16_t>(13 + i), 0, 1);
     if (RET_KEY == KC_UP) {
       if (i > 1) {
         --i;

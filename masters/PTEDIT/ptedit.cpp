@@ -18,20 +18,19 @@ mc::ProgramValues values() {
   v.title = "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊";
   v.tag = "[PTEDIT]";
   v.note = "";
-  v.msg = {"  取引先ＣＤ  登録済  ！！              ",
-           "  取引先ＣＤ  未登録  ！！              ",
-           "  オーバーフロー  ！！                  ",
-           "  他プロセスで、追加されています  ！！  ",
-           "  他プロセスで、変更されています  ！！  ",
-           "  他プロセスで、削除されています  ！！  ",
-           "  住所名称ＣＤ　未登録　！！            ",
-           "  都道府県ＣＤ  未登録　！！            ",
-           "  市区町村番号  未登録　！！            ",
-           "  エラーを  検出しました  ！！          "};
+  v.msg = {"  取引先ＣＤ  登録済  ！！              ", "  取引先ＣＤ  未登録  ！！              ",
+           "  オーバーフロー  ！！                  ", "  他プロセスで、追加されています  ！！  ",
+           "  他プロセスで、変更されています  ！！  ", "  他プロセスで、削除されています  ！！  ",
+           "  住所名称ＣＤ　未登録　！！            ", "  都道府県ＣＤ  未登録　！！            ",
+           "  市区町村番号  未登録　！！            ", "  エラーを  検出しました  ！！          "};
   v.job = {"  取 引 先 デ ー タ を  追 加 し ま す  ",
            "  取 引 先 デ ー タ を  変 更 し ま す  ",
            "  取 引 先 デ ー タ を  削 除 し ま す  ",
-           "", "", "", "", "",
+           "",
+           "",
+           "",
+           "",
+           "",
            "  取引先区分名ファイル  読み込み中  ！  ",
            "  データ  ファイル    オープン中  ！！  "};
   v.trap = mc::TrapForm::kCloseFiles;
@@ -70,10 +69,8 @@ mc::MntExit data_from(ptedit::Step step) {
 mc::MntExit DATA_INPUT(mc::MntEntry entry) {
   using ptedit::Step;
   switch (entry) {
-    case mc::MntEntry::kFirstField:
-      return data_from(Step::kKana);
-    case mc::MntEntry::kDeleteStep:
-      return data_from(Step::kNextScreen);
+    case mc::MntEntry::kFirstField: return data_from(Step::kKana);
+    case mc::MntEntry::kDeleteStep: return data_from(Step::kNextScreen);
     case mc::MntEntry::kConfirmBack:
       if (PROC_KBN == KBN_DEL) {
         PAGE1_DRAW();

@@ -21,9 +21,21 @@ namespace ptedit {
 // The places of the data phase: the page-1 fields, the next-screen question, the three
 // flag columns (each entered at row 1), and the two ways out of the phase.
 enum class Step {
-  kKana, kName, kRname, kZip, kPref, kCity, kStreet, kTel, kFax,
-  kNextScreen, kFlags1, kFlags2, kFlags3,
-  kToKey, kToConfirm,
+  kKana,
+  kName,
+  kRname,
+  kZip,
+  kPref,
+  kCity,
+  kStreet,
+  kTel,
+  kFax,
+  kNextScreen,
+  kFlags1,
+  kFlags2,
+  kFlags3,
+  kToKey,
+  kToConfirm,
 };
 
 // Runs the page-1 field at STEP (kKana to kFax) once; returns where to go next.

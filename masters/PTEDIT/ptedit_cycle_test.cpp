@@ -8,28 +8,31 @@ namespace {
 
 TEST_F(PteditTest, AddingAPartnerWritesTheExactRecord) {
   std::string keys =
-      "1{Enter}"                  // kind: add
-      "000777{Enter}"             // partner code: not registered, so on
-      "ﾃｽﾄｼｮｳｶｲ{Enter}"           // kana index
-      "試験商会{Enter}"           // name
-      "試験{Enter}"               // short name
-      "150-0001{Enter}"           // postal code
-      "13{Enter}"                 // prefecture: 東京都
-      "103{Enter}"                // municipality: 港区
-      "芝公園４－２－８{Enter}"   // street
-      "03-5555-0777{Enter}"       // telephone
+      "1{Enter}"                           // kind: add
+      "000777{Enter}"                      // partner code: not registered, so on
+      "ﾃｽﾄｼｮｳｶｲ{Enter}"                    // kana index
+      "試験商会{Enter}"                    // name
+      "試験{Enter}"                        // short name
+      "150-0001{Enter}"                    // postal code
+      "13{Enter}"                          // prefecture: 東京都
+      "103{Enter}"                         // municipality: 港区
+      "芝公園４－２－８{Enter}"            // street
+      "03-5555-0777{Enter}"                // telephone
       "03-5555-0778{Dump:fax.txt}{Enter}"  // fax
-      "{Dump:next.txt}{Enter}"    // next screen
-      "1{Enter}" + times("{Enter}", 9) +  // group 1: slot 1 yes
+      "{Dump:next.txt}{Enter}"             // next screen
+      "1{Enter}" +
+      times("{Enter}", 9) +               // group 1: slot 1 yes
       times("{Enter}", 10) +              // group 2: all no
       times("{Enter}", 9) + "1{Enter}" +  // group 3: slot 10 yes
       "{Dump:confirm.txt}{Enter}"         // Yes : Enter
-      "{Dump:after.txt}{Up}" + kEnd;
+      "{Dump:after.txt}{Up}" +
+      kEnd;
   RunResult r = run(keys);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
 
   auto fax = dump_rows("fax.txt");
-  EXPECT_EQ(cells(fax, 27, 16, 44), "13 - 103" + std::string(8, ' ') + "東京都　" + rt::utf8(knj("港区", 20)));
+  EXPECT_EQ(cells(fax, 27, 16, 44),
+            "13 - 103" + std::string(8, ' ') + "東京都　" + rt::utf8(knj("港区", 20)));
   auto confirm = dump_rows("confirm.txt");
   EXPECT_EQ(cells(confirm, 10, 26, 40), "  取 引 先 デ ー タ を  追 加 し ま す  ");
   EXPECT_EQ(cells(dump_rows("next.txt"), 10, 26, 40), "  次 の 画 面 に  移 動 し ま す  ！！  ");
@@ -70,10 +73,12 @@ TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
   ASSERT_EQ(GET_ADR("23100", 5, 0), 0);
   ASSERT_EQ(DEL_ADR("23100", 4, 0), 0);
   CLOSE_ADR();
-  RunResult r = run("1{Enter}000101{Enter}{Dump:add.txt}"        // add of a registered code
-                    "000205{Enter}{Dump:noaddr.txt}{Up}"
-                    "2{Enter}000999{Enter}{Dump:chg.txt}{Up}"  // change of an unknown one
-                    "3{Enter}000999{Enter}{Dump:del.txt}{Esc}{Dump:gone.txt}{Up}" + std::string(kEnd));
+  RunResult r =
+      run("1{Enter}000101{Enter}{Dump:add.txt}"  // add of a registered code
+          "000205{Enter}{Dump:noaddr.txt}{Up}"
+          "2{Enter}000999{Enter}{Dump:chg.txt}{Up}"  // change of an unknown one
+          "3{Enter}000999{Enter}{Dump:del.txt}{Esc}{Dump:gone.txt}{Up}" +
+          std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto add = dump_rows("add.txt");
   EXPECT_EQ(cells(add, 0, 0, 40), "  取引先ＣＤ  登録済  ！！              ");
@@ -97,12 +102,14 @@ TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
 
 TEST_F(PteditTest, ChangeMovesThePartnerInKanaAndAddressKeys) {
   std::string old_rec = partner("000102");
-  RunResult r = run("2{Enter}000102{Enter}"
-                    "ｱｱｱ{Enter}{Enter}{Enter}{Enter}"  // kana overtyped; name .. postal code kept
-                    "13{Enter}104{Enter}"              // 東京都 新宿区
-                    "{Enter}{Enter}{Enter}"            // street, telephone, fax
-                    "{Enter}" + times("{Down}", 30) +  // the flags kept
-                    "{Enter}{Up}" + kEnd);
+  RunResult r =
+      run("2{Enter}000102{Enter}"
+          "ｱｱｱ{Enter}{Enter}{Enter}{Enter}"  // kana overtyped; name .. postal code kept
+          "13{Enter}104{Enter}"              // 東京都 新宿区
+          "{Enter}{Enter}{Enter}"            // street, telephone, fax
+          "{Enter}" +
+          times("{Down}", 30) +  // the flags kept
+          "{Enter}{Up}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   std::string rec = partner("000102");
   std::string kana = rt::cp932("ｱｱｱﾃﾞﾝｷｺｳｷﾞｮｳ");
@@ -123,18 +130,20 @@ TEST_F(PteditTest, DeleteRemovesThePartnerOnlyOnEnterWithNothingTyped) {
   RunResult r = run("3{Enter}000205{Enter}{Enter}{Down}{Esc}1{Enter}{Dump:confirm.txt}{Enter}{Up}" +
                     std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
-  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 26, 40), "  取 引 先 デ ー タ を  削 除 し ま す  ");
+  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 26, 40),
+            "  取 引 先 デ ー タ を  削 除 し ま す  ");
   EXPECT_EQ(partner("000205"), "");
   EXPECT_NE(partner("000101"), "");
 }
 
 TEST_F(PteditTest, AddressLookUpsRefuseUnknownCodesAndSkipTheStreet) {
-  RunResult r = run("1{Enter}000801{Enter}" + times("{Enter}", 4) +
-                    "48{Enter}{Dump:pref.txt}x"          // no prefecture 48
-                    "13{Enter}999{Enter}{Dump:city.txt}x"  // 東京都 has no 999
-                    "{Down}{Dump:again.txt}000{Enter}"   // prefecture again; 000: the prefecture alone
-                    "{Dump:tel.txt}{Enter}{Enter}{Enter}" + times("{Enter}", 30) +
-                    "{Enter}{Up}" + kEnd);
+  RunResult r =
+      run("1{Enter}000801{Enter}" + times("{Enter}", 4) +
+          "48{Enter}{Dump:pref.txt}x"            // no prefecture 48
+          "13{Enter}999{Enter}{Dump:city.txt}x"  // 東京都 has no 999
+          "{Down}{Dump:again.txt}000{Enter}"     // prefecture again; 000: the prefecture alone
+          "{Dump:tel.txt}{Enter}{Enter}{Enter}" +
+          times("{Enter}", 30) + "{Enter}{Up}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(cells(dump_rows("pref.txt"), 0, 0, 40), "  都道府県ＣＤ  未登録　！！            ");
   auto city = dump_rows("city.txt");
@@ -145,9 +154,9 @@ TEST_F(PteditTest, AddressLookUpsRefuseUnknownCodesAndSkipTheStreet) {
   EXPECT_EQ(cells(again, 0, 0, 40), std::string(40, ' '));
   EXPECT_EQ(cells(again, 43, 16, 8), "東京都　");
   auto tel = dump_rows("tel.txt");
-  EXPECT_EQ(cells(tel, 51, 16, 20), std::string(20, ' '));  // municipality box empty
+  EXPECT_EQ(cells(tel, 51, 16, 20), std::string(20, ' '));   // municipality box empty
   EXPECT_EQ(cells(tel, 27, 18, 40), rt::utf8(knj("", 40)));  // street blanked and skipped
-  EXPECT_EQ(r.beeps, 4);  // two for each refused look-up
+  EXPECT_EQ(r.beeps, 4);                                     // two for each refused look-up
   std::string rec = partner("000801");
   EXPECT_EQ(rec.substr(94, 5), "13000");
   EXPECT_EQ(rec.substr(99, 40), knj("", 40));
@@ -156,17 +165,18 @@ TEST_F(PteditTest, AddressLookUpsRefuseUnknownCodesAndSkipTheStreet) {
 TEST_F(PteditTest, CursorUpAcrossTheTwoPages) {
   std::string keys =
       "2{Enter}000101{Enter}" + times("{Enter}", 4) +  // kana .. postal code
-      "{Down}{Down}"        // prefecture 13 and municipality 101 kept
-      "{Up}"                // street: back to the prefecture code, not the municipality
-      "27{Enter}100{Enter}" // 大阪府 大阪市
-      "{Enter}{Up}"         // street, then telephone: back to the prefecture code
+      "{Down}{Down}"                                   // prefecture 13 and municipality 101 kept
+      "{Up}"                 // street: back to the prefecture code, not the municipality
+      "27{Enter}100{Enter}"  // 大阪府 大阪市
+      "{Enter}{Up}"          // street, then telephone: back to the prefecture code
       "{Down}{Down}{Enter}{Enter}{Enter}"  // prefecture, municipality, street, telephone, fax
-      "{Enter}"             // next screen
-      "0{Enter}{Up}{Up}"    // group 1 row 1 set to 0, row 2, back to row 1, back to page 1
+      "{Enter}"                            // next screen
+      "0{Enter}{Up}{Up}"  // group 1 row 1 set to 0, row 2, back to row 1, back to page 1
       "{Dump:page1.txt}{Enter}{Dump:page2.txt}" +
       times("{Down}", 20) +  // columns 1 and 2 kept
       "{Up}"                 // column 3 row 1: back to column 2 row 1
-      "1{Enter}" + times("{Down}", 9) + times("{Down}", 10) + "{Enter}{Up}" + kEnd;
+      "1{Enter}" +
+      times("{Down}", 9) + times("{Down}", 10) + "{Enter}{Up}" + kEnd;
   RunResult r = run(keys);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto page1 = dump_rows("page1.txt");
@@ -208,8 +218,8 @@ TEST_F(PteditTest, FieldItsEditorCannotTakeIsLeftBackwards) {
 // The three writes refused because another process changed the file while the
 // confirmation waited: the message (and hint), any key, the input dropped.
 TEST_F(PteditTest, ConflictsWithAnotherProcessDropTheInput) {
-  const std::string to_confirm_change = times("{Enter}", 4) + "{Down}{Down}" +
-                                        times("{Enter}", 3) + "{Enter}" + times("{Down}", 30);
+  const std::string to_confirm_change =
+      times("{Enter}", 4) + "{Down}{Down}" + times("{Enter}", 3) + "{Enter}" + times("{Down}", 30);
   struct Case {
     const char* what;
     std::string keys;
@@ -223,8 +233,7 @@ TEST_F(PteditTest, ConflictsWithAnotherProcessDropTheInput) {
        "有効とするためには、変更して下さい", "000778"},
       {"update", "2{Enter}000101{Enter}" + to_confirm_change,
        [this] { change_partner("000101", "01-0000-0000"); },
-       "  他プロセスで、変更されています  ！！  ", "変更するためには、再入力して下さい",
-       "000101"},
+       "  他プロセスで、変更されています  ！！  ", "変更するためには、再入力して下さい", "000101"},
       {"delete", "3{Enter}000101{Enter}{Enter}",
        [this] { change_partner("000101", "02-0000-0000"); },
        "  他プロセスで、削除されています  ！！  ", "", "000101"},
@@ -232,10 +241,13 @@ TEST_F(PteditTest, ConflictsWithAnotherProcessDropTheInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string other_rec;
-    auto after = expect_conflict(c.keys, [&] {
-      c.other();
-      other_rec = partner(c.code);
-    }, c.message, c.hint, "{Up}" + std::string(kEnd));
+    auto after = expect_conflict(
+        c.keys,
+        [&] {
+          c.other();
+          other_rec = partner(c.code);
+        },
+        c.message, c.hint, "{Up}" + std::string(kEnd));
     EXPECT_EQ(cells(after, 27, 6, 6), c.code);
     EXPECT_EQ(cells(after, 27, 10, 40), std::string(40, ' '));
     EXPECT_EQ(partner(c.code), other_rec);  // as the other process left it

@@ -11,28 +11,29 @@ TEST_F(PteditTest, StartUpScreenThenTheKindPrompt) {
   EXPECT_EQ(r.exit_status, 0);
   auto s = dump_rows("start.txt");
   ASSERT_EQ(s.size(), 28u);
-  expect_cells(s, {
-      {70, 1, "<Ver1.4>"},
-      {2, 2, "■保守■"},
-      {18, 2, "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊"},
-      {70, 2, "[PTEDIT]"},
-      {70, 3, "        "},
-      {10, 4, "[ 処理区分 ]  :"},
-      {27, 4, "4"},  // the digit typed stays; 4 is no kind, so the prompt asked again
-      {32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )"},
-      {10, 6, "取引先コード  :"},
-      {10, 8, "＜カナ索引＞  :"},
-      {10, 10, "取引先名称・  :"},
-      {10, 12, "取引先略称・  :"},
-      {10, 14, "郵便番号<〒>  :"},
-      {10, 16, "住所・コード  :     -    "},
-      {10, 18, " 〃 ・番地等  :"},
-      {10, 20, "＜電話番号＞  :"},
-      {10, 22, "ＦＡＸ番号・  :"},
-      {56, 26, "Yes : Enter"},
-      {0, 0, "                                        "},  // no message
-      {10, 26, "                                        "},  // job line blank
-  });
+  expect_cells(s,
+               {
+                   {70, 1, "<Ver1.4>"},
+                   {2, 2, "■保守■"},
+                   {18, 2, "＊＊＊＊　 取引先名マスター　保守 　＊＊＊＊"},
+                   {70, 2, "[PTEDIT]"},
+                   {70, 3, "        "},
+                   {10, 4, "[ 処理区分 ]  :"},
+                   {27, 4, "4"},  // the digit typed stays; 4 is no kind, so the prompt asked again
+                   {32, 4, "(  1: 追加  2: 変更  3: 削除  9: 終了  )"},
+                   {10, 6, "取引先コード  :"},
+                   {10, 8, "＜カナ索引＞  :"},
+                   {10, 10, "取引先名称・  :"},
+                   {10, 12, "取引先略称・  :"},
+                   {10, 14, "郵便番号<〒>  :"},
+                   {10, 16, "住所・コード  :     -    "},
+                   {10, 18, " 〃 ・番地等  :"},
+                   {10, 20, "＜電話番号＞  :"},
+                   {10, 22, "ＦＡＸ番号・  :"},
+                   {56, 26, "Yes : Enter"},
+                   {0, 0, "                                        "},    // no message
+                   {10, 26, "                                        "},  // job line blank
+               });
   // Kind 9 asks the end question on the job line.
   EXPECT_EQ(cells(dump_rows("end.txt"), 10, 26, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }
@@ -108,7 +109,8 @@ TEST_F(PteditTest, SecondErrorInsideTheFatalPathEndsAtOnce) {
 
 // Kind 3 on partner 000101 shows page 2 before the confirmation; cursor-up there goes back
 // to page 1 and the question, cursor-up again to the code, and the program ends.
-const char* kShowPage2 = "3{Enter}000101{Enter}{Enter}{Dump:p2.txt}{Up}{Dump:p1.txt}{Up}{Up}9{Enter}{Enter}";
+const char* kShowPage2 =
+    "3{Enter}000101{Enter}{Enter}{Dump:p2.txt}{Up}{Dump:p1.txt}{Up}{Up}9{Enter}{Enter}";
 
 TEST_F(PteditTest, DeleteShowsPage2AndCursorUpGoesBackWithoutDeleting) {
   RunResult r = run(kShowPage2);
@@ -129,8 +131,8 @@ TEST_F(PteditTest, MissingCategoryTableLeavesTheNamesEmpty) {
   RunResult r = run(kShowPage2);
   EXPECT_EQ(r.exit_status, 0);
   auto p2 = dump_rows("p2.txt");
-  EXPECT_EQ(cells(p2, 0, 14, 72), std::string(24, ' ') + ":  1" + std::string(18, ' ') +
-                                       ":  0" + std::string(18, ' ') + ":  1");
+  EXPECT_EQ(cells(p2, 0, 14, 72), std::string(24, ' ') + ":  1" + std::string(18, ' ') + ":  0" +
+                                      std::string(18, ' ') + ":  1");
 }
 
 TEST_F(PteditTest, CategoryTableWithLfLineEndsIsRead) {
@@ -147,10 +149,12 @@ TEST_F(PteditTest, CategoryTableWithLfLineEndsIsRead) {
 
 TEST_F(PteditTest, LongAndOddCategoryNamesStayInTheirRow) {
   std::vector<std::string> names(33, "x");
-  names[1] = rt::cp932("とても長い取引先の区分名称です");        // 30 bytes
+  names[1] = rt::cp932("とても長い取引先の区分名称です");  // 30 bytes
   names[23] = "";
   names[24] = rt::cp932("最後の列でとても長い区分名称になります");  // 38 bytes at column 54
-  names[2] = "a\tb\x01" "c";                                       // control bytes
+  names[2] =
+      "a\tb\x01"
+      "c";  // control bytes
   std::string t;
   for (auto& n : names) t += n + "\r\n";
   write_table(t);
@@ -168,7 +172,10 @@ TEST_F(PteditTest, LongAndOddCategoryNamesStayInTheirRow) {
 }
 
 TEST_F(PteditTest, UnreadableCategoryTableEndsAtStartUpAfterTheScreen) {
-  struct Case { const char* what; int err; } cases[] = {{"short", 54}, {"directory", 75}};
+  struct Case {
+    const char* what;
+    int err;
+  } cases[] = {{"short", 54}, {"directory", 75}};
   for (const auto& c : cases) {
     remove_table();
     if (c.err == 54)

@@ -10,9 +10,9 @@ namespace fs = std::filesystem;
 using console::testkit::RunResult;
 using console::testkit::RunSpec;
 using mctest::ank;
+using mctest::knj;
 using mctest::Picture;
 using mctest::read_png;
-using mctest::knj;
 using mctest::times;
 
 class PteditTest : public mctest::ProgramTest {

@@ -44,7 +44,7 @@ bool build_partners(const std::string& dir, int count) {
     CLR_TRH();
     // Kana order runs against code order: the last in kana order is partner 000000.
     TRH_KANA = rt::fit_width(rt::cp932("ｶﾅ") + num("%07d", count - 1 - i), 20);
-    TRH_NAME = demo::double_byte_field("取引先" , 40);
+    TRH_NAME = demo::double_byte_field("取引先", 40);
     TRH_ADRCD = "13101";
     TRH_KBN2[1] = i == 0 ? "1" : "0";
     SET_TRH();
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
   double search = ptview_search(tmp.path());
   RawWalk raw = raw_walk(tmp.path());
   std::printf("%-44s %10s %14s\n", "walk over key 1", "seconds", "records/s");
-  std::printf("%-44s %10.3f %14.0f\n", "PTVIEW search (first match is the last)", search, count / search);
+  std::printf("%-44s %10.3f %14.0f\n", "PTVIEW search (first match is the last)", search,
+              count / search);
   std::printf("%-44s %10.3f %14.0f\n", "raw SQLite, one statement", raw.one_statement,
               raw.rows / raw.one_statement);
   std::printf("%-44s %10.3f %14.0f\n", "raw SQLite, one query per record", raw.one_query_per_record,

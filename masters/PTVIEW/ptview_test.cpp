@@ -36,7 +36,9 @@ struct Fixture {
   static std::string code(int k) { return num("%06d", 1000 + index_of(k)); }
   static std::string kana(int k) { return "ﾃｽﾄ" + num("%03d", k); }  // UTF-8
   // 20 full-width characters.
-  static std::string name(int k) { return "取引先" + fw_digits(k, 3) + "号商事株式会社本店営業部御中"; }
+  static std::string name(int k) {
+    return "取引先" + fw_digits(k, 3) + "号商事株式会社本店営業部御中";
+  }
   static std::string adrcd(int k) {
     static const char* const kCodes[] = {"00000", "13000", "13101", "27100", "40130"};
     return kCodes[k % 5];
@@ -45,7 +47,7 @@ struct Fixture {
     static const char* const kCities[] = {"", "", "千代田区", "大阪市", "福岡市"};
     return kCities[k % 5];
   }
-  static bool slot1(int k) { return k % 3 == 0; }  // category group 1, slot 1
+  static bool slot1(int k) { return k % 3 == 0; }    // category group 1, slot 1
   static bool g3slot1(int k) { return k % 4 == 0; }  // category group 3, slot 1
 };
 
@@ -74,7 +76,8 @@ class PtviewTest : public mctest::ProgramTest {
     });
   }
 
-  RunResult view(const std::string& keys, std::function<void(const std::string&)> on_sync = nullptr) {
+  RunResult view(const std::string& keys,
+                 std::function<void(const std::string&)> on_sync = nullptr) {
     return run(keys, {{"RENKIT_PRINT_DIR", print_dir()}}, std::move(on_sync));
   }
   std::string print_dir() const { return (dir_ / "print").string(); }
@@ -87,7 +90,9 @@ class PtviewTest : public mctest::ProgramTest {
   }
 
   // Row R (1-22) of a list page: number, kana (16), code, name (34), municipality (16).
-  static std::string list_row(const std::vector<std::string>& rows, int r) { return cells(rows, 1, r + 6, 78); }
+  static std::string list_row(const std::vector<std::string>& rows, int r) {
+    return cells(rows, 1, r + 6, 78);
+  }
   // What row R shows for the partner with kana number K.
   static std::string expected_row(int r, int k) {
     std::string kana = rt::utf8(rt::fit_width(rt::cp932(Fixture::kana(k)), 16));
@@ -98,10 +103,10 @@ class PtviewTest : public mctest::ProgramTest {
   static std::string blank_row() { return std::string(78, ' '); }
 };
 
-const std::string kRun = "1{Enter}";                                      // kind 1
-const std::string kSlot1 = times("{Down}", 12) + "1{Enter}{Esc}";         // group 1 slot 1 = 1
-const std::string kStart = "{Enter}";                                     // the confirmation
-const std::string kEnd = "9{Enter}{Enter}";                               // from the kind prompt
+const std::string kRun = "1{Enter}";                               // kind 1
+const std::string kSlot1 = times("{Down}", 12) + "1{Enter}{Esc}";  // group 1 slot 1 = 1
+const std::string kStart = "{Enter}";                              // the confirmation
+const std::string kEnd = "9{Enter}{Enter}";                        // from the kind prompt
 const std::string kNoMore = "  続きのデータ　ありません　！！        ";
 const std::string kNothing = "  該当データ　ありません　！！          ";
 
@@ -110,18 +115,23 @@ int selected_k(int page, int r) { return 3 * ((page - 1) * 22 + (r - 1)); }
 
 TEST_F(PtviewTest, PagesForwardAndBackWithAFilterThatSkipsRecords) {
   RunResult res = view(kRun + kSlot1 + kStart +
-                       "{Dump:p1.txt}{Enter}"    // page 2
-                       "{Dump:p2.txt}{Up}"       // back: page 1 again, from the bottom
-                       "{Dump:p1b.txt}{Enter}"   // page 2 again
+                       "{Dump:p1.txt}{Enter}"                 // page 2
+                       "{Dump:p2.txt}{Up}"                    // back: page 1 again, from the bottom
+                       "{Dump:p1b.txt}{Enter}"                // page 2 again
                        "{Dump:p2b.txt}{Enter}{Enter}{Enter}"  // pages 3, 4, 5 (12 rows)
-                       "{Dump:p5.txt}{Enter}"    // nothing further
-                       "{Dump:nomore.txt}x"      // any key: the criteria screen
-                       "{Dump:criteria.txt}" + kEnd);
+                       "{Dump:p5.txt}{Enter}"                 // nothing further
+                       "{Dump:nomore.txt}x"                   // any key: the criteria screen
+                       "{Dump:criteria.txt}" +
+                       kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   struct Page {
     const char* dump;
     int page, rows;
-  } pages[] = {{"p1.txt", 1, 22}, {"p2.txt", 2, 22}, {"p1b.txt", 1, 22}, {"p2b.txt", 2, 22}, {"p5.txt", 5, 12}};
+  } pages[] = {{"p1.txt", 1, 22},
+               {"p2.txt", 2, 22},
+               {"p1b.txt", 1, 22},
+               {"p2b.txt", 2, 22},
+               {"p5.txt", 5, 12}};
   for (const Page& p : pages) {
     auto rows = dump_rows(p.dump);
     for (int r = 1; r <= 22; ++r) {
@@ -129,7 +139,8 @@ TEST_F(PtviewTest, PagesForwardAndBackWithAFilterThatSkipsRecords) {
       EXPECT_EQ(list_row(rows, r), want) << p.dump << " row " << r;
     }
     EXPECT_EQ(cells(rows, 7, 30, 68),
-              " More : Return      Back : B-TAB      End : 99      Disp-No. :      ") << p.dump;
+              " More : Return      Back : B-TAB      End : 99      Disp-No. :      ")
+        << p.dump;
   }
   auto nomore = dump_rows("nomore.txt");
   EXPECT_EQ(cells(nomore, 0, 0, 40), kNoMore);
@@ -146,22 +157,30 @@ TEST_F(PtviewTest, SearchEndingsAndRangeBounds) {
   const std::string kana_range = "{Down}{Down}ﾃｽﾄ010{Enter}ﾃｽﾄ013" + times(" ", 14) + "{Esc}";
   struct Case {
     const char* name;
-    std::string keys;          // from the kind prompt to the first page or message
-    std::vector<int> shown;    // kana numbers on rows 1.. of the first page
+    std::string keys;            // from the kind prompt to the first page or message
+    std::vector<int> shown;      // kana numbers on rows 1.. of the first page
     const std::string* message;  // the ending message, or nullptr for a page prompt
   } cases[] = {
-      {"default criteria: the first 22 in kana order", kRun + "{Esc}" + kStart,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, nullptr},
+      {"default criteria: the first 22 in kana order",
+       kRun + "{Esc}" + kStart,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+       nullptr},
       {"a kana range: both bounds included", kRun + kana_range + kStart, {10, 11, 12, 13}, nullptr},
-      {"a one-partner code range", kRun + Fixture::code(150) + "{Enter}" + Fixture::code(150) + "{Enter}{Esc}" + kStart,
-       {150}, nullptr},
-      {"nothing selected", kRun + Fixture::code(1) + "{Enter}" + Fixture::code(1) + "{Enter}" +
-                               times("{Down}", 10) + "1{Enter}{Esc}" + kStart,
-       {}, &kNothing},
+      {"a one-partner code range",
+       kRun + Fixture::code(150) + "{Enter}" + Fixture::code(150) + "{Enter}{Esc}" + kStart,
+       {150},
+       nullptr},
+      {"nothing selected",
+       kRun + Fixture::code(1) + "{Enter}" + Fixture::code(1) + "{Enter}" + times("{Down}", 10) +
+           "1{Enter}{Esc}" + kStart,
+       {},
+       &kNothing},
       {"cursor-up on the first page", kRun + kana_range + kStart + "{Up}", {}, &kNoMore},
       {"enter after the only page", kRun + kana_range + kStart + "{Enter}", {}, &kNoMore},
-      {"the confirmation's way back is group 3 slot 1", kRun + "{Esc}{Up}1{Enter}{Esc}" + kStart,
-       {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84}, nullptr},
+      {"the confirmation's way back is group 3 slot 1",
+       kRun + "{Esc}{Up}1{Enter}{Esc}" + kStart,
+       {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84},
+       nullptr},
   };
   for (const Case& c : cases) {
     RunResult res = view(c.keys + "{Dump:at.txt}x99{Enter}" + kEnd);
@@ -172,7 +191,8 @@ TEST_F(PtviewTest, SearchEndingsAndRangeBounds) {
       continue;
     }
     for (int r = 1; r <= 22; ++r) {
-      std::string want = r <= static_cast<int>(c.shown.size()) ? expected_row(r, c.shown[r - 1]) : blank_row();
+      std::string want =
+          r <= static_cast<int>(c.shown.size()) ? expected_row(r, c.shown[r - 1]) : blank_row();
       EXPECT_EQ(list_row(rows, r), want) << c.name << " row " << r;
     }
   }
@@ -201,8 +221,8 @@ TEST_F(PtviewTest, EscTypedDuringTheSearchReturnsToTheCriteria) {
       EXPECT_EQ(cells(rows, 0, 0, 40), *c.message) << c.name;
     } else {
       EXPECT_EQ(cells(rows, 0, 0, 40), std::string(40, ' ')) << c.name;
-      EXPECT_EQ(cells(rows, 2, 6, 15), "取引先名ＣＤ  :") << c.name;  // the criteria screen
-      EXPECT_EQ(cells(rows, 2, 7, 60), std::string(60, ' ')) << c.name;  // no row left
+      EXPECT_EQ(cells(rows, 2, 6, 15), "取引先名ＣＤ  :") << c.name;      // the criteria screen
+      EXPECT_EQ(cells(rows, 2, 7, 60), std::string(60, ' ')) << c.name;   // no row left
       EXPECT_EQ(cells(rows, 7, 30, 13), std::string(13, ' ')) << c.name;  // no search text
     }
     EXPECT_EQ(res.beeps, c.beeps) << c.name;
@@ -213,8 +233,8 @@ TEST_F(PtviewTest, BackwardWalkStopsAtTheBottomOfTheRange) {
   // Kana from ﾃｽﾄ150: cursor-up on the first page reads one partner below the range and
   // ends with the message (its beep), long before an ESC due at read 20 would come up.
   // A walk on to the start of the file (150 reads) would meet the ESC and end silently.
-  RunResult res = view(kRun + "{Down}{Down}ﾃｽﾄ150{Enter}{Esc}" + kStart + "{Dump:p1.txt}{Up}{Polls:20}{!Esc}" +
-                       "{Dump:end.txt}" + kEnd);
+  RunResult res = view(kRun + "{Down}{Down}ﾃｽﾄ150{Enter}{Esc}" + kStart +
+                       "{Dump:p1.txt}{Up}{Polls:20}{!Esc}" + "{Dump:end.txt}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   EXPECT_EQ(list_row(dump_rows("p1.txt"), 1), expected_row(1, 150));
   EXPECT_EQ(res.beeps, 2);  // the page prompt, the message
@@ -224,8 +244,10 @@ TEST_F(PtviewTest, BackwardWalkStopsAtTheBottomOfTheRange) {
 TEST_F(PtviewTest, PagePromptNumbers) {
   // A page of 3 rows: 4 and 7 ask again (with a beep), 2 opens row 2's detail, 99 ends.
   const std::string kana_range = "{Down}{Down}ﾃｽﾄ010{Enter}ﾃｽﾄ012" + times(" ", 14) + "{Esc}";
-  RunResult res = view(kRun + kana_range + kStart + "4{Enter}7{Enter}{Down}2{Enter}{Dump:detail.txt}x"
-                       "{Dump:back.txt}99{Enter}{Dump:criteria.txt}" + kEnd);
+  RunResult res = view(kRun + kana_range + kStart +
+                       "4{Enter}7{Enter}{Down}2{Enter}{Dump:detail.txt}x"
+                       "{Dump:back.txt}99{Enter}{Dump:criteria.txt}" +
+                       kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   // Row 2: kana 11, a prefecture record for address, a name of 20 full-width characters.
   auto detail = dump_rows("detail.txt");
@@ -246,8 +268,10 @@ TEST_F(PtviewTest, PagePromptNumbers) {
 TEST_F(PtviewTest, DetailViewAndRedrawShowWhatAnotherProcessLeft) {
   // On page 1: row 3 (kana 2) is changed, row 5 (kana 4) deleted by another process.
   std::string changed = Fixture::code(2), deleted = Fixture::code(4);
-  RunResult res = view(kRun + "{Esc}" + kStart + "{Sync:meanwhile}3{Enter}{Dump:d3.txt}x{Dump:list.txt}"
-                                                  "5{Enter}{Dump:d5.txt}x{Dump:list5.txt}99{Enter}" + kEnd,
+  RunResult res = view(kRun + "{Esc}" + kStart +
+                           "{Sync:meanwhile}3{Enter}{Dump:d3.txt}x{Dump:list.txt}"
+                           "5{Enter}{Dump:d5.txt}x{Dump:list5.txt}99{Enter}" +
+                           kEnd,
                        [&](const std::string&) {
                          modify_partner(changed, [] {
                            TRH_NAME = demo::double_byte_field("改名後の取引先", 40);
@@ -266,16 +290,21 @@ TEST_F(PtviewTest, DetailViewAndRedrawShowWhatAnotherProcessLeft) {
     std::string text;
   };
   const Cell changed_cells[] = {
-      {2, 6, 62, "＜カナ索引＞  :  " + Fixture::kana(2) + std::string(16, ' ') + "＜取引先CD＞  :  " + changed},
+      {2, 6, 62,
+       "＜カナ索引＞  :  " + Fixture::kana(2) + std::string(16, ' ') +
+           "＜取引先CD＞  :  " + changed},
       {2, 8, 57, "取引先名称・  :  " + rt::utf8(demo::double_byte_field("改名後の取引先", 40))},
       {2, 10, 37, "  〃  略称・  :  " + rt::utf8(demo::double_byte_field("取引先００２", 20))},
-      {2, 12, 61, "住所・〒、CD  :  100-0002 27-100 大阪府　" + rt::utf8(demo::double_byte_field("大阪市", 20))},
+      {2, 12, 61,
+       "住所・〒、CD  :  100-0002 27-100 大阪府　" +
+           rt::utf8(demo::double_byte_field("大阪市", 20))},
       {2, 14, 57, " 〃 ・番地等  :  " + rt::utf8(demo::double_byte_field("本町００２", 40))},
       {2, 16, 76, "＜電話番号＞  :  06-9999-0000          ＜FAX 番号＞  :  03-1111-0002        "},
       {2, 18, 74, "得意先        :  0          製造業        :  0          請求書発行    :  0"},
       {2, 27, 74, "取引停止      :  0          その他業種    :  1          本社登録      :  0"},
   };
-  for (const Cell& c : changed_cells) EXPECT_EQ(cells(d3, c.col, c.row, c.len), c.text) << "row " << c.row;
+  for (const Cell& c : changed_cells)
+    EXPECT_EQ(cells(d3, c.col, c.row, c.len), c.text) << "row " << c.row;
 
   // The deleted partner: its own code, every other field cleared.
   auto d5 = dump_rows("d5.txt");
@@ -289,7 +318,8 @@ TEST_F(PtviewTest, DetailViewAndRedrawShowWhatAnotherProcessLeft) {
       {58, 16, 20, std::string(20, ' ')},
       {75, 18, 1, "0"},  // group 3 slot 1 was set
   };
-  for (const Cell& c : deleted_cells) EXPECT_EQ(cells(d5, c.col, c.row, c.len), c.text) << "row " << c.row;
+  for (const Cell& c : deleted_cells)
+    EXPECT_EQ(cells(d5, c.col, c.row, c.len), c.text) << "row " << c.row;
 
   // The redrawn page: the changed partner's current name and municipality; the deleted
   // one's code with blank fields; the other rows as they were.
@@ -297,12 +327,13 @@ TEST_F(PtviewTest, DetailViewAndRedrawShowWhatAnotherProcessLeft) {
   for (int r = 1; r <= 22; ++r) {
     std::string want = expected_row(r, r - 1);
     if (r == 3)
-      want = " 3 " + rt::utf8(rt::fit_width(rt::cp932(Fixture::kana(2)), 16)) + " " + changed + " " +
-             rt::utf8(demo::double_byte_field("改名後の取引先", 34)) + " " +
+      want = " 3 " + rt::utf8(rt::fit_width(rt::cp932(Fixture::kana(2)), 16)) + " " + changed +
+             " " + rt::utf8(demo::double_byte_field("改名後の取引先", 34)) + " " +
              rt::utf8(demo::double_byte_field("大阪市", 16));
     if (r == 5)
-      want = " 5 " + std::string(16, ' ') + " " + deleted + " " + rt::utf8(demo::double_byte_field("", 34)) +
-             " " + rt::utf8(demo::double_byte_field("", 16));
+      want = " 5 " + std::string(16, ' ') + " " + deleted + " " +
+             rt::utf8(demo::double_byte_field("", 34)) + " " +
+             rt::utf8(demo::double_byte_field("", 16));
     EXPECT_EQ(list_row(list, r), want) << "row " << r;
   }
   EXPECT_EQ(dump_rows("list.txt")[9], list[9]);  // row 3 already redrawn after the first detail
@@ -310,7 +341,8 @@ TEST_F(PtviewTest, DetailViewAndRedrawShowWhatAnotherProcessLeft) {
 
 TEST_F(PtviewTest, BackwardPageWorksAsAForwardOne) {
   // Page 2, back to page 1 (filled from row 22 up), then row 22's detail and the redraw.
-  RunResult res = view(kRun + "{Esc}" + kStart + "{Enter}{Up}22{Enter}{Dump:d22.txt}x{Dump:list.txt}99{Enter}" + kEnd);
+  RunResult res = view(kRun + "{Esc}" + kStart +
+                       "{Enter}{Up}22{Enter}{Dump:d22.txt}x{Dump:list.txt}99{Enter}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   EXPECT_EQ(cells(dump_rows("d22.txt"), 58, 6, 6), Fixture::code(21));
   auto list = dump_rows("list.txt");
@@ -320,7 +352,8 @@ TEST_F(PtviewTest, BackwardPageWorksAsAForwardOne) {
 TEST_F(PtviewTest, HardCopiesOfThePageAndOfTheDetail) {
   // ESC at the page prompt prints the page and asks again; "*" in the detail view prints
   // the detail; any other key there prints nothing.
-  RunResult res = view(kRun + "{Esc}" + kStart + "{Esc}{Dump:again.txt}1{Enter}*{Dump:back.txt}2{Enter}x99{Enter}" + kEnd);
+  RunResult res = view(kRun + "{Esc}" + kStart +
+                       "{Esc}{Dump:again.txt}1{Enter}*{Dump:back.txt}2{Enter}x99{Enter}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   auto pdfs = hard_copies();
   ASSERT_EQ(pdfs.size(), 2u);
@@ -341,16 +374,18 @@ TEST_F(PtviewTest, HardCopiesOfThePageAndOfTheDetail) {
 TEST_F(PtviewTest, AnUnexpectedStatusOfTheWalkEndsTheProgram) {
   // The partner file is damaged by another process while the confirmation waits: the walk's
   // first read fails; the error line names call site 1, then the abnormal end.
-  RunResult res = view(kRun + "{Esc}{Sync:damage}" + kStart + "{Dump:error.txt}x{Dump:abort.txt}{Enter}",
-                       [&](const std::string&) {
-                         std::fstream f(dir_ / "ZZ-TRH", std::ios::in | std::ios::out | std::ios::binary);
-                         std::string junk(1 << 16, 'x');
-                         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-                       });
+  RunResult res =
+      view(kRun + "{Esc}{Sync:damage}" + kStart + "{Dump:error.txt}x{Dump:abort.txt}{Enter}",
+           [&](const std::string&) {
+             std::fstream f(dir_ / "ZZ-TRH", std::ios::in | std::ios::out | std::ios::binary);
+             std::string junk(1 << 16, 'x');
+             f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+           });
   EXPECT_EQ(res.exit_status, 1) << res.screen;
   auto error = dump_rows("error.txt");
   EXPECT_EQ(cells(error, 0, 0, 40), "  エラーを、検出しました　！！          ");
-  EXPECT_NE(cells(error, 40, 0, 40).find("RECM = 1   PTVIEW"), std::string::npos) << cells(error, 40, 0, 40);
+  EXPECT_NE(cells(error, 40, 0, 40).find("RECM = 1   PTVIEW"), std::string::npos)
+      << cells(error, 40, 0, 40);
   EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 30, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
   EXPECT_FALSE(wal_left()) << "the record files were not closed";
 }
@@ -366,7 +401,8 @@ TEST_F(PtviewTest, AFailedOpenTakesTheAbnormalEnd) {
 }
 
 TEST_F(PtviewTest, ScreensHeaderListFrameAndCriteria) {
-  RunResult res = view("{Dump:start.txt}" + kRun + "{Esc}" + kStart + "{Dump:list.txt}99{Enter}" + kEnd);
+  RunResult res =
+      view("{Dump:start.txt}" + kRun + "{Esc}" + kStart + "{Dump:list.txt}99{Enter}" + kEnd);
   ASSERT_EQ(res.exit_status, 0) << res.screen;
   auto start = dump_rows("start.txt");
   EXPECT_EQ(cells(start, 70, 1, 8), "<Ver1.4>");

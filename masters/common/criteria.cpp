@@ -267,7 +267,8 @@ void RANGE_SHOW() {
     mc::screen_put(mc::kToCol, mc::item(i).row, RANGE_TO[i]);
   }
   for (int s = 1; s <= 10; ++s) {
-    for (int g = 1; g <= 3; ++g) mc::screen_put(mc::group(g).from_col, 17 + s, (*mc::group(g).from)[s]);
+    for (int g = 1; g <= 3; ++g)
+      mc::screen_put(mc::group(g).from_col, 17 + s, (*mc::group(g).from)[s]);
     for (int g = 1; g <= 3; ++g) mc::screen_put(mc::group(g).to_col, 17 + s, (*mc::group(g).to)[s]);
   }
 }

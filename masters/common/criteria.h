@@ -32,14 +32,15 @@ extern std::array<std::string, 7> RANGE_FROM, RANGE_TO;
 extern std::array<std::string, 11> KBN_FROM1, KBN_TO1, KBN_FROM2, KBN_TO2, KBN_FROM3, KBN_TO3;
 
 // Entry state (the names of the procedures below use them).
-extern int16_t RANGE_CNT;   // 6: the range items
-extern int16_t RANGE_ITEM;  // item at which the entry starts (the caller sets 1 after the kind prompt)
-extern int16_t CUR_ITEM;    // item handed to FROM_SET, TO_SET, FROM_GET, TO_GET, RANGE_CHK
-extern int16_t ERR_ITEM;    // item last tested by RANGE_CHK
-extern int16_t RANGE_OK;    // RANGE_CHK: 1 good, 0 to-value below from-value
-extern int16_t SELECT_OK;   // SELECT_CHK: 1 selected, 0 not
-extern int16_t ESC_FLAG;    // 1 when ESC ended an editor of the entry
-extern int16_t BACK_FLAG;   // 1 when cursor-up left the first field of a section
+extern int16_t RANGE_CNT;  // 6: the range items
+extern int16_t
+    RANGE_ITEM;  // item at which the entry starts (the caller sets 1 after the kind prompt)
+extern int16_t CUR_ITEM;   // item handed to FROM_SET, TO_SET, FROM_GET, TO_GET, RANGE_CHK
+extern int16_t ERR_ITEM;   // item last tested by RANGE_CHK
+extern int16_t RANGE_OK;   // RANGE_CHK: 1 good, 0 to-value below from-value
+extern int16_t SELECT_OK;  // SELECT_CHK: 1 selected, 0 not
+extern int16_t ESC_FLAG;   // 1 when ESC ended an editor of the entry
+extern int16_t BACK_FLAG;  // 1 when cursor-up left the first field of a section
 extern int16_t EDIT_X, EDIT_Y;
 extern double EDIT_MIN, EDIT_MAX;
 extern std::string EDIT_CODE;  // what CODE edits for items 1 and 3

@@ -37,11 +37,11 @@ class CriteriaTest : public ::testing::Test {
   void TearDown() override { mc::criteria_form_set({}); }
 
   struct Outcome {
-    bool returned = false;          // the entry returned (else the script ran out in it)
+    bool returned = false;  // the entry returned (else the script ran out in it)
     mc::CriteriaEnd end{};
-    Cell waiting{-1, -1};           // where the cursor stood at {Sync:at}
+    Cell waiting{-1, -1};  // where the cursor stood at {Sync:at}
     int beeps = 0;
-    std::string row0;               // the message line at the end
+    std::string row0;  // the message line at the end
   };
 
   // Runs the entry from START with KEYS; {Sync:at} notes the cursor's cell.
@@ -79,32 +79,57 @@ TEST_F(CriteriaTest, EachKeyLeadsToItsField) {
   } cases[] = {
       {"enter moves from to to", "{Enter}", mc::CriteriaStart::kRangeItem, {45, 6}},
       {"down moves like enter", "{Down}{Down}", mc::CriteriaStart::kRangeItem, {19, 8}},
-      {"up in a to field goes to its from field", "{Enter}{Up}", mc::CriteriaStart::kRangeItem, {19, 6}},
-      {"up in a from field goes to the item above", "{Enter}{Enter}{Up}",
-       mc::CriteriaStart::kRangeItem, {19, 6}},
+      {"up in a to field goes to its from field",
+       "{Enter}{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 6}},
+      {"up in a from field goes to the item above",
+       "{Enter}{Enter}{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 6}},
       {"home in a from field stays", "{Home}", mc::CriteriaStart::kRangeItem, {19, 6}},
       {"home in a to field stays", "{Enter}{Home}", mc::CriteriaStart::kRangeItem, {45, 6}},
       {"bad range goes back to its from field",
-       "{Enter}{Enter}{Enter}{Enter}50000{Enter}10000{Enter}", mc::CriteriaStart::kRangeItem, {19, 10}},
-      {"equal bounds are a good range", "{Enter}{Enter}{Enter}{Enter}50000{Enter}50000{Enter}",
-       mc::CriteriaStart::kRangeItem, {19, 12}},
+       "{Enter}{Enter}{Enter}{Enter}50000{Enter}10000{Enter}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 10}},
+      {"equal bounds are a good range",
+       "{Enter}{Enter}{Enter}{Enter}50000{Enter}50000{Enter}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 12}},
       {"after item 6 comes group 1 slot 1", items6, mc::CriteriaStart::kRangeItem, {19, 18}},
-      {"up on group 1 slot 1 goes to item 6's from field", items6 + "{Up}",
-       mc::CriteriaStart::kRangeItem, {19, 16}},
-      {"slot to field, then the next slot", items6 + "{Enter}{Enter}", mc::CriteriaStart::kRangeItem,
+      {"up on group 1 slot 1 goes to item 6's from field",
+       items6 + "{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 16}},
+      {"slot to field, then the next slot",
+       items6 + "{Enter}{Enter}",
+       mc::CriteriaStart::kRangeItem,
        {19, 19}},
-      {"up in a slot's to field goes to its from field", items6 + "{Enter}{Enter}{Enter}{Up}",
-       mc::CriteriaStart::kRangeItem, {19, 19}},
-      {"home in a slot's to field goes to its from field", items6 + "{Enter}{Home}",
-       mc::CriteriaStart::kRangeItem, {19, 18}},
-      {"up on slot 2 goes to slot 1", items6 + "{Enter}{Enter}{Up}", mc::CriteriaStart::kRangeItem,
+      {"up in a slot's to field goes to its from field",
+       items6 + "{Enter}{Enter}{Enter}{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 19}},
+      {"home in a slot's to field goes to its from field",
+       items6 + "{Enter}{Home}",
+       mc::CriteriaStart::kRangeItem,
        {19, 18}},
-      {"slot to below from goes back to the slot's from", items6 + "1{Enter}0{Enter}",
-       mc::CriteriaStart::kRangeItem, {19, 18}},
-      {"after slot 10 comes the next group", items6 + times("{Enter}", 20),
-       mc::CriteriaStart::kRangeItem, {45, 18}},
-      {"up on group 2 slot 1 goes to group 1 slot 1", items6 + times("{Enter}", 20) + "{Up}",
-       mc::CriteriaStart::kRangeItem, {19, 18}},
+      {"up on slot 2 goes to slot 1",
+       items6 + "{Enter}{Enter}{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 18}},
+      {"slot to below from goes back to the slot's from",
+       items6 + "1{Enter}0{Enter}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 18}},
+      {"after slot 10 comes the next group",
+       items6 + times("{Enter}", 20),
+       mc::CriteriaStart::kRangeItem,
+       {45, 18}},
+      {"up on group 2 slot 1 goes to group 1 slot 1",
+       items6 + times("{Enter}", 20) + "{Up}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 18}},
       {"the start question's way back is group 3 slot 1", "", mc::CriteriaStart::kGroup3, {71, 18}},
       {"up on group 3 slot 1 goes to group 2 slot 1", "{Up}", mc::CriteriaStart::kGroup3, {45, 18}},
       {"group 3 slot 10's to field", times("{Enter}", 19), mc::CriteriaStart::kGroup3, {76, 27}},
@@ -113,7 +138,8 @@ TEST_F(CriteriaTest, EachKeyLeadsToItsField) {
     SetUp();
     Outcome o = enter(c.keys + "{Sync:at}", c.start);
     EXPECT_FALSE(o.returned) << c.name;
-    EXPECT_EQ(o.waiting, c.waiting) << c.name << ": at (" << o.waiting.col << "," << o.waiting.row << ")";
+    EXPECT_EQ(o.waiting, c.waiting)
+        << c.name << ": at (" << o.waiting.col << "," << o.waiting.row << ")";
   }
 }
 
@@ -154,28 +180,55 @@ TEST_F(CriteriaTest, FinalCheckResumesSilentlyAtTheFirstBadPlace) {
     Cell resumes;
     int16_t range_item;
   } cases[] = {
-      {"bad telephone range left by ESC", [] {}, times("{Enter}", 8) + "9{Enter}1{Esc}",
-       mc::CriteriaStart::kRangeItem, {19, 14}, 5},
-      {"the first bad item wins", [] {
+      {"bad telephone range left by ESC",
+       [] {},
+       times("{Enter}", 8) + "9{Enter}1{Esc}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 14},
+       5},
+      {"the first bad item wins",
+       [] {
          RANGE_FROM[4] = std::string(8, '1');  // above its blank to-values
          RANGE_TO[4] = std::string(8, ' ');
          RANGE_FROM[5] = std::string(20, '1');
          RANGE_TO[5] = std::string(20, ' ');
-       }, "{Esc}",
-       mc::CriteriaStart::kRangeItem, {19, 12}, 4},
-      {"a bad item is found from group 3", [] { RANGE_TO[6] = std::string(20, ' '); RANGE_FROM[6] = "1" + std::string(19, ' '); },
-       "{Esc}", mc::CriteriaStart::kGroup3, {19, 16}, 6},
-      {"a bad slot resumes at slot 1 of its group", [] {},
-       "{Up}" + times("{Enter}", 6) + "1{Enter}0{Enter}{Esc}", mc::CriteriaStart::kGroup3, {45, 18}, 1},
-      {"the first bad group wins", [] { KBN_FROM1[7] = "1"; KBN_TO1[7] = "0"; }, "1{Enter}0{Enter}{Esc}",
-       mc::CriteriaStart::kGroup3, {19, 18}, 1},
+       },
+       "{Esc}",
+       mc::CriteriaStart::kRangeItem,
+       {19, 12},
+       4},
+      {"a bad item is found from group 3",
+       [] {
+         RANGE_TO[6] = std::string(20, ' ');
+         RANGE_FROM[6] = "1" + std::string(19, ' ');
+       },
+       "{Esc}",
+       mc::CriteriaStart::kGroup3,
+       {19, 16},
+       6},
+      {"a bad slot resumes at slot 1 of its group",
+       [] {},
+       "{Up}" + times("{Enter}", 6) + "1{Enter}0{Enter}{Esc}",
+       mc::CriteriaStart::kGroup3,
+       {45, 18},
+       1},
+      {"the first bad group wins",
+       [] {
+         KBN_FROM1[7] = "1";
+         KBN_TO1[7] = "0";
+       },
+       "1{Enter}0{Enter}{Esc}",
+       mc::CriteriaStart::kGroup3,
+       {19, 18},
+       1},
   };
   for (const Case& c : cases) {
     SetUp();
     c.prepare();
     Outcome o = enter(c.keys + "{Sync:at}", c.start);
     EXPECT_FALSE(o.returned) << c.name;
-    EXPECT_EQ(o.waiting, c.resumes) << c.name << ": at (" << o.waiting.col << "," << o.waiting.row << ")";
+    EXPECT_EQ(o.waiting, c.resumes)
+        << c.name << ": at (" << o.waiting.col << "," << o.waiting.row << ")";
     EXPECT_EQ(RANGE_ITEM, c.range_item) << c.name;
     EXPECT_EQ(o.beeps, 0) << c.name;
     EXPECT_EQ(o.row0, std::string(80, ' ')) << c.name;
@@ -185,7 +238,8 @@ TEST_F(CriteriaTest, FinalCheckResumesSilentlyAtTheFirstBadPlace) {
 TEST_F(CriteriaTest, CorrectedRangePassesTheNextCheck) {
   // Item 3 from 20000 to 13000, refused, and ESC: the check resumes at item 3's from
   // field; a good to-value and ESC end the entry with the typed values kept.
-  Outcome o = enter(times("{Enter}", 4) + "20000{Enter}13000{Enter}{Esc}{Sync:at}{Down}29999{Enter}{Esc}");
+  Outcome o =
+      enter(times("{Enter}", 4) + "20000{Enter}13000{Enter}{Esc}{Sync:at}{Down}29999{Enter}{Esc}");
   ASSERT_TRUE(o.returned);
   EXPECT_EQ(o.waiting, (Cell{19, 10}));
   EXPECT_EQ(o.end, mc::CriteriaEnd::kChecked);
@@ -280,18 +334,42 @@ TEST_F(CriteriaTest, SelectChkComparesUnsignedBytesWithBothBoundsIncluded) {
       {"20 bytes 0xDF equal the default top", [] {}, {.kana = std::string(20, '\xDF')}, 1},
       {"blank telephone equals the default bottom", [] {}, {.tel = ""}, 1},
       {"telephone starting with 0xE0 lies above", [] {}, {.tel = "\xE0\x40"}, 0},
-      {"code at the range's bottom", [] { RANGE_FROM[1] = "000100"; RANGE_TO[1] = "000200"; },
-       {.cd = "000100"}, 1},
-      {"code at the range's top", [] { RANGE_FROM[1] = "000100"; RANGE_TO[1] = "000200"; },
-       {.cd = "000200"}, 1},
-      {"code below the range", [] { RANGE_FROM[1] = "000100"; RANGE_TO[1] = "000200"; },
-       {.cd = "000099"}, 0},
-      {"code above the range", [] { RANGE_FROM[1] = "000100"; RANGE_TO[1] = "000200"; },
-       {.cd = "000201"}, 0},
-      {"kana equal to a one-text range", [] { RANGE_FROM[2] = RANGE_TO[2] = field(rt::cp932("ｱｲｳ"), 20); },
-       {.kana = rt::cp932("ｱｲｳ")}, 1},
-      {"kana going on where the range has blanks", [] { RANGE_FROM[2] = RANGE_TO[2] = field(rt::cp932("ｱｲｳ"), 20); },
-       {.kana = rt::cp932("ｱｲｳｴ")}, 0},
+      {"code at the range's bottom",
+       [] {
+         RANGE_FROM[1] = "000100";
+         RANGE_TO[1] = "000200";
+       },
+       {.cd = "000100"},
+       1},
+      {"code at the range's top",
+       [] {
+         RANGE_FROM[1] = "000100";
+         RANGE_TO[1] = "000200";
+       },
+       {.cd = "000200"},
+       1},
+      {"code below the range",
+       [] {
+         RANGE_FROM[1] = "000100";
+         RANGE_TO[1] = "000200";
+       },
+       {.cd = "000099"},
+       0},
+      {"code above the range",
+       [] {
+         RANGE_FROM[1] = "000100";
+         RANGE_TO[1] = "000200";
+       },
+       {.cd = "000201"},
+       0},
+      {"kana equal to a one-text range",
+       [] { RANGE_FROM[2] = RANGE_TO[2] = field(rt::cp932("ｱｲｳ"), 20); },
+       {.kana = rt::cp932("ｱｲｳ")},
+       1},
+      {"kana going on where the range has blanks",
+       [] { RANGE_FROM[2] = RANGE_TO[2] = field(rt::cp932("ｱｲｳ"), 20); },
+       {.kana = rt::cp932("ｱｲｳｴ")},
+       0},
       {"address at the top", [] { RANGE_TO[3] = "13101"; }, {.adrcd = "13101"}, 1},
       {"address above the top", [] { RANGE_TO[3] = "13101"; }, {.adrcd = "13102"}, 0},
       {"postal code below the bottom", [] { RANGE_FROM[4] = "200-0000"; }, {.zip = "100-0001"}, 0},

@@ -105,8 +105,7 @@ namespace {
 
 // The fatal path of every handler: beep, FILE_CLOSE when CLOSE_FILES, the error line
 // naming NAME, SURE_ABT_PRG, exit 2. A second error on the way ends the program at once.
-[[noreturn]] void fatal_path(const std::string& name, const rt::RuntimeError& e,
-                             bool close_files) {
+[[noreturn]] void fatal_path(const std::string& name, const rt::RuntimeError& e, bool close_files) {
   if (g_in_fatal_path) throw ProgramExit{2};
   g_in_fatal_path = true;
   try {

@@ -30,25 +30,25 @@ namespace mc {
 
 // How the error trap treats an error.
 enum class TrapForm {
-  kCloseFiles,      // master data programs: resume 63 and 57; else close the files and end
-  kNoClose,         // resume 63 and 57; else end without closing anything
-  kResumeNothing,   // every error ends the program, nothing is closed
+  kCloseFiles,     // master data programs: resume 63 and 57; else close the files and end
+  kNoClose,        // resume 63 and 57; else end without closing anything
+  kResumeNothing,  // every error ends the program, nothing is closed
 };
 
 // What one program gives the frame. Texts are UTF-8 here; the frame stores them as CP932.
 struct ProgramValues {
-  std::string name;            // PRG_NAME, e.g. "PTEDIT"
-  int16_t rows = 28;           // G_CRT_ROWS
-  float print_font_size = 10;  // G_PRN_FONT_SIZE
+  std::string name;                    // PRG_NAME, e.g. "PTEDIT"
+  int16_t rows = 28;                   // G_CRT_ROWS
+  float print_font_size = 10;          // G_PRN_FONT_SIZE
   std::string mode, title, tag, note;  // HDR_MODE, HDR_TITLE, HDR_TAG, HDR_NOTE
   std::string version = "<Ver1.4>";    // HDR_VERSION
   bool has_tables = true;              // MSG_SET runs (not in the layout-sheet programs)
   std::array<std::string, 20> msg{};   // MSG_TABLE(1..20); "" stands for 40 blanks
   std::array<std::string, 10> job{};   // JOB_TABLE(1..10)
   TrapForm trap = TrapForm::kCloseFiles;
-  std::function<void()> file_close;    // FILE_CLOSE; empty when the program holds no file
-  std::function<void()> title_set;     // the program's own constants, after the header texts
-  bool busy_start_up = false;          // the hourglass pointer while the chain runs
+  std::function<void()> file_close;  // FILE_CLOSE; empty when the program holds no file
+  std::function<void()> title_set;   // the program's own constants, after the header texts
+  bool busy_start_up = false;        // the hourglass pointer while the chain runs
 };
 
 // Runs the start-up chain (name, trap, Ctrl+C off, close button off, DRV_SET,

@@ -11,7 +11,7 @@ namespace {
 
 struct FrameRun {
   int status = -1;
-  int closes = 0;     // calls of FILE_CLOSE's hook
+  int closes = 0;        // calls of FILE_CLOSE's hook
   bool went_on = false;  // the body reached its end marker
 };
 
@@ -88,10 +88,12 @@ TEST(Frame, AModuleHasItsOwnHandlerUntilItReturns) {
       {"inner module", [&] { mc::run_module("OUTER", [&] { mc::run_module("INNER", raise(6)); }); },
        2, 0, false, "INNER"},
       // Once the module has returned, the main trap resumes 63 again.
-      {"after a module", [&] {
+      {"after a module",
+       [&] {
          mc::run_module("MODULE01", [] {});
          mc::resumable(raise(63));
-       }, 0, 1, true, nullptr},
+       },
+       0, 1, true, nullptr},
   };
   for (const auto& c : cases) {
     FrameRun r = run_frame(F::kCloseFiles, "x{Enter}{Enter}", c.body);
@@ -100,7 +102,8 @@ TEST(Frame, AModuleHasItsOwnHandlerUntilItReturns) {
     EXPECT_EQ(r.went_on, c.went_on) << c.what;
     if (c.named) {
       std::string line = console::testkit::row_utf8(0);
-      EXPECT_NE(line.find(std::string("  ") + c.named), std::string::npos) << c.what << ": " << line;
+      EXPECT_NE(line.find(std::string("  ") + c.named), std::string::npos)
+          << c.what << ": " << line;
     }
   }
 }

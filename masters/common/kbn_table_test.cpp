@@ -44,16 +44,21 @@ TEST_F(KbnTableFileTest, LineRules) {
     std::vector<std::string> lines;  // the lines read before the error, if any
     int err;                         // error of the next read (0: all lines read)
   } cases[] = {
-      {"a\r\nb\r\nc", {"a", "b", "c"}, 0},          // last line without a line end
-      {"a\rb\rc\r", {"a", "b", "c"}, 0},            // CR alone
-      {"a\nb\nc\n", {"a", "b", "c"}, 0},            // LF alone
-      {"a\r\n\r\nc\r\n", {"a", "", "c"}, 0},        // an empty line is an empty name
+      {"a\r\nb\r\nc", {"a", "b", "c"}, 0},    // last line without a line end
+      {"a\rb\rc\r", {"a", "b", "c"}, 0},      // CR alone
+      {"a\nb\nc\n", {"a", "b", "c"}, 0},      // LF alone
+      {"a\r\n\r\nc\r\n", {"a", "", "c"}, 0},  // an empty line is an empty name
       {std::string("a\0b\r\nc\r\nd\x1A", 10), {"ab", "c", "d"}, 0},  // NUL dropped, final 0x1A
-      {"a\x1A" "b\r\nc\r\nd\r\n", {"a\x1A" "b", "c", "d"}, 0},     // 0x1A inside is a byte
-      {" x, \"y\" \r\nb\r\nc", {" x, \"y\" ", "b", "c"}, 0},       // blanks, comma, quotes kept
-      {"a\r\nb\r\n\x1A", {"a", "b"}, 54},           // the mark is never read as a line
-      {"a\r\nb\r\n", {"a", "b"}, 54},               // short table
-      {"", {}, 54},                                 // empty table
+      {"a\x1A"
+       "b\r\nc\r\nd\r\n",
+       {"a\x1A"
+        "b",
+        "c", "d"},
+       0},                                                    // 0x1A inside is a byte
+      {" x, \"y\" \r\nb\r\nc", {" x, \"y\" ", "b", "c"}, 0},  // blanks, comma, quotes kept
+      {"a\r\nb\r\n\x1A", {"a", "b"}, 54},                     // the mark is never read as a line
+      {"a\r\nb\r\n", {"a", "b"}, 54},                         // short table
+      {"", {}, 54},                                           // empty table
   };
   for (const auto& c : cases) {
     int err = 0;

@@ -75,9 +75,18 @@ void mnt_draw_cells() {
 
 namespace {
 
-
-enum class Step { kKind, kKey, kLookup, kData, kDelete, kConfirm, kConfirmBack, kWrite, kClear, kEnd };
-
+enum class Step {
+  kKind,
+  kKey,
+  kLookup,
+  kData,
+  kDelete,
+  kConfirm,
+  kConfirmBack,
+  kWrite,
+  kClear,
+  kEnd
+};
 
 // The key fields from the first: true to go on to the look-up, false for cursor-up on the
 // first field (back to the kind prompt).
@@ -122,9 +131,7 @@ void conflict_notice(int slot, const std::string* hint) {
           step = Step::kEnd;
         break;
 
-      case Step::kKey:
-        step = key_input(p) ? Step::kLookup : Step::kKind;
-        break;
+      case Step::kKey: step = key_input(p) ? Step::kLookup : Step::kKind; break;
 
       case Step::kLookup: {
         FILE_OP = BTR_GET_EQUAL;
@@ -190,8 +197,12 @@ void conflict_notice(int slot, const std::string* hint) {
         FILE_KEYNO = kCodeKey;
         FILE_STAT = add ? p.add() : change ? p.update() : p.remove();
         if (FILE_STAT == conflict) {
-          conflict_notice(add ? 4 : change ? 5 : 6,
-                          add ? &hint_insert() : change ? &hint_update() : nullptr);
+          conflict_notice(add      ? 4
+                          : change ? 5
+                                   : 6,
+                          add      ? &hint_insert()
+                          : change ? &hint_update()
+                                   : nullptr);
         } else if (FILE_STAT != BST_OK) {
           MSGRECM(PRG_NAME, FILE_STAT, site);
           PRG_ABORT();

@@ -34,11 +34,11 @@ struct MntKeyField {
 
 // What the look-up found; the cycle dispatches on it by kind.
 struct MntLookup {
-  int16_t status = BST_OK;  // found; BST_KEY_NOT_FOUND not found; other: fatal (MSGRECM)
+  int16_t status = BST_OK;        // found; BST_KEY_NOT_FOUND not found; other: fatal (MSGRECM)
   int16_t site = RECM_SITE_READ;  // call-site number for a fatal status
-  int found_msg = 1;        // MSG_TABLE slot when an add finds the key
-  int missing_msg = 2;      // MSG_TABLE slot when a change or delete misses it
-  bool refuse = false;      // refused whatever the kind: beep, missing_msg, back to the key
+  int found_msg = 1;              // MSG_TABLE slot when an add finds the key
+  int missing_msg = 2;            // MSG_TABLE slot when a change or delete misses it
+  bool refuse = false;            // refused whatever the kind: beep, missing_msg, back to the key
 };
 
 // Where the program's data phase was entered from, and where it leaves to.
@@ -90,7 +90,7 @@ FieldMove field_move(int16_t ret_key);
 // A master's record routines as the writes call them, and its key 0.
 using MntRecordCall = int16_t (*)(const std::string& key, int16_t op, int16_t keyno);
 struct MntMaster {
-  void (*set)();  // SET_
+  void (*set)();                      // SET_
   MntRecordCall add, update, remove;  // ADD_, UPD_, DEL_
   const std::string* key;             // the key-0 variable (TRH_CD, ADR_CD, NEN_CD)
   size_t key_len;                     // key 0's length in bytes

@@ -27,11 +27,26 @@ Outcome run_cycle(const std::string& keys, int16_t lookup, int16_t write) {
   int writes = 0;
   mc::ProgramValues v;
   v.name = "CYCLE";
-  v.msg = {"  登録済                                ", "  未登録                                ", "",
-           "  他プロセスで、追加されています  ！！  ", "  他プロセスで、変更されています  ！！  ",
-           "  他プロセスで、削除されています  ！！  ", "", "", "", ""};
-  v.job = {"  追加                                  ", "  変更                                  ",
-           "  削除                                  ", "", "", "", "", "", "", ""};
+  v.msg = {"  登録済                                ",
+           "  未登録                                ",
+           "",
+           "  他プロセスで、追加されています  ！！  ",
+           "  他プロセスで、変更されています  ！！  ",
+           "  他プロセスで、削除されています  ！！  ",
+           "",
+           "",
+           "",
+           ""};
+  v.job = {"  追加                                  ",
+           "  変更                                  ",
+           "  削除                                  ",
+           "",
+           "",
+           "",
+           "",
+           "",
+           "",
+           ""};
   mc::MntProgram p;
   p.keys = {{&key, 27, 6, 0, 999999}};
   p.lookup = [&] {
@@ -74,7 +89,8 @@ TEST(MntCycle, WriteStatusesConflictOrEndTheProgram) {
   for (const auto& c : cases) {
     // The notice of a conflict and the error line wait for any key ("x"); the abnormal
     // end ignores every key but Enter, so one script serves both.
-    std::string keys = std::string(1, c.kind) + "{Enter}{Enter}{Enter}{Sync:row0}x{Up}9{Enter}{Enter}";
+    std::string keys =
+        std::string(1, c.kind) + "{Enter}{Enter}{Enter}{Sync:row0}x{Up}9{Enter}{Enter}";
     Outcome o = run_cycle(keys, c.kind == '1' ? 4 : 0, c.write);
     EXPECT_EQ(o.exit_status, c.exit_status) << c.kind << " " << c.write;
     EXPECT_EQ(o.writes, 1) << c.kind << " " << c.write;
@@ -86,8 +102,8 @@ TEST(MntCycle, LookUpDispatchesByKind) {
   struct Case {
     char kind;
     int16_t lookup;
-    int writes;        // 1 when the look-up let the transaction through
-    int exit_status;   // 1: an unexpected look-up status ends the program
+    int writes;       // 1 when the look-up let the transaction through
+    int exit_status;  // 1: an unexpected look-up status ends the program
   } cases[] = {
       {'1', 4, 1, 0}, {'1', 0, 0, 0},  // add: not found goes on, found is refused
       {'2', 0, 1, 0}, {'2', 4, 0, 0},  // change: found goes on, not found is refused

@@ -17,11 +17,11 @@ TEST(OptionSet, CommandLinesChooseFontSizeAndColours) {
       {"", 16, mincho, 7, 0, 15},
       {"/FS:20 /FS:14", 20, mincho, 7, 0, 15},  // the largest wins, not the last
       {"/FS:14 /FS:20", 20, mincho, 7, 0, 15},
-      {"/FS:120", 12, mincho, 7, 0, 15},        // holds "/FS:12"
-      {"/FS:16", 16, mincho, 7, 0, 15},         // no such switch
-      {"/FN:1/CC:1", 16, gothic, 0, 15, 0},     // written together, both count
+      {"/FS:120", 12, mincho, 7, 0, 15},             // holds "/FS:12"
+      {"/FS:16", 16, mincho, 7, 0, 15},              // no such switch
+      {"/FN:1/CC:1", 16, gothic, 0, 15, 0},          // written together, both count
       {"/fn:1 /fs:24 /cc:1", 16, mincho, 7, 0, 15},  // lower case is not a switch
-      {"x/FS:24y", 24, mincho, 7, 0, 15},       // found anywhere
+      {"x/FS:24y", 24, mincho, 7, 0, 15},            // found anywhere
       {"/FS:22 /FS:12 /FS:18", 22, mincho, 7, 0, 15},
   };
   for (const auto& c : cases) {
@@ -45,8 +45,8 @@ TEST(OptionSet, NeverMatchesFromATrailByte) {
 
 TEST(DrvSet, EmptyGivesCurrentDirectoryAndValuesStayUnchanged) {
   EXPECT_EQ(mc::drive_prefix(""), "./");
-  EXPECT_EQ(mc::drive_prefix(" "), " ");           // one blank is not empty
-  EXPECT_EQ(mc::drive_prefix("/data"), "/data");   // no separator added
+  EXPECT_EQ(mc::drive_prefix(" "), " ");          // one blank is not empty
+  EXPECT_EQ(mc::drive_prefix("/data"), "/data");  // no separator added
   EXPECT_EQ(mc::drive_prefix("/data/"), "/data/");
 }
 

@@ -77,8 +77,8 @@ inline void expect_hline(const Picture& p, int x1, int x2, int y, uint32_t color
   const int py = std::max(y * ch - 1, 0), first = std::max(x1 * cw - 1, 0), last = x2 * cw - 1;
   for (int x = std::max(first - 3, 0); x <= std::min(last + 3, p.w - 1); ++x) {
     const bool on = x >= first && x <= last;
-    EXPECT_EQ(p.at(x, py) == color, on) << "line (" << x1 << "," << y << ")-(" << x2 << "," << y
-                                        << ") at pixel " << x;
+    EXPECT_EQ(p.at(x, py) == color, on)
+        << "line (" << x1 << "," << y << ")-(" << x2 << "," << y << ") at pixel " << x;
   }
 }
 
@@ -216,7 +216,9 @@ class ProgramTest : public RunTest {
   }
 
   // True while ZZ-TRH or ZZ-ADR is open somewhere (its -wal file lies beside it).
-  bool wal_left() const { return fs::exists(dir_ / "ZZ-TRH-wal") || fs::exists(dir_ / "ZZ-ADR-wal"); }
+  bool wal_left() const {
+    return fs::exists(dir_ / "ZZ-TRH-wal") || fs::exists(dir_ / "ZZ-ADR-wal");
+  }
 
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
   // variables are cleared (CLR_TRH) and SET_FIELDS(I) sets them (TRH_CD included).
@@ -266,10 +268,10 @@ class ProgramTest : public RunTest {
     std::string* buffer;  // the record buffer
     std::string* code;    // the key-0 variable
   };
-  static constexpr Master kAdr{VALSET_ADR, OPEN_ADR, CLOSE_ADR, CLR_ADR, REC_ADR, GET_ADR,
-                               &ADR_REC,   &ADR_CD};
-  static constexpr Master kTrh{VALSET_TRH, OPEN_TRH, CLOSE_TRH, CLR_TRH, REC_TRH, GET_TRH,
-                               &TRH_REC,   &TRH_CD};
+  static constexpr Master kAdr{VALSET_ADR, OPEN_ADR, CLOSE_ADR, CLR_ADR,
+                               REC_ADR,    GET_ADR,  &ADR_REC,  &ADR_CD};
+  static constexpr Master kTrh{VALSET_TRH, OPEN_TRH, CLOSE_TRH, CLR_TRH,
+                               REC_TRH,    GET_TRH,  &TRH_REC,  &TRH_CD};
 
   // The raw record of key CODE in master M, or "" when it is not there.
   std::string record(const Master& m, const std::string& code) {
@@ -284,8 +286,7 @@ class ProgramTest : public RunTest {
   // Changes master M as another process would: FN runs with the file open and the record
   // of CODE read into the field variables (missing: the code set, the rest cleared), and
   // returns the write's status, which must be BST_OK.
-  void change_record(const Master& m, const std::string& code,
-                     const std::function<int16_t()>& fn) {
+  void change_record(const Master& m, const std::string& code, const std::function<int16_t()>& fn) {
     m.valset();
     ASSERT_EQ(m.open(0), BST_OK);
     *m.code = code;

@@ -22,9 +22,9 @@ namespace {
 // The 16-colour palette of background and drawing colours: the eight base colours of the
 // text table in pairs, the darker first: black, grey; dark blue, blue; dark red, red; dark
 // magenta, magenta; dark green, green; dark cyan, cyan; dark yellow, yellow; light grey, white.
-constexpr uint32_t kPalette[16] = {
-    0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
-    0x008000, 0x00FF00, 0x008080, 0x00FFFF, 0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
+constexpr uint32_t kPalette[16] = {0x000000, 0x808080, 0x000080, 0x0000FF, 0x800000, 0xFF0000,
+                                   0x800080, 0xFF00FF, 0x008000, 0x00FF00, 0x008080, 0x00FFFF,
+                                   0x808000, 0xFFFF00, 0xC0C0C0, 0xFFFFFF};
 // Text colours (foreground AND 7) of display modes 0, 1 and of modes 4, 5.
 constexpr uint32_t kTextDim[8] = {0x808080, 0x000080, 0x800000, 0x800080,
                                   0x008000, 0x008080, 0x808000, 0xC0C0C0};
@@ -57,15 +57,17 @@ void Engine::init_from_env() {
   glyphs.load(font_name, static_cast<int>(font_size));
   std::string which = rt::env("RENKIT_CONSOLE");
   if (which.empty())
-    which = (!rt::env("DISPLAY").empty() || !rt::env("WAYLAND_DISPLAY").empty()) ? "sdl"
-                                                                                : "headless";
+    which =
+        (!rt::env("DISPLAY").empty() || !rt::env("WAYLAND_DISPLAY").empty()) ? "sdl" : "headless";
   int w = grid.cols() * glyphs.cell_w(), h = grid.rows() * glyphs.cell_h();
   if (which == "sdl") {
     std::string err;
     backend = make_sdl_backend(w, h, &err);
     if (!backend) {
-      std::fprintf(stderr, "console: cannot open a window (%s); set RENKIT_CONSOLE=headless "
-                   "and RENKIT_KEYS to run without a display\n", err.c_str());
+      std::fprintf(stderr,
+                   "console: cannot open a window (%s); set RENKIT_CONSOLE=headless "
+                   "and RENKIT_KEYS to run without a display\n",
+                   err.c_str());
       std::fflush(stderr);
       std::_Exit(kExitNoInput);
     }
@@ -131,8 +133,8 @@ void Engine::render_row(int row) {
   for (int c = 0; c < grid.cols(); ++c) {
     if (grid.at(c, row).kind == CellKind::kTrail && c > 0) continue;  // drawn with its lead
     CellLook look = cell_look(c, row);
-    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w, *look.glyph,
-               look.ink, look.field);
+    blit_glyph(&text_[static_cast<size_t>(row * ch) * fb_w + c * cw], fb_w, *look.glyph, look.ink,
+               look.field);
   }
 }
 

@@ -25,11 +25,11 @@ namespace console {
 // Headless key script: `RENKIT_KEYS=file` (or set_key_script()). See "Keys" below.
 //
 // Exit statuses the console itself ends a program with:
-constexpr int kExitNoInput = 2;     // no display and no key script: nothing can answer a
-                                    // wait; one line on stderr says so
-constexpr int kExitScriptEnd = 3;   // the key script is used up and the program waits again;
-                                    // the screen is dumped (stderr, RENKIT_SCREEN_DUMP,
-                                    // RENKIT_SNAPSHOT) first
+constexpr int kExitNoInput = 2;    // no display and no key script: nothing can answer a
+                                   // wait; one line on stderr says so
+constexpr int kExitScriptEnd = 3;  // the key script is used up and the program waits again;
+                                   // the screen is dumped (stderr, RENKIT_SCREEN_DUMP,
+                                   // RENKIT_SNAPSHOT) first
 //
 // At a normal exit (and at both exits above) the console writes the cell grid as UTF-8
 // lines to the file named by `RENKIT_SCREEN_DUMP` and the framebuffer as PNG to
@@ -254,8 +254,8 @@ constexpr int KC_LEFT = 29;
 constexpr int KC_RIGHT = 28;
 constexpr int KC_HOME = 11;
 constexpr int KC_INS = 18;
-constexpr int KC_DEL = 127;    // also Ctrl+Backspace
-constexpr int KC_CLEAR = 12;   // Shift+Home, keypad Clear
+constexpr int KC_DEL = 127;   // also Ctrl+Backspace
+constexpr int KC_CLEAR = 12;  // Shift+Home, keypad Clear
 constexpr int KC_PGUP = 19;
 constexpr int KC_PGDN = 20;
 constexpr int KC_END = 21;
@@ -314,11 +314,11 @@ void push_key(int key);
 // ---------------------------------------------------------------------------------------
 // Cell inspection (screen dumps, tests)
 struct Cell {
-  uint8_t byte = ' ';      // the byte in this cell (lead or trail byte of a double-byte char)
-  bool lead = false;       // first cell of a double-byte character
-  bool trail = false;      // second cell of a double-byte character
+  uint8_t byte = ' ';            // the byte in this cell (lead or trail byte of a double-byte char)
+  bool lead = false;             // first cell of a double-byte character
+  bool trail = false;            // second cell of a double-byte character
   int fg = 7, bg = 0, mode = 4;  // colours and display mode it was written with
-  bool reverse = false;    // shown in reverse video
+  bool reverse = false;          // shown in reverse video
 };
 Cell cell(int col, int row);
 // The bytes of row ROW (CP932, cols() bytes).

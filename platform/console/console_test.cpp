@@ -66,7 +66,10 @@ TEST(ConsoleText, DoubleByteCharactersTakeTwoCellsAndNeverSplit) {
 TEST(ConsoleText, ScreenDumpKeepsEveryRowOnOneLine) {
   tk::start(6, 2);
   console::locate(0, 0);
-  console::print(std::string("A\nB\r\x7F" "C", 6));  // control bytes from a damaged record
+  console::print(
+      std::string("A\nB\r\x7F"
+                  "C",
+                  6));  // control bytes from a damaged record
   EXPECT_EQ(console::screen_text(), "A B  C\n\n");
 }
 
@@ -98,9 +101,9 @@ TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
 TEST(ConsoleColour, ModesAndColoursAreCheckedAndKept) {
   tk::start(10, 2);
   for (int bad_mode : {2, 3, 6, -2})
-    EXPECT_EQ(error_of([=] { console::color(console::kKeep, console::kKeep, console::kKeep,
-                                                bad_mode); }),
-              5)
+    EXPECT_EQ(
+        error_of([=] { console::color(console::kKeep, console::kKeep, console::kKeep, bad_mode); }),
+        5)
         << bad_mode;
   EXPECT_EQ(error_of([] { console::color(16); }), 5);
   EXPECT_EQ(console::display_mode(), 4);
@@ -207,7 +210,7 @@ TEST(ConsoleGraphics, MagnifiedCharacterScaleAndPixels) {
   EXPECT_EQ(tk::pixel(51, 31), console::palette_rgb(12));
   EXPECT_EQ(console::point(51, 31), -1);
   EXPECT_EQ(console::point(-1, 0), 0);  // off the area
-  console::pset(3, 70, 0);               // in the background colour: reads as background
+  console::pset(3, 70, 0);              // in the background colour: reads as background
   EXPECT_EQ(console::point(3, 70), 0);
 }
 
@@ -336,8 +339,8 @@ TEST(ConsoleWindow, CompositionShowsAtTheImePositionUntilCommittedOrCancelled) {
   EXPECT_EQ(d.x0, 16);
   EXPECT_LT(d.x1, 16 + 4 * 8);
   EXPECT_EQ(converted.at(16, 16), console::text_rgb(7, 4));  // a field of the text colour
-  EXPECT_EQ(tk::row(1), std::string(30, ' '));  // nothing reaches the grid
-  console::set_composition("", 0);  // committed or cancelled
+  EXPECT_EQ(tk::row(1), std::string(30, ' '));               // nothing reaches the grid
+  console::set_composition("", 0);                           // committed or cancelled
   EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
   console::set_ime_open(true);
   console::set_composition("か", 1);
@@ -368,7 +371,7 @@ TEST(ConsoleKeys, PollsDelayAMarkedKeyPastDrains) {
   EXPECT_EQ(console::inkey(), console::kNoKey);
   EXPECT_EQ(console::inkey(), console::KC_ESC);  // the third read
   EXPECT_EQ(console::inkey(), console::kNoKey);
-  EXPECT_EQ(console::getkey(), 'x');             // a wait ends the count at once
+  EXPECT_EQ(console::getkey(), 'x');  // a wait ends the count at once
   EXPECT_THROW(console::set_key_script("{Polls:x}"), std::invalid_argument);
   EXPECT_THROW(console::set_key_script("{!Polls:1}"), std::invalid_argument);
 }
@@ -383,8 +386,21 @@ TEST(ConsoleKeys, UsedUpScriptEndsTheRun) {
 TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
   tk::start(10, 2, "漢{Up}{Down}{Left}{Right}{Home}{Ins}{Del}{BS}{PgUp}{PgDn}{End}{Key:7}{{\n");
   std::string k = cp932("漢");
-  std::vector<int> want = {static_cast<uint8_t>(k[0]), static_cast<uint8_t>(k[1]), 30, 31, 29,
-                           28, 11, 18, 127, 8, 19, 20, 21, 7, '{'};
+  std::vector<int> want = {static_cast<uint8_t>(k[0]),
+                           static_cast<uint8_t>(k[1]),
+                           30,
+                           31,
+                           29,
+                           28,
+                           11,
+                           18,
+                           127,
+                           8,
+                           19,
+                           20,
+                           21,
+                           7,
+                           '{'};
   for (int w : want) EXPECT_EQ(console::getkey(), w);
   console::set_key_script("{ENTER}{escape}{Return}");
   for (int w : {13, 27, 13}) EXPECT_EQ(console::getkey(), w);

@@ -5,9 +5,9 @@
 //
 // Pixels: `text_` is the grid rendered alone (cell fields and glyphs); `gfx_` is the drawn
 // graphics layer (0 = nothing drawn, else 0xFF000000 | RGB); `fb_` is the composite that
-// pixel reads and snapshots see; the window shows `fb_` with the overlay. Grid writes leave changed rows in the grid;
-// sync() takes them, re-renders them into `text_` and re-composites them; graphics writes
-// update `fb_` directly.
+// pixel reads and snapshots see; the window shows `fb_` with the overlay. Grid writes leave changed
+// rows in the grid; sync() takes them, re-renders them into `text_` and re-composites them;
+// graphics writes update `fb_` directly.
 #pragma once
 
 #include <chrono>
@@ -60,7 +60,7 @@ struct Engine {
   std::chrono::steady_clock::time_point last_present;
   bool changed = true;  // something the window shows changed since the last present()
   std::chrono::steady_clock::time_point blink_start;  // the cursor is lit from here on
-  bool shown_lit = false;  // the cursor's phase at the last present()
+  bool shown_lit = false;                             // the cursor's phase at the last present()
 
   void init_from_env();
   void load_key_script_file(const std::string& path);

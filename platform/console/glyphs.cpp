@@ -72,8 +72,10 @@ const GlyphImage& Glyphs::get(uint16_t code, int cells, GlyphStyle style) {
   FT_Face face = impl_->face;
   if (!face) return img;
   std::string bytes;
-  if (code > 0xFF) bytes = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-  else bytes = std::string(1, static_cast<char>(code));
+  if (code > 0xFF)
+    bytes = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  else
+    bytes = std::string(1, static_cast<char>(code));
   uint32_t cp = first_codepoint(rt::utf8(bytes));
   if (cp == ' ' || cp == 0x3000 || cp < 0x20) return img;
   FT_UInt gi = FT_Get_Char_Index(face, cp);
@@ -92,9 +94,10 @@ const GlyphImage& Glyphs::get(uint16_t code, int cells, GlyphStyle style) {
     for (unsigned c = 0; c < bm.width; ++c) {
       int x = ox + static_cast<int>(c);
       if (x < 0 || x >= img.w) continue;
-      uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[c >> 3] >> (7 - (c & 7))) & 1) * 255
-                                                      : src[c];
-      img.alpha[static_cast<size_t>(y) * img.w + x] = std::max(img.alpha[static_cast<size_t>(y) * img.w + x], a);
+      uint8_t a =
+          bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[c >> 3] >> (7 - (c & 7))) & 1) * 255 : src[c];
+      img.alpha[static_cast<size_t>(y) * img.w + x] =
+          std::max(img.alpha[static_cast<size_t>(y) * img.w + x], a);
     }
   }
   return img;

@@ -84,9 +84,7 @@ void Engine::wait_point(int timeout_ms) {
     ScriptItem it = script.front();
     script.pop_front();
     switch (it.kind) {
-      case ScriptItem::kKey:
-        pending.push_back(it.key);
-        return;
+      case ScriptItem::kKey: pending.push_back(it.key); return;
       case ScriptItem::kDump: {
         sync();
         std::ofstream(it.arg, std::ios::binary) << screen_text();
@@ -96,9 +94,7 @@ void Engine::wait_point(int timeout_ms) {
         sync();
         write_png(it.arg);
         break;
-      case ScriptItem::kSync:
-        do_sync(it.arg);
-        break;
+      case ScriptItem::kSync: do_sync(it.arg); break;
       case ScriptItem::kPolls:  // the program waits: whatever it was to find comes now
         break;
     }

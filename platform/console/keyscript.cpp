@@ -12,12 +12,14 @@ namespace console {
 namespace {
 
 const std::pair<const char*, int> kNames[] = {
-    {"Enter", KC_ENTER}, {"Esc", KC_ESC},   {"BS", KC_BS},       {"Up", KC_UP},
-    {"Down", KC_DOWN},   {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"Home", KC_HOME},
-    {"Ins", KC_INS},     {"Del", KC_DEL},   {"Clear", KC_CLEAR}, {"PgUp", KC_PGUP},
-    {"PgDn", KC_PGDN},   {"End", KC_END},   {"Tab", 9},          {"Space", ' '},
-    {"Escape", KC_ESC},  {"Return", KC_ENTER}, {"Backspace", KC_BS}, {"Insert", KC_INS},
-    {"Delete", KC_DEL},  {"PageUp", KC_PGUP},  {"PageDown", KC_PGDN},
+    {"Enter", KC_ENTER},  {"Esc", KC_ESC},       {"BS", KC_BS},
+    {"Up", KC_UP},        {"Down", KC_DOWN},     {"Left", KC_LEFT},
+    {"Right", KC_RIGHT},  {"Home", KC_HOME},     {"Ins", KC_INS},
+    {"Del", KC_DEL},      {"Clear", KC_CLEAR},   {"PgUp", KC_PGUP},
+    {"PgDn", KC_PGDN},    {"End", KC_END},       {"Tab", 9},
+    {"Space", ' '},       {"Escape", KC_ESC},    {"Return", KC_ENTER},
+    {"Backspace", KC_BS}, {"Insert", KC_INS},    {"Delete", KC_DEL},
+    {"PageUp", KC_PGUP},  {"PageDown", KC_PGDN},
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -134,11 +136,13 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       it.key = -1;
       if (arg.find_first_not_of("0123456789") == std::string::npos && arg.size() <= 9)
         it.key = std::stoi(arg);
-      if (it.key < 0) throw std::invalid_argument("key script: bad count {" + std::string(item) + "}");
+      if (it.key < 0)
+        throw std::invalid_argument("key script: bad count {" + std::string(item) + "}");
       out.push_back(it);
     } else if (!marked && (head == "Dump" || head == "Snap" || head == "Sync") && !arg.empty()) {
-      it.kind = head == "Dump" ? ScriptItem::kDump
-                : head == "Snap" ? ScriptItem::kSnap : ScriptItem::kSync;
+      it.kind = head == "Dump"   ? ScriptItem::kDump
+                : head == "Snap" ? ScriptItem::kSnap
+                                 : ScriptItem::kSync;
       it.arg = arg;
       out.push_back(it);
     } else if (marked && !item.empty() && char_len(item, raw) == item.size()) {

@@ -33,8 +33,7 @@ std::vector<std::string> cp932_chars(const std::string& utf8) {
 }
 
 void fill(std::vector<uint32_t>& px, int stride, int x, int y, int w, int h, uint32_t rgb) {
-  for (int j = y; j < y + h; ++j)
-    std::fill_n(&px[static_cast<size_t>(j) * stride + x], w, rgb);
+  for (int j = y; j < y + h; ++j) std::fill_n(&px[static_cast<size_t>(j) * stride + x], w, rgb);
 }
 
 }  // namespace
@@ -62,9 +61,10 @@ void Engine::overlay(std::vector<uint32_t>& px, bool lit) {
       int cells = b.size() == 2 ? 2 : 1;
       if (x < 0 || x + cells * cw > fb_w) break;
       if (i == c.cursor) cursor_x = x;
-      uint16_t code = cells == 2 ? static_cast<uint16_t>(static_cast<uint8_t>(b[0]) << 8 |
-                                                         static_cast<uint8_t>(b[1]))
-                                 : static_cast<uint8_t>(b[0]);
+      uint16_t code =
+          cells == 2
+              ? static_cast<uint16_t>(static_cast<uint8_t>(b[0]) << 8 | static_cast<uint8_t>(b[1]))
+              : static_cast<uint8_t>(b[0]);
       bool in_segment = c.seg_len > 0 && i >= c.seg_start && i < c.seg_start + c.seg_len;
       blit_glyph(&px[static_cast<size_t>(y) * fb_w + x], fb_w, glyphs.get(code, cells),
                  in_segment ? field : ink, in_segment ? ink : field);

@@ -82,14 +82,14 @@ int keypad_navigation(KeySym sym) {
 class SdlBackend : public Backend {
  public:
   bool open(int w, int h, std::string* error) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C stays the program's business
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");         // Ctrl+C stays the program's business
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // long compositions come whole
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       *error = SDL_GetError();
       return false;
     }
-    win_ = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED,
-                            SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    win_ = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            w, h, SDL_WINDOW_SHOWN);
     if (!win_) {
       *error = SDL_GetError();
       return false;
@@ -189,8 +189,10 @@ class SdlBackend : public Backend {
     return y - t;
   }
   void set_visible(bool v) override {
-    if (v) SDL_ShowWindow(win_);
-    else SDL_HideWindow(win_);
+    if (v)
+      SDL_ShowWindow(win_);
+    else
+      SDL_HideWindow(win_);
   }
   bool visible() override { return (SDL_GetWindowFlags(win_) & SDL_WINDOW_SHOWN) != 0; }
   void set_pointer(int shape) override { SDL_SetCursor(shape == 2 ? wait_ : arrow_); }
@@ -237,8 +239,8 @@ class SdlBackend : public Backend {
     const int tone = want.freq * 120 / 1000, gap = want.freq * 80 / 1000, edge = want.freq / 200;
     tone_.assign(tone + gap, 0);
     for (int i = 0; i < tone; ++i) {
-      double env = std::min({1.0, static_cast<double>(i) / edge,
-                             static_cast<double>(tone - 1 - i) / edge});
+      double env =
+          std::min({1.0, static_cast<double>(i) / edge, static_cast<double>(tone - 1 - i) / edge});
       tone_[i] = static_cast<int16_t>(6000 * env * std::sin(2 * M_PI * 880 * i / want.freq));
     }
     SDL_PauseAudioDevice(audio_, 0);
@@ -247,8 +249,10 @@ class SdlBackend : public Backend {
   // The input method's composition: TEXT with, for LENGTH > 0, the converted segment from
   // character START on, else the cursor at character START.
   static void composing(const char* text, int start, int length) {
-    if (length > 0) set_composition(text, start + length, start, length);
-    else set_composition(text, start);
+    if (length > 0)
+      set_composition(text, start + length, start, length);
+    else
+      set_composition(text, start);
   }
 
   // Types the characters of UTF8 as CP932 bytes; one CP932 cannot hold is dropped.
@@ -289,8 +293,7 @@ class SdlBackend : public Backend {
   // Handles one event; returns false for a close request.
   bool handle(const SDL_Event& ev) {
     switch (ev.type) {
-      case SDL_QUIT:
-        return false;
+      case SDL_QUIT: return false;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return false;
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED && tex_) redraw();
@@ -300,9 +303,7 @@ class SdlBackend : public Backend {
         if (k > 0) push_key(k);
         return true;
       }
-      case SDL_TEXTEDITING:
-        composing(ev.edit.text, ev.edit.start, ev.edit.length);
-        return true;
+      case SDL_TEXTEDITING: composing(ev.edit.text, ev.edit.start, ev.edit.length); return true;
       case SDL_TEXTEDITING_EXT:
         composing(ev.editExt.text, ev.editExt.start, ev.editExt.length);
         SDL_free(ev.editExt.text);
@@ -315,8 +316,7 @@ class SdlBackend : public Backend {
         if (ev.syswm.msg->subsystem == SDL_SYSWM_X11 && !SDL_IsTextInputActive())
           type_x_key(ev.syswm.msg->msg.x11.event);
         return true;
-      default:
-        return true;
+      default: return true;
     }
   }
 

@@ -57,8 +57,10 @@ int window(const std::string& dir) {
 int field(const std::string& dir, int size, bool light, bool ime) {
   console::set_font(rt::cp932("ＭＳ ゴシック"), size);
   console::set_text_size(40, 10);
-  if (light) console::color(0, 15, 0, 4);
-  else console::color(7, 0, 15, 4);
+  if (light)
+    console::color(0, 15, 0, 4);
+  else
+    console::color(7, 0, 15, 4);
   console::cls();
   fit_window();
   const int col = 10, row = 3, width = 4;

@@ -36,8 +36,7 @@ std::string slurp(const std::string& path) {
 uint32_t px(cairo_surface_t* s, int x, int y) {
   const unsigned char* d = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
-  return *reinterpret_cast<const uint32_t*>(d + static_cast<size_t>(y) * stride + x * 4) &
-         0xFFFFFF;
+  return *reinterpret_cast<const uint32_t*>(d + static_cast<size_t>(y) * stride + x * 4) & 0xFFFFFF;
 }
 
 bool have_x_tools() { return have("xvfb-run") && have("xdotool") && have("import"); }
@@ -114,7 +113,8 @@ wait $pid
 echo "exit=$?" >"$dir/status"
 )");
 
-  EXPECT_EQ(slurp(dir + "/status"), "exit=0\n") << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+  EXPECT_EQ(slurp(dir + "/status"), "exit=0\n")
+      << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
   EXPECT_EQ(slurp(dir + "/keys.txt"), "97 13 27 30 98\n");
 
   std::map<std::string, int> geom = geometry(dir + "/geom");
@@ -191,9 +191,10 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   for (auto [size, cc] : configs) {
     std::string tag = std::to_string(size) + "_" + std::to_string(cc);
     body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
-            "\ncp \"$dir/geom\" \"$dir/geom_" + tag + "\"\nsleep 0.2\n"
-            "for k in 1 2 3 4 5 6; do import -window root \"$dir/cur_" + tag +
-            "_$k.png\"; sleep 0.15; done\nxdotool key Escape\nwait $pid\n";
+            "\ncp \"$dir/geom\" \"$dir/geom_" + tag +
+            "\"\nsleep 0.2\n"
+            "for k in 1 2 3 4 5 6; do import -window root \"$dir/cur_" +
+            tag + "_$k.png\"; sleep 0.15; done\nxdotool key Escape\nwait $pid\n";
   }
   run_in_x(dir, body);
   for (auto [size, cc] : configs) {
@@ -241,7 +242,8 @@ wait $pid
   int quiet = 1000;
   for (size_t i = 0; i + block <= n; i += block) {
     int peak = 0;
-    for (size_t j = i; j < i + block; ++j) peak = std::max(peak, std::abs(static_cast<int>(pcm[j])));
+    for (size_t j = i; j < i + block; ++j)
+      peak = std::max(peak, std::abs(static_cast<int>(pcm[j])));
     if (peak > 1000) {
       if (quiet >= 4) bursts.push_back(0);
       ++bursts.back();
@@ -356,7 +358,8 @@ start_probe field 16 0 0
 xdotool type --delay 80 ka
 xdotool key Escape
 wait $pid
-)", user, "dbus-run-session --", probe);
+)",
+           user, "dbus-run-session --", probe);
   if (std::filesystem::exists(dir + "/skip")) GTEST_SKIP() << slurp(dir + "/skip");
   // The program gets the committed text only: 東京 in CP932, then the ESC (the first ESC
   // cancelled the composition). With the input method closed, keys type as they are.

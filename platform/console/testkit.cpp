@@ -33,9 +33,7 @@ void start(int cols, int rows, std::string_view script) {
 
 std::string row(int r) { return console::row_bytes(r); }
 std::string row_utf8(int r) { return rt::utf8(console::row_bytes(r)); }
-std::string text_at(int col, int row, int len) {
-  return console::row_bytes(row).substr(col, len);
-}
+std::string text_at(int col, int row, int len) { return console::row_bytes(row).substr(col, len); }
 std::string screen() { return console::screen_text(); }
 
 uint32_t pixel(int x, int y) {

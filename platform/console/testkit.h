@@ -40,24 +40,24 @@ inline int beeps() { return console::beep_count(); }
 
 // Fill it member by member (g++ 12 warns on designated initializers that leave members out).
 struct RunSpec {
-  std::string exe;                                        // path of the executable
-  std::vector<std::string> args;                          // its arguments
-  std::vector<std::pair<std::string, std::string>> env;   // added to (and overriding) ours
-  std::string keys;                                       // the key script (UTF-8)
-  std::string cwd;                                        // working directory ("" = ours)
-  int time_limit_ms = 20000;                              // killed after this
+  std::string exe;                                       // path of the executable
+  std::vector<std::string> args;                         // its arguments
+  std::vector<std::pair<std::string, std::string>> env;  // added to (and overriding) ours
+  std::string keys;                                      // the key script (UTF-8)
+  std::string cwd;                                       // working directory ("" = ours)
+  int time_limit_ms = 20000;                             // killed after this
   // Called for each {Sync:NAME} item when the program reaches it; the program goes on when
   // this returns (e.g. after changing a record file from the test).
   std::function<void(const std::string& name)> on_sync;
 };
 
 struct RunResult {
-  int exit_status = -1;        // the exit status; -1 when killed by a signal or the time limit
+  int exit_status = -1;  // the exit status; -1 when killed by a signal or the time limit
   bool timed_out = false;
-  std::string screen;          // final screen dump, UTF-8 lines (RENKIT_SCREEN_DUMP)
+  std::string screen;              // final screen dump, UTF-8 lines (RENKIT_SCREEN_DUMP)
   std::vector<std::string> lines;  // the same, one string per row
-  int beeps = 0;               // beeps of the run (RENKIT_BEEP_LOG)
-  std::string out, err;        // the program's stdout and stderr
+  int beeps = 0;                   // beeps of the run (RENKIT_BEEP_LOG)
+  std::string out, err;            // the program's stdout and stderr
 };
 
 // Runs SPEC.exe under the headless console (RENKIT_CONSOLE=headless) with the key script.

@@ -13,8 +13,8 @@ namespace prn {
 
 struct PrintFace {
   cairo_font_face_t* face = nullptr;  // owned by the cache, never freed
-  double ascent = 0.88;  // baseline below the cell top, as a fraction of the font size
-  std::string file;      // the font file, for tests and messages
+  double ascent = 0.88;               // baseline below the cell top, as a fraction of the font size
+  std::string file;                   // the font file, for tests and messages
 };
 
 // The face for FACE_NAME (CP932).

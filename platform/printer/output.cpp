@@ -63,7 +63,8 @@ int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int t
   auto left_ms = [&] {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return timeout_ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+    return timeout_ms -
+           ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
   };
   bool killed = false;
   if (out) {
@@ -95,7 +96,9 @@ int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int t
       killed = true;
       continue;
     }
-    struct timespec nap{0, 10 * 1000 * 1000};
+    struct timespec nap {
+      0, 10 * 1000 * 1000
+    };
     nanosleep(&nap, nullptr);
   }
   if (killed) return -2;
@@ -224,15 +227,15 @@ void OutputFile::discard() {
   fd_ = -1;
 }
 
-bool send_to_queue(const std::string& queue, const std::string& title, int fd,
-                   std::string* error, int timeout_ms) {
+bool send_to_queue(const std::string& queue, const std::string& title, int fd, std::string* error,
+                   int timeout_ms) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     *error = "the print file cannot be read back";
     return false;
   }
   int rc = run({"lp", "-d", queue, "-t", title}, fd, nullptr, timeout_ms);
   if (rc == 0) return true;
-  *error = rc == -2  ? "lp did not finish in time"
+  *error = rc == -2 ? "lp did not finish in time"
            : rc < 0 ? "lp could not be run"
                     : "lp refused the job (exit " + std::to_string(rc) + ")";
   return false;

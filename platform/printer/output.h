@@ -48,8 +48,8 @@ class OutputFile {
 // Hands the contents of file FD to `lp -d QUEUE -t TITLE` (no shell). Returns true when
 // lp accepted it; otherwise false with a one-line reason in *ERROR, also when lp has not
 // finished after TIMEOUT_MS (it is then stopped).
-bool send_to_queue(const std::string& queue, const std::string& title, int fd,
-                   std::string* error, int timeout_ms = 60000);
+bool send_to_queue(const std::string& queue, const std::string& title, int fd, std::string* error,
+                   int timeout_ms = 60000);
 
 // The print queues `lpstat -e` lists; empty when there are none or lpstat is missing.
 std::vector<std::string> list_queues();

@@ -54,7 +54,9 @@ class Utf8Converter {
 class PdfDevice : public Device {
  public:
   PdfDevice(const JobSetup& setup, const std::string& dir, std::string* last_output)
-      : setup_(setup), geo_(page_geometry(setup.paper, setup.orient)), out_(dir),
+      : setup_(setup),
+        geo_(page_geometry(setup.paper, setup.orient)),
+        out_(dir),
         last_output_(last_output) {
     if (last_output_) last_output_->clear();
   }
@@ -83,8 +85,7 @@ class PdfDevice : public Device {
   // Plain text is gathered into one run of positioned glyphs per font and drawn when
   // anything else comes (another font, magnified text, a line, the page end): one
   // drawing operation per run instead of one per character keeps long pages fast.
-  void text(double x, double y, std::string_view text, const Font& font, int mx,
-            int my) override {
+  void text(double x, double y, std::string_view text, const Font& font, int mx, int my) override {
     const PrintFace& pf = print_face(font.face);
     if (pf.face != face_ || font.size != size_) {
       flush_text();
@@ -168,8 +169,8 @@ class PdfDevice : public Device {
         return;
       }
       std::string path = out_.publish(name_);
-      std::fprintf(stderr, "print queue %s: %s; the document is kept as %s\n",
-                   setup_.queue.c_str(), why.c_str(), path.c_str());
+      std::fprintf(stderr, "print queue %s: %s; the document is kept as %s\n", setup_.queue.c_str(),
+                   why.c_str(), path.c_str());
       if (last_output_) *last_output_ = path;
       return;
     }

@@ -91,13 +91,15 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   // The Japanese text comes back, its cell's top-left corner where it was put.
   std::string bbox = command_output("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
   std::smatch m;
-  std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">取引先一覧</word>)re");
+  std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">取引先一覧</word>)re");
   ASSERT_TRUE(std::regex_search(bbox, m, word)) << bbox;
   EXPECT_NEAR(std::stod(m[1]), kMarginPt + 100, 1.0);
   EXPECT_NEAR(std::stod(m[2]), kMarginPt + 50, 1.0);
   EXPECT_NEAR(std::stod(m[3]), kMarginPt + 150, 1.0);  // five full-width characters, 10 pt each
   EXPECT_NEAR(std::stod(m[4]), kMarginPt + 60, 1.0);
-  EXPECT_NE(command_output("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"), std::string::npos);
+  EXPECT_NE(command_output("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"),
+            std::string::npos);
 
   // The line is dark on its pixel row and nowhere near it (one pixel per point).
   command_output("pdftoppm -f 1 -l 1 -r 72 -gray '" + pdf + "' '" + (dir / "page").string() + "'");
@@ -125,7 +127,8 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   int dash_row = static_cast<int>(std::floor(kMarginPt + 250));
   int ink = 0, gaps = 0;
   for (int x = x0; x < x1; ++x) {
-    int v = std::min(px[static_cast<size_t>(dash_row) * w + x], px[static_cast<size_t>(dash_row + 1) * w + x]);
+    int v = std::min(px[static_cast<size_t>(dash_row) * w + x],
+                     px[static_cast<size_t>(dash_row + 1) * w + x]);
     (v < 160 ? ink : gaps) += v < 160 || v == 255;
   }
   EXPECT_GT(ink, 100);
@@ -177,9 +180,12 @@ TEST_F(PdfTest, DocumentNameCannotLeaveThePrintDirectory) {
 }
 
 TEST(SafeFileName, Cases) {
-  struct Case { const char* doc; const char* name; } cases[] = {
-      {"取引先一覧表", "取引先一覧表"}, {"a/b\\c", "a_b_c"}, {"..", "print"},
-      {"", "print"}, {"$(rm x);`y`", "_(rm x)__y_"}, {"  .hidden ", "hidden"}};
+  struct Case {
+    const char* doc;
+    const char* name;
+  } cases[] = {
+      {"取引先一覧表", "取引先一覧表"}, {"a/b\\c", "a_b_c"},     {"..", "print"}, {"", "print"},
+      {"$(rm x);`y`", "_(rm x)__y_"},   {"  .hidden ", "hidden"}};
   for (const Case& c : cases) EXPECT_EQ(safe_file_name(rt::cp932(c.doc)), c.name) << c.doc;
 }
 

@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSize = 7.5;         // points
-constexpr double kLineTwips = 150;    // one print line
-constexpr double kColTwips = 75;      // one print column
+constexpr double kSize = 7.5;       // points
+constexpr double kLineTwips = 150;  // one print line
+constexpr double kColTwips = 75;    // one print column
 
 // One field of a list line: its column and its text (UTF-8 and CP932).
 struct Field {
@@ -35,11 +35,15 @@ struct Field {
 // 62 lines of five fields each, rotating through a few partners.
 std::vector<std::vector<Field>> page_lines() {
   const char* rows[][5] = {
-      {"000101", "ｶﾌﾞｼｷｶﾞｲｼｬ ﾔﾏﾀﾞｼｮｳｼﾞ", "株式会社　山田商事", "東京都千代田区丸の内１－２－３", "03-1234-5678"},
-      {"000102", "ﾕｳｹﾞﾝｶﾞｲｼｬ ｽｽﾞｷｾｲｻｸｼｮ", "有限会社　鈴木製作所", "大阪府大阪市北区梅田二丁目５番", "06-2345-6789"},
-      {"000215", "ｺﾞｳﾄﾞｳｶﾞｲｼｬ ﾀｶﾊｼﾌﾞｯｻﾝ", "合同会社　高橋物産", "愛知県名古屋市中区栄三丁目１０", "052-345-6789"},
+      {"000101", "ｶﾌﾞｼｷｶﾞｲｼｬ ﾔﾏﾀﾞｼｮｳｼﾞ", "株式会社　山田商事", "東京都千代田区丸の内１－２－３",
+       "03-1234-5678"},
+      {"000102", "ﾕｳｹﾞﾝｶﾞｲｼｬ ｽｽﾞｷｾｲｻｸｼｮ", "有限会社　鈴木製作所", "大阪府大阪市北区梅田二丁目５番",
+       "06-2345-6789"},
+      {"000215", "ｺﾞｳﾄﾞｳｶﾞｲｼｬ ﾀｶﾊｼﾌﾞｯｻﾝ", "合同会社　高橋物産", "愛知県名古屋市中区栄三丁目１０",
+       "052-345-6789"},
       {"001034", "ﾀﾅｶﾃﾞﾝｷ", "田中電機工業株式会社", "北海道札幌市中央区北一条西４", "011-456-7890"},
-      {"002278", "ｲﾄｳｹﾝｾﾂ", "伊藤建設㈱　本社営業部", "福岡県福岡市博多区博多駅前１－１", "092-567-8901"},
+      {"002278", "ｲﾄｳｹﾝｾﾂ", "伊藤建設㈱　本社営業部", "福岡県福岡市博多区博多駅前１－１",
+       "092-567-8901"},
   };
   const int cols[5] = {0, 8, 32, 56, 100};
   std::vector<std::vector<Field>> lines;
@@ -144,8 +148,9 @@ void BM_BareCairo(benchmark::State& state) {
           cairo_move_to(cr, margin + (x * kColTwips - 1) / 20, y);
           cairo_show_text(cr, ch);
           // Half-width katakana (3 bytes in UTF-8, EF BD/BE) take one column.
-          bool half = n == 1 || (n == 3 && c == 0xEF && (static_cast<unsigned char>(f.utf8[i + 1]) == 0xBD ||
-                                                          static_cast<unsigned char>(f.utf8[i + 1]) == 0xBE));
+          bool half = n == 1 || (n == 3 && c == 0xEF &&
+                                 (static_cast<unsigned char>(f.utf8[i + 1]) == 0xBD ||
+                                  static_cast<unsigned char>(f.utf8[i + 1]) == 0xBE));
           x += half ? 1 : 2;
           i += n;
         }

@@ -142,9 +142,10 @@ TEST_F(PrinterTest, GivingUpAnOpenDocumentAbandonsIt) {
 }
 
 TEST(PageGeometry, PrintableAreaIsPaperLessFourMillimetresEachSide) {
-  struct Case { int paper, orient, w, h; } cases[] = {
-      {9, 1, 202, 289}, {9, 2, 289, 202}, {8, 1, 289, 412}, {12, 1, 249, 356},
-      {13, 2, 249, 174}, {0, 0, 202, 289}};
+  struct Case {
+    int paper, orient, w, h;
+  } cases[] = {{9, 1, 202, 289},  {9, 2, 289, 202},  {8, 1, 289, 412},
+               {12, 1, 249, 356}, {13, 2, 249, 174}, {0, 0, 202, 289}};
   for (const Case& c : cases) {
     PageGeometry g = page_geometry(c.paper, c.orient);
     EXPECT_EQ(g.printable_w_mm, c.w) << c.paper << "/" << c.orient;

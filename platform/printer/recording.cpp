@@ -22,8 +22,7 @@ class RecordingDevice : public Device {
   }
   void begin_page() override { log_->add(Op{Op::Kind::kBeginPage}); }
   void end_page() override { log_->add(Op{Op::Kind::kEndPage}); }
-  void text(double x, double y, std::string_view text, const Font& font, int mx,
-            int my) override {
+  void text(double x, double y, std::string_view text, const Font& font, int mx, int my) override {
     Op op{Op::Kind::kText};
     op.x1 = x;
     op.y1 = y;
@@ -92,26 +91,23 @@ std::string Op::str() const {
   char buf[200];
   switch (kind) {
     case Kind::kText:
-      std::snprintf(buf, sizeof buf, "text (%g, %g) size %g x%d y%d \"", x1, y1, font.size, mx,
-                    my);
+      std::snprintf(buf, sizeof buf, "text (%g, %g) size %g x%d y%d \"", x1, y1, font.size, mx, my);
       return buf + rt::utf8(text) + "\"";
     case Kind::kLine:
     case Kind::kBox:
-      std::snprintf(buf, sizeof buf, "%s (%g, %g)-(%g, %g) style %d", kind_name(kind), x1, y1,
-                    x2, y2, pen.style);
+      std::snprintf(buf, sizeof buf, "%s (%g, %g)-(%g, %g) style %d", kind_name(kind), x1, y1, x2,
+                    y2, pen.style);
       return buf;
     case Kind::kCircle:
       std::snprintf(buf, sizeof buf, "circle (%g, %g) r %g", x1, y1, x2);
       return buf;
     case Kind::kImage:
-      std::snprintf(buf, sizeof buf, "image (%g, %g) %g x %g of %d x %d px", x1, y1, x2, y2, mx, my);
+      std::snprintf(buf, sizeof buf, "image (%g, %g) %g x %g of %d x %d px", x1, y1, x2, y2, mx,
+                    my);
       return buf;
-    case Kind::kBeginDoc:
-      return std::string("begin-doc \"") + rt::utf8(text) + "\"";
-    case Kind::kPointer:
-      return busy ? "pointer busy" : "pointer normal";
-    default:
-      return kind_name(kind);
+    case Kind::kBeginDoc: return std::string("begin-doc \"") + rt::utf8(text) + "\"";
+    case Kind::kPointer: return busy ? "pointer busy" : "pointer normal";
+    default: return kind_name(kind);
   }
 }
 

@@ -13,19 +13,30 @@
 namespace prn {
 
 struct Op {
-  enum class Kind { kBeginDoc, kBeginPage, kEndPage, kText, kLine, kBox, kCircle, kFinish,
-                    kAbandon, kPointer, kImage };
+  enum class Kind {
+    kBeginDoc,
+    kBeginPage,
+    kEndPage,
+    kText,
+    kLine,
+    kBox,
+    kCircle,
+    kFinish,
+    kAbandon,
+    kPointer,
+    kImage
+  };
   explicit Op(Kind k) : kind(k) {}
   Kind kind;
   // Text: top-left corner (x1, y1). Line and box: (x1, y1)-(x2, y2). Circle: centre
   // (x1, y1) and radius x2. Image: top-left (x1, y1), width x2, height y2.
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::string text;  // CP932: the text drawn, or the document name
-  Font font;         // text: the font it was drawn in
+  std::string text;    // CP932: the text drawn, or the document name
+  Font font;           // text: the font it was drawn in
   int mx = 1, my = 1;  // text: magnification; image: its size in pixels
-  Pen pen;           // line, box, circle
-  bool busy = false; // pointer: hourglass
-  JobSetup setup;    // begin-doc: the setup the device was opened for
+  Pen pen;             // line, box, circle
+  bool busy = false;   // pointer: hourglass
+  JobSetup setup;      // begin-doc: the setup the device was opened for
 
   // One readable line (texts in UTF-8), for test failure messages.
   std::string str() const;

@@ -77,9 +77,12 @@ bool run_setup_panel(JobSetup& setup, const std::vector<std::string>& queues) {
   std::vector<Choice> dests{{0, label_of("ＰＤＦファイル")}};
   for (size_t i = 0; i < queues.size(); ++i)
     dests.push_back({static_cast<int>(i) + 1, queue_label(queues[i])});
-  std::vector<Choice> papers{{kPaperA3, label_of("Ａ３")}, {kPaperA4, label_of("Ａ４")},
-                             {kPaperB4, label_of("Ｂ４")}, {kPaperB5, label_of("Ｂ５")}};
-  if (std::none_of(papers.begin(), papers.end(), [&](const Choice& c) { return c.value == setup.paper; }))
+  std::vector<Choice> papers{{kPaperA3, label_of("Ａ３")},
+                             {kPaperA4, label_of("Ａ４")},
+                             {kPaperB4, label_of("Ｂ４")},
+                             {kPaperB5, label_of("Ｂ５")}};
+  if (std::none_of(papers.begin(), papers.end(),
+                   [&](const Choice& c) { return c.value == setup.paper; }))
     papers.push_back({setup.paper, label_of("用紙 ") + std::to_string(setup.paper)});
   std::vector<Choice> orients{{kPortrait, label_of("縦")}, {kLandscape, label_of("横")}};
 

@@ -86,12 +86,8 @@ TEST(SetupPanel, FitsASmallGrid) {
 
 class PagePrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("RENKIT_PRINT_DIR");
-  }
+  void SetUp() override { setenv("RENKIT_PRINT_DIR", dir.c_str(), 1); }
+  void TearDown() override { unsetenv("RENKIT_PRINT_DIR"); }
   std::vector<fs::path> pdfs() const {
     std::vector<fs::path> v;
     for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());

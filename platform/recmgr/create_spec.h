@@ -12,8 +12,8 @@
 namespace recmgr {
 
 struct KeySpec {
-  bool dup = false;  // duplicates allowed
-  bool mod = false;  // value may change on update
+  bool dup = false;                                     // duplicates allowed
+  bool mod = false;                                     // value may change on update
   std::vector<std::pair<uint16_t, uint16_t>> segments;  // (position from 1, length)
 };
 

@@ -76,8 +76,8 @@ struct Handle {
   uint32_t pid = 0;
   Connection conn;
   sqlite3*& db = conn.db;
-  std::string os_path;   // the file's OS path
-  bool reader = false;   // this process may not write the file
+  std::string os_path;    // the file's OS path
+  bool reader = false;    // this process may not write the file
   bool detached = false;  // connected to the file alone (see Access::kDetached)
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
@@ -182,7 +182,8 @@ int run(sqlite3* db, Stmt& s) {
 // Ends a write transaction that failed, so that nothing of it stays.
 void abandon(Handle& h) {
   if (!sqlite3_get_autocommit(h.db)) {
-    if (run(h.db, h.rollback) != SQLITE_OK) sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (run(h.db, h.rollback) != SQLITE_OK)
+      sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 
@@ -222,14 +223,15 @@ int16_t prepare_writes(Handle& h) {
   if (rc == SQLITE_OK) rc = h.commit.prepare(h.db, "COMMIT");
   if (rc == SQLITE_OK) rc = h.rollback.prepare(h.db, "ROLLBACK");
   if (rc == SQLITE_OK) {
-    rc = h.insert.prepare(h.db, "INSERT INTO rm_record(version, data" + cols + ") VALUES (?1, ?2" +
-                                    params + ")");
+    rc = h.insert.prepare(
+        h.db, "INSERT INTO rm_record(version, data" + cols + ") VALUES (?1, ?2" + params + ")");
   }
   if (rc == SQLITE_OK) {
     rc = h.update.prepare(h.db, "UPDATE rm_record SET version = ?1, data = ?2" + sets +
                                     " WHERE id = ?" + tail + " AND version = ?" + tail2);
   }
-  if (rc == SQLITE_OK) rc = h.remove.prepare(h.db, "DELETE FROM rm_record WHERE id = ?1 AND version = ?2");
+  if (rc == SQLITE_OK)
+    rc = h.remove.prepare(h.db, "DELETE FROM rm_record WHERE id = ?1 AND version = ?2");
   if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_FILE_DAMAGED : status_of(rc);
   return BST_OK;
 }
@@ -241,7 +243,7 @@ int16_t connect(Handle& h) {
   h.clear_statements();
   sqlite3_close_v2(h.db);
   h.db = nullptr;
-  const Access access = !h.reader ? Access::kWriter
+  const Access access = !h.reader                 ? Access::kWriter
                         : logs_present(h.os_path) ? Access::kReader
                                                   : Access::kDetached;
   h.detached = access == Access::kDetached;
@@ -298,8 +300,8 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (status != BST_OK) return status;
   if (!h->reader) {
     // Ours and whole: now it may be written (a record file keeps a write-ahead log).
-    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;",
-                          nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
+                          nullptr, nullptr);
     if (rc != SQLITE_OK) return status_of(rc);
   }
 
@@ -307,8 +309,8 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   while (slot < g_handles.size() && g_handles[slot]) ++slot;
   if (slot == g_handles.size()) g_handles.emplace_back();
   if (g_next_serial == 0) {
-    g_next_serial = static_cast<uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
+    g_next_serial =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
   }
   h->slot = static_cast<uint32_t>(slot);
   h->serial = g_next_serial++;
@@ -357,9 +359,13 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
   switch (q) {
     case Query::kEqual: sql = sel + "WHERE " + c + " = ?1 ORDER BY " + c + ", id LIMIT 1"; break;
     case Query::kGreater: sql = sel + "WHERE " + c + " > ?1 ORDER BY " + c + ", id LIMIT 1"; break;
-    case Query::kLess: sql = sel + "WHERE " + c + " < ?1 ORDER BY " + c + " DESC, id DESC LIMIT 1"; break;
+    case Query::kLess:
+      sql = sel + "WHERE " + c + " < ?1 ORDER BY " + c + " DESC, id DESC LIMIT 1";
+      break;
     case Query::kFirst: sql = sel + "ORDER BY " + c + ", id LIMIT 1"; break;
-    case Query::kNextSame: sql = sel + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY " + c + ", id LIMIT 1"; break;
+    case Query::kNextSame:
+      sql = sel + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY " + c + ", id LIMIT 1";
+      break;
   }
   *rc = s->prepare(h.db, sql);
   return *rc == SQLITE_OK ? s->get() : nullptr;
@@ -420,7 +426,9 @@ int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* 
   sqlite3_stmt* st = nullptr;
   int16_t not_found = BST_END_OF_FILE;
   switch (op) {
-    case BTR_GET_EQUAL: st = key_stmt(h, k, Query::kEqual, &rc), not_found = BST_KEY_NOT_FOUND; break;
+    case BTR_GET_EQUAL:
+      st = key_stmt(h, k, Query::kEqual, &rc), not_found = BST_KEY_NOT_FOUND;
+      break;
     case BTR_GET_GREATER: st = key_stmt(h, k, Query::kGreater, &rc); break;
     case BTR_GET_LESS: st = key_stmt(h, k, Query::kLess, &rc); break;
     case BTR_GET_FIRST: st = key_stmt(h, k, Query::kFirst, &rc); break;
@@ -490,7 +498,8 @@ int16_t op_insert(Handle& h, char* data_buf, uint32_t* data_len, char* key_buf, 
   status = commit_write(h);
   if (status != BST_OK) return status;
   const std::string& kv = h.keys[key_no];
-  if (key_buf && static_cast<size_t>(key_len) >= kv.size()) std::memcpy(key_buf, kv.data(), kv.size());
+  if (key_buf && static_cast<size_t>(key_len) >= kv.size())
+    std::memcpy(key_buf, kv.data(), kv.size());
   h.has_current = true;
   h.cur_id = id;
   h.cur_version = 1;
@@ -570,9 +579,14 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
     case BTR_OPEN: return op_open(block, key_buf, key_len, key_no);
     case BTR_CLOSE: return op_close(block);
     case BTR_CREATE: return op_create(data_buf, data_len, key_buf, key_len);
-    case BTR_INSERT: case BTR_UPDATE: case BTR_DELETE: case BTR_GET_EQUAL: case BTR_GET_NEXT:
-    case BTR_GET_GREATER: case BTR_GET_LESS: case BTR_GET_FIRST:
-      break;
+    case BTR_INSERT:
+    case BTR_UPDATE:
+    case BTR_DELETE:
+    case BTR_GET_EQUAL:
+    case BTR_GET_NEXT:
+    case BTR_GET_GREATER:
+    case BTR_GET_LESS:
+    case BTR_GET_FIRST: break;
     default: return BST_BAD_OPERATION;
   }
   Handle* h = handle_of(block);
@@ -602,9 +616,9 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
 }  // namespace recmgr
 
 extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, char* pos_block,
-                                                                  char* data_buf, uint32_t* data_len,
-                                                                  char* key_buf, int16_t key_len,
-                                                                  int16_t key_no) {
+                                                                  char* data_buf,
+                                                                  uint32_t* data_len, char* key_buf,
+                                                                  int16_t key_len, int16_t key_no) {
   try {
     std::lock_guard<std::mutex> lock(recmgr::g_lock);
     return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);

@@ -56,28 +56,29 @@
 // ---------------------------------------------------------------------------------------
 // Statuses (RECCALL's result).
 #define BST_OK 0
-#define BST_KEY_NOT_FOUND 4       // get equal: no record has that key
-#define BST_DUPLICATE_KEY 5       // insert or update: a key without duplicates exists; nothing written
-#define BST_END_OF_FILE 9         // get greater/less/first/next: no such record
-#define BST_CONFLICT 80           // update or delete: the record changed or went since it was read
+#define BST_KEY_NOT_FOUND 4  // get equal: no record has that key
+#define BST_DUPLICATE_KEY 5  // insert or update: a key without duplicates exists; nothing written
+#define BST_END_OF_FILE 9    // get greater/less/first/next: no such record
+#define BST_CONFLICT 80      // update or delete: the record changed or went since it was read
 // Ours:
-#define BST_BAD_OPERATION 100     // unknown operation code
-#define BST_NOT_OPEN 101          // the position block names no file open in this process
-#define BST_ALREADY_OPEN 102      // open through a position block that names an open file
-#define BST_FILE_NOT_FOUND 103    // open: no regular file at the path
-#define BST_NOT_RECORD_FILE 104   // open: the file is not a record file of this manager
-#define BST_BAD_PATH 105          // empty path, or create in a directory that does not exist
-#define BST_BAD_KEY_NUMBER 106    // key number outside the file's keys, or open mode not 0
-#define BST_DATA_BUFFER_SHORT 107 // get: data length shorter than the record length
-#define BST_BAD_RECORD_LENGTH 108 // insert or update: data length is not the record length
-#define BST_NO_CURRENT_RECORD 109 // update, delete or get next with no current record
+#define BST_BAD_OPERATION 100       // unknown operation code
+#define BST_NOT_OPEN 101            // the position block names no file open in this process
+#define BST_ALREADY_OPEN 102        // open through a position block that names an open file
+#define BST_FILE_NOT_FOUND 103      // open: no regular file at the path
+#define BST_NOT_RECORD_FILE 104     // open: the file is not a record file of this manager
+#define BST_BAD_PATH 105            // empty path, or create in a directory that does not exist
+#define BST_BAD_KEY_NUMBER 106      // key number outside the file's keys, or open mode not 0
+#define BST_DATA_BUFFER_SHORT 107   // get: data length shorter than the record length
+#define BST_BAD_RECORD_LENGTH 108   // insert or update: data length is not the record length
+#define BST_NO_CURRENT_RECORD 109   // update, delete or get next with no current record
 #define BST_KEY_NOT_MODIFIABLE 110  // update: changes the value of a key that may not change
-#define BST_BUSY 111              // another process held the file locked past the wait time
-#define BST_IO_ERROR 112          // the file system failed (read, write, space, permission)
-#define BST_FILE_EXISTS 113       // create: something already exists at the path
-#define BST_BAD_CREATE_BUFFER 114 // create: the file specification is refused (below)
-#define BST_BAD_ARGUMENT 115      // a buffer the operation needs is missing, or key length < 0
-#define BST_FILE_DAMAGED 116      // the record file's content is damaged (its stored layout,
+#define BST_BUSY 111                // another process held the file locked past the wait time
+#define BST_IO_ERROR 112            // the file system failed (read, write, space, permission)
+#define BST_FILE_EXISTS 113         // create: something already exists at the path
+#define BST_BAD_CREATE_BUFFER 114   // create: the file specification is refused (below)
+#define BST_BAD_ARGUMENT 115        // a buffer the operation needs is missing, or key length < 0
+#define BST_FILE_DAMAGED \
+  116                             // the record file's content is damaged (its stored layout,
                                   // or a record that disagrees with its stored keys)
 #define BST_OUT_OF_MEMORY 117     // memory ran out
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key

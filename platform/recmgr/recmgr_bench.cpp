@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 constexpr int kRecords = 100000;
 
 recmgr::FileSpec trh_spec() {
-  return {240, 512, 0,
+  return {240,
+          512,
+          0,
           {recmgr::KeySpec{false, false, {{1, 6}}}, recmgr::KeySpec{false, true, {{7, 20}, {1, 6}}},
            recmgr::KeySpec{false, true, {{95, 5}, {1, 6}}}}};
 }
@@ -72,20 +74,23 @@ struct Files {
       std::memset(block, ' ', 128);
       std::string b = recmgr::create_buffer(trh_spec()), key = p;
       uint32_t len = static_cast<uint32_t>(b.size());
-      if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0)) {
+      if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()),
+                  0)) {
         std::abort();
       }
       sqlite3* db;
       sqlite3_open(p.c_str(), &db);
       sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
       sqlite3_stmt* st;
-      sqlite3_prepare_v2(db, "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)",
-                         -1, &st, nullptr);
+      sqlite3_prepare_v2(
+          db, "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)", -1,
+          &st, nullptr);
       for (int i = 0; i < kRecords; ++i) {
         std::string r = record(i * 2), k[3];
         keys_of(r, k);
         sqlite3_bind_blob(st, 1, r.data(), 240, SQLITE_TRANSIENT);
-        for (int j = 0; j < 3; ++j) sqlite3_bind_blob(st, j + 2, k[j].data(), int(k[j].size()), SQLITE_TRANSIENT);
+        for (int j = 0; j < 3; ++j)
+          sqlite3_bind_blob(st, j + 2, k[j].data(), int(k[j].size()), SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_reset(st);
       }
@@ -109,7 +114,8 @@ struct Rc {
   explicit Rc(const std::string& path) {
     std::memset(block, ' ', 128);
     std::string key = path + '\0';
-    if (RECCALL(BTR_OPEN, block, data.data(), &len, key.data(), int16_t(key.size()), 0)) std::abort();
+    if (RECCALL(BTR_OPEN, block, data.data(), &len, key.data(), int16_t(key.size()), 0))
+      std::abort();
   }
   ~Rc() {
     std::string key;
@@ -128,7 +134,8 @@ struct Raw {
   explicit Raw(const std::string& path) {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, 3000);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+                 nullptr);
     auto prep = [&](const char* sql) {
       sqlite3_stmt* s;
       sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
@@ -137,8 +144,9 @@ struct Raw {
     eq = prep("SELECT id, version, data FROM rm_record WHERE k0 = ?1 ORDER BY k0, id LIMIT 1");
     gt = prep("SELECT id, version, data FROM rm_record WHERE k0 > ?1 ORDER BY k0, id LIMIT 1");
     ins = prep("INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (?1, ?2, ?3, ?4, ?5)");
-    upd = prep("UPDATE rm_record SET version = ?1, data = ?2, k0 = ?3, k1 = ?4, k2 = ?5 "
-               "WHERE id = ?6 AND version = ?7");
+    upd = prep(
+        "UPDATE rm_record SET version = ?1, data = ?2, k0 = ?3, k1 = ?4, k2 = ?5 "
+        "WHERE id = ?6 AND version = ?7");
     begin = prep("BEGIN IMMEDIATE");
     commit = prep("COMMIT");
   }
@@ -161,13 +169,15 @@ struct Raw {
     sqlite3_step(st);
     sqlite3_reset(st);
   }
-  void write(sqlite3_stmt* st, int64_t version, const std::string& r, int64_t id = 0, int64_t old = 0) {
+  void write(sqlite3_stmt* st, int64_t version, const std::string& r, int64_t id = 0,
+             int64_t old = 0) {
     std::string k[3];
     keys_of(r, k);
     step(begin);
     sqlite3_bind_int64(st, 1, version);
     sqlite3_bind_blob(st, 2, r.data(), 240, SQLITE_STATIC);
-    for (int j = 0; j < 3; ++j) sqlite3_bind_blob(st, j + 3, k[j].data(), int(k[j].size()), SQLITE_STATIC);
+    for (int j = 0; j < 3; ++j)
+      sqlite3_bind_blob(st, j + 3, k[j].data(), int(k[j].size()), SQLITE_STATIC);
     if (id) {
       sqlite3_bind_int64(st, 6, id);
       sqlite3_bind_int64(st, 7, old);

@@ -9,32 +9,31 @@
 #include <string.h>
 #include <unistd.h>
 
-typedef short (*reccall_fn)(short op, char *pos_block, char *data_buf, unsigned int *data_len,
-                            char *key_buf, short key_len, short key_no);
+typedef short (*reccall_fn)(short op, char* pos_block, char* data_buf, unsigned int* data_len,
+                            char* key_buf, short key_len, short key_no);
 
 static reccall_fn reccall;
 static int failures;
 
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                    \
-    }                                                                \
+      ++failures;                                                        \
+    }                                                                    \
   } while (0)
 
-#define CHECK_STATUS(got, want)                                                       \
-  do {                                                                                \
-    int g_ = (got), w_ = (want);                                                      \
-    if (g_ != w_) {                                                                   \
-      fprintf(stderr, "%s:%d: status %d, wanted %d: %s\n", __FILE__, __LINE__, g_, w_, \
-              #got);                                                                  \
-      ++failures;                                                                     \
-    }                                                                                 \
+#define CHECK_STATUS(got, want)                                                               \
+  do {                                                                                        \
+    int g_ = (got), w_ = (want);                                                              \
+    if (g_ != w_) {                                                                           \
+      fprintf(stderr, "%s:%d: status %d, wanted %d: %s\n", __FILE__, __LINE__, g_, w_, #got); \
+      ++failures;                                                                             \
+    }                                                                                         \
   } while (0)
 
 /* A 240-byte partner record: code, kana index and address code, blanks elsewhere. */
-static void make_rec(char rec[240], const char *code, const char *kana, const char *adrcd) {
+static void make_rec(char rec[240], const char* code, const char* kana, const char* adrcd) {
   memset(rec, ' ', 240);
   memcpy(rec, code, 6);
   memcpy(rec + 6, kana, strlen(kana));
@@ -42,12 +41,12 @@ static void make_rec(char rec[240], const char *code, const char *kana, const ch
 }
 
 /* A get through POS with KEY (KEY_LEN bytes) on KEY_NO into REC; returns the status. */
-static short get(short op, char *pos, char rec[240], char *key, short key_len, short key_no) {
+static short get(short op, char* pos, char rec[240], char* key, short key_len, short key_no) {
   unsigned int len = 240;
   return reccall(op, pos, rec, &len, key, key_len, key_no);
 }
 
-static short update(char *pos, char rec[240]) {
+static short update(char* pos, char rec[240]) {
   unsigned int len = 240;
   char key[7];
   memcpy(key, rec, 6);
@@ -55,14 +54,14 @@ static short update(char *pos, char rec[240]) {
   return reccall(3, pos, rec, &len, key, 6, 0);
 }
 
-static short delete_current(char *pos) {
+static short delete_current(char* pos) {
   char rec[240], key[7] = "      ";
   unsigned int len = 240;
   memset(rec, ' ', sizeof rec);
   return reccall(4, pos, rec, &len, key, 6, 0);
 }
 
-static short open_file(char *pos, const char *path) {
+static short open_file(char* pos, const char* path) {
   char rec[240], key[512];
   unsigned int len = 240;
   memset(pos, ' ', 128);
@@ -71,18 +70,18 @@ static short open_file(char *pos, const char *path) {
   return reccall(0, pos, rec, &len, key, (short)(strlen(path) + 1), 0);
 }
 
-static short close_file(char *pos) {
+static short close_file(char* pos) {
   char rec[240], key[1] = {0};
   unsigned int len = 240;
   return reccall(1, pos, rec, &len, key, 0, 0);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s path/to/librecmgr.so\n", argv[0]);
     return 2;
   }
-  void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
     return 1;
@@ -131,8 +130,8 @@ int main(int argc, char **argv) {
 
   /* Insert: key buffer of key-0 length blanks, key number 0. */
   {
-    static const char *codes[] = {"000002", "000001", "000003"};
-    static const char *kanas[] = {"B", "C", "A"};
+    static const char* codes[] = {"000002", "000001", "000003"};
+    static const char* kanas[] = {"B", "C", "A"};
     for (int i = 0; i < 3; ++i) {
       unsigned int len = 240;
       memcpy(key, "      ", 7);
@@ -181,7 +180,7 @@ int main(int argc, char **argv) {
 
   /* Get greater along key 0, each call from the key the last one wrote back; then 9. */
   {
-    static const char *order[] = {"000001", "000002", "000003"};
+    static const char* order[] = {"000001", "000002", "000003"};
     memcpy(key, "00000/", 7);
     for (int i = 0; i < 3; ++i) {
       CHECK_STATUS(get(8, pa, rec, key, 6, 0), 0);
@@ -195,7 +194,7 @@ int main(int argc, char **argv) {
 
   /* Key 1 (kana + code, 26 bytes): greater from blanks gives kana order; less walks back. */
   {
-    static const char *kana_order[] = {"000003", "000002", "000001"};
+    static const char* kana_order[] = {"000003", "000002", "000001"};
     memset(key, ' ', 26);
     for (int i = 0; i < 3; ++i) {
       CHECK_STATUS(get(8, pa, rec, key, 26, 1), 0);
@@ -251,7 +250,7 @@ int main(int argc, char **argv) {
 
   dlclose(lib);
   char name[300];
-  static const char *suffixes[] = {"", "-wal", "-shm"};
+  static const char* suffixes[] = {"", "-wal", "-shm"};
   for (int i = 0; i < 3; ++i) {
     snprintf(name, sizeof name, "%s%s", path, suffixes[i]);
     unlink(name);

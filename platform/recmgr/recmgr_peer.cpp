@@ -30,7 +30,8 @@ char g_block[RECMGR_POS_BLOCK_LEN];
 
 int16_t call(int16_t op, std::string& data, std::string key, int16_t key_no = 0) {
   uint32_t len = static_cast<uint32_t>(data.size());
-  return RECCALL(op, g_block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()), key_no);
+  return RECCALL(op, g_block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
+                 key_no);
 }
 
 std::string record(const std::string& code, char fill) {

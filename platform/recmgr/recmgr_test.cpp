@@ -34,9 +34,10 @@ using recmgr::KeySpec;
 // The partner master's layout: 240 bytes; key 0 code 1/6; key 1 kana 7/20 + code;
 // key 2 address code 95/5 + code; keys 1 and 2 may change.
 FileSpec trh_spec() {
-  return FileSpec{240, 512, 0,
-                  {KeySpec{false, false, {{1, 6}}},
-                   KeySpec{false, true, {{7, 20}, {1, 6}}},
+  return FileSpec{240,
+                  512,
+                  0,
+                  {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
                    KeySpec{false, true, {{95, 5}, {1, 6}}}}};
 }
 
@@ -67,8 +68,8 @@ struct Pb {
   Pb() { std::memset(block, ' ', sizeof block); }
   int16_t call(int16_t op, std::string& data, std::string& key, int16_t key_no = 0) {
     uint32_t len = static_cast<uint32_t>(data.size());
-    int16_t s = RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
-                        key_no);
+    int16_t s =
+        RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()), key_no);
     if (s == 0) data.resize(len);
     return s;
   }
@@ -121,16 +122,14 @@ class RecFile : public ::testing::Test {
     ASSERT_EQ(create(path_, trh_spec()), BST_OK);
     ASSERT_EQ(a_.open(path_), BST_OK);
   }
-  void TearDown() override {
-    a_.close();
-  }
+  void TearDown() override { a_.close(); }
   // Codes along a walk: first OP with KEY on KEY_NO, then OP again from each record's key.
   std::vector<std::string> walk(Pb& pb, int16_t op, std::string key, int16_t key_no,
                                 size_t key_len) {
     std::vector<std::string> codes;
     while (pb.get(op, key, key_no) == BST_OK) {
       codes.push_back(pb.code());
-      key = key_no == 0 ? pb.rec_.substr(0, 6)
+      key = key_no == 0   ? pb.rec_.substr(0, 6)
             : key_no == 1 ? pb.rec_.substr(6, 20) + pb.rec_.substr(0, 6)
                           : pb.rec_.substr(94, 5) + pb.rec_.substr(0, 6);
       key.resize(key_len);
@@ -181,34 +180,117 @@ TEST(Create, TableOfSpecifications) {
   };
   std::vector<Case> cases = {
       {"partner master", [&] { return trh; }, -1, BST_OK},
-      {"address master", [] { return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}}); }, -1, BST_OK},
-      {"era master", [] { return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}}); }, -1, BST_OK},
+      {"address master",
+       [] {
+         return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}});
+       },
+       -1, BST_OK},
+      {"era master",
+       [] {
+         return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}});
+       },
+       -1, BST_OK},
       {"31 segments, 4096 pages", [&] { return recmgr::create_buffer(many); }, -1, BST_OK},
-      {"segment ends at the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 2}}}}}); }, -1, BST_OK},
-      {"duplicates and pre-allocation", [] { return recmgr::create_buffer({16, 512, 3, {KeySpec{true, true, {{1, 4}}}}}); }, -1, BST_OK},
+      {"segment ends at the record's end",
+       [] {
+         return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 2}}}}});
+       },
+       -1, BST_OK},
+      {"duplicates and pre-allocation",
+       [] {
+         return recmgr::create_buffer({16, 512, 3, {KeySpec{true, true, {{1, 4}}}}});
+       },
+       -1, BST_OK},
       {"the whole 512-byte buffer, zero past the slots in use", [&] { return trh; }, 512, BST_OK},
-      {"the whole buffer, a sixth segment past the keys", [&] { std::string b = trh; b.resize(512, '\0'); slot(b, 5, 0, 1); slot(b, 5, 2, 1); return b; }, 512, BST_BAD_CREATE_BUFFER},
-      {"key count 0", [&] { std::string b = trh; b[4] = 0; return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"segment past the record's end", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
-      {"position 0", [] { return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{0, 3}}}}}); }, -1, BST_BAD_CREATE_BUFFER},
-      {"key count says 2, chain makes 3", [&] { std::string b = trh; b[4] = 2; return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"last segment says another follows", [&] { std::string b = trh; slot(b, 4, 4, 2 | 16); return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"the whole buffer, a sixth segment past the keys",
+       [&] {
+         std::string b = trh;
+         b.resize(512, '\0');
+         slot(b, 5, 0, 1);
+         slot(b, 5, 2, 1);
+         return b;
+       },
+       512, BST_BAD_CREATE_BUFFER},
+      {"key count 0",
+       [&] {
+         std::string b = trh;
+         b[4] = 0;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"segment past the record's end",
+       [] {
+         return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{15, 3}}}}});
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"position 0",
+       [] {
+         return recmgr::create_buffer({16, 512, 0, {KeySpec{false, false, {{0, 3}}}}});
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"key count says 2, chain makes 3",
+       [&] {
+         std::string b = trh;
+         b[4] = 2;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"last segment says another follows",
+       [&] {
+         std::string b = trh;
+         slot(b, 4, 4, 2 | 16);
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
       {"data length 17", [&] { return trh; }, 17, BST_BAD_CREATE_BUFFER},
       {"data length 16 (no segment)", [&] { return trh; }, 16, BST_BAD_CREATE_BUFFER},
       {"data length 528 (32 segments)", [&] { return trh; }, 528, BST_BAD_CREATE_BUFFER},
       {"data length 80 cuts key 2 short", [&] { return trh; }, 80, BST_BAD_CREATE_BUFFER},
-      {"unknown key flag 8", [&] { std::string b = trh; slot(b, 0, 4, 8); return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"unknown file flag 1", [&] { std::string b = trh; b[10] = 1; return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"typed key", [&] { std::string b = trh; b[16 + 10] = 1; return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"page size 1000", [&] { std::string b = trh; b[2] = char(0xE8); b[3] = 3; return b; }, -1, BST_BAD_CREATE_BUFFER},
-      {"9 keys on 512 pages", [&] { return recmgr::create_buffer(nine); }, -1, BST_BAD_CREATE_BUFFER},
-      {"record length 0", [&] { std::string b = trh; b[0] = 0; return b; }, -1, BST_BAD_CREATE_BUFFER},
+      {"unknown key flag 8",
+       [&] {
+         std::string b = trh;
+         slot(b, 0, 4, 8);
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"unknown file flag 1",
+       [&] {
+         std::string b = trh;
+         b[10] = 1;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"typed key",
+       [&] {
+         std::string b = trh;
+         b[16 + 10] = 1;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"page size 1000",
+       [&] {
+         std::string b = trh;
+         b[2] = char(0xE8);
+         b[3] = 3;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
+      {"9 keys on 512 pages", [&] { return recmgr::create_buffer(nine); }, -1,
+       BST_BAD_CREATE_BUFFER},
+      {"record length 0",
+       [&] {
+         std::string b = trh;
+         b[0] = 0;
+         return b;
+       },
+       -1, BST_BAD_CREATE_BUFFER},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string path = dir + "/F" + std::to_string(n++);
     std::string b = c.buffer();
-    uint32_t len = c.data_len < 0 ? static_cast<uint32_t>(b.size()) : static_cast<uint32_t>(c.data_len);
+    uint32_t len =
+        c.data_len < 0 ? static_cast<uint32_t>(b.size()) : static_cast<uint32_t>(c.data_len);
     EXPECT_EQ(create(path, b, len), c.want) << c.name;
     EXPECT_EQ(fs::exists(path), c.want == BST_OK) << c.name;
     if (c.want == BST_OK) {
@@ -362,7 +444,8 @@ TEST_F(RecFile, BuffersAreNeverWrittenPastTheirLengthsNorOnFailure) {
   std::string before = data;
   len = 250;
   key = "000009";
-  EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0), BST_KEY_NOT_FOUND);
+  EXPECT_EQ(RECCALL(BTR_GET_EQUAL, a_.block, data.data(), &len, key.data(), 6, 0),
+            BST_KEY_NOT_FOUND);
   EXPECT_EQ(len, 250u);
   EXPECT_EQ(data, before);
   // The found record's key comes back into the key buffer, and nothing past the key length.
@@ -403,15 +486,17 @@ TEST_F(RecFile, GetsReadTheKeysOwnLengthFromTheKeyBuffer) {
   for (int16_t op : {BTR_GET_EQUAL, BTR_GET_GREATER, BTR_GET_LESS}) {
     std::string data(240, '#'), key = "00000";
     uint32_t len = 240;
-    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 5, 0), BST_KEY_BUFFER_SHORT) << op;
+    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 5, 0), BST_KEY_BUFFER_SHORT)
+        << op;
     EXPECT_EQ(data, std::string(240, '#'));
     EXPECT_EQ(len, 240u);
     EXPECT_EQ(key, "00000");
-    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 0, 0), BST_KEY_BUFFER_SHORT) << op;
+    EXPECT_EQ(RECCALL(op, a_.block, data.data(), &len, key.data(), 0, 0), BST_KEY_BUFFER_SHORT)
+        << op;
   }
   std::string k2(10, ' ');
   EXPECT_EQ(a_.get(BTR_GET_GREATER, k2, 2), BST_KEY_BUFFER_SHORT);  // key 2 is 11 bytes
-  EXPECT_EQ(a_.update(trh("000002", "CHANGED")), BST_OK);  // 000002 is still current
+  EXPECT_EQ(a_.update(trh("000002", "CHANGED")), BST_OK);           // 000002 is still current
 }
 
 // ---------------------------------------------------------------------------------------
@@ -487,7 +572,8 @@ TEST_F(RecFile, ChangesThroughAnotherHandleGiveConflict) {
 }
 
 TEST_F(RecFile, PositionBlocksKeepTheirOwnPlaces) {
-  for (const char* c : {"000001", "000002", "000003", "000004"}) ASSERT_EQ(a_.insert(trh(c)), BST_OK);
+  for (const char* c : {"000001", "000002", "000003", "000004"})
+    ASSERT_EQ(a_.insert(trh(c)), BST_OK);
   Pb b;
   ASSERT_EQ(b.open(path_), BST_OK);
   ASSERT_EQ(a_.get(BTR_GET_FIRST, ""), BST_OK);
@@ -534,9 +620,11 @@ TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
   testsupport::TempDir tmp("recmgr_uniq.");
   const std::string dir = tmp.path(), path = dir + "/UNQ";
   // Key 0 code 1/6; key 1 bytes 7/2, unique, may change.
-  ASSERT_EQ(create(path, FileSpec{240, 512, 0,
-                                  {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 2}}}}}),
-            BST_OK);
+  ASSERT_EQ(
+      create(
+          path,
+          FileSpec{240, 512, 0, {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 2}}}}}),
+      BST_OK);
   Pb a;
   ASSERT_EQ(a.open(path), BST_OK);
   ASSERT_EQ(a.insert(trh("000001", "AA")), BST_OK);
@@ -555,9 +643,11 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
   testsupport::TempDir tmp("recmgr_dup.");
   const std::string dir = tmp.path(), path = dir + "/DUP";
   // Key 0 unique code 1/6; key 1 group 7/2 with duplicates, may change.
-  ASSERT_EQ(create(path, FileSpec{240, 512, 0,
-                                  {KeySpec{false, false, {{1, 6}}}, KeySpec{true, true, {{7, 2}}}}}),
-            BST_OK);
+  ASSERT_EQ(
+      create(
+          path,
+          FileSpec{240, 512, 0, {KeySpec{false, false, {{1, 6}}}, KeySpec{true, true, {{7, 2}}}}}),
+      BST_OK);
   Pb a;
   ASSERT_EQ(a.open(path), BST_OK);
   // Inserted out of code order, groups interleaved.
@@ -653,7 +743,8 @@ TEST_F(RecFile, RecordThatDisagreesWithItsKeyIsDamagedNotWalkedForever) {
       {"UPDATE rm_record SET k0 = CAST('000005' AS BLOB) WHERE k0 = CAST('000002' AS BLOB)", 0,
        "000005"},
       {"UPDATE rm_record SET k1 = CAST('000009              000001' AS BLOB) "
-       "WHERE k0 = CAST('000001' AS BLOB)", 1, "000009              000001"},
+       "WHERE k0 = CAST('000001' AS BLOB)",
+       1, "000009              000001"},
       {"UPDATE rm_record SET k0 = '000002' WHERE k0 = CAST('000002' AS BLOB)", 0, nullptr},
   };
   a_.close();  // the records reach the file itself
@@ -807,7 +898,9 @@ std::string quoted(const std::vector<std::string>& args) {
 }
 
 // Runs the peer process with ARGS and returns its last output line (its status).
-std::string peer(const std::vector<std::string>& args) { return last_line(peer_path() + quoted(args)); }
+std::string peer(const std::vector<std::string>& args) {
+  return last_line(peer_path() + quoted(args));
+}
 
 // The same, run as user UID.
 std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
@@ -982,7 +1075,8 @@ std::set<std::string> kill_writer(const std::string& path, const std::string& fi
     ::close(out[0]);
     ::close(out[1]);
     std::string exe = peer_path();
-    execl(exe.c_str(), exe.c_str(), path.c_str(), "fill", fill.c_str(), static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), path.c_str(), "fill", fill.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   ::close(out[1]);
@@ -1047,8 +1141,8 @@ TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
   constexpr int kWriters = 8, kWrites = 5000;
   std::vector<FILE*> runs;
   for (int w = 0; w < kWriters; ++w) {
-    std::string cmd = peer_path() + " '" + path_ + "' mix " + std::to_string(kWrites) + "/" +
-                      std::to_string(w);
+    std::string cmd =
+        peer_path() + " '" + path_ + "' mix " + std::to_string(kWrites) + "/" + std::to_string(w);
     runs.push_back(popen(cmd.c_str(), "r"));
     ASSERT_NE(runs.back(), nullptr);
   }
@@ -1059,7 +1153,8 @@ TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
     if (!fgets(buf, sizeof buf, runs[w])) buf[0] = '\0';
     pclose(runs[w]);
     long inc = 0, ins = 0, del = 0;
-    ASSERT_EQ(std::sscanf(buf, "%ld %ld %ld", &inc, &ins, &del), 3) << "writer " << w << ": " << buf;
+    ASSERT_EQ(std::sscanf(buf, "%ld %ld %ld", &inc, &ins, &del), 3)
+        << "writer " << w << ": " << buf;
     increments += inc;
     kept[w] = ins - del;
   }

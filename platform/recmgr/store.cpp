@@ -27,7 +27,10 @@ int page_limit(uint32_t page_size) {
     case 512: return 8;
     case 1024: return 23;
     case 1536: return 24;
-    case 2048: case 2560: case 3072: case 3584: return 54;
+    case 2048:
+    case 2560:
+    case 3072:
+    case 3584: return 54;
     case 4096: return 119;
     default: return -1;
   }
@@ -38,7 +41,8 @@ int page_limit(uint32_t page_size) {
 bool set_file_values(FileLayout& layout, int64_t record_length, int64_t page_size,
                      int64_t key_count, int64_t file_flags, int64_t prealloc) {
   constexpr int64_t kFileFlags = RECMGR_FS_PREALLOC | RECMGR_FS_DUP_RESERVE;
-  if (record_length < 1 || record_length > 0xFFFF || page_size < 0 || page_size > 0xFFFF) return false;
+  if (record_length < 1 || record_length > 0xFFFF || page_size < 0 || page_size > 0xFFFF)
+    return false;
   const int limit = page_limit(static_cast<uint32_t>(page_size));
   if (limit < 0 || key_count < 1 || key_count > limit) return false;
   if (file_flags < 0 || (file_flags & ~kFileFlags) != 0 || prealloc < 0 || prealloc > 0xFFFF) {
@@ -104,7 +108,8 @@ int16_t build(const std::string& temp, const FileLayout& layout) {
       " pos INTEGER NOT NULL, len INTEGER NOT NULL, flags INTEGER NOT NULL);"
       " CREATE TABLE rm_record(id INTEGER PRIMARY KEY AUTOINCREMENT,"
       " version INTEGER NOT NULL, data BLOB NOT NULL";
-  for (size_t k = 0; k < layout.keys.size(); ++k) ddl += ", k" + std::to_string(k) + " BLOB NOT NULL";
+  for (size_t k = 0; k < layout.keys.size(); ++k)
+    ddl += ", k" + std::to_string(k) + " BLOB NOT NULL";
   ddl += ");";
   for (size_t k = 0; k < layout.keys.size(); ++k) {
     std::string n = std::to_string(k);
@@ -164,7 +169,8 @@ int16_t build(const std::string& temp, const FileLayout& layout) {
 sqlite3_vfs* g_base_vfs = nullptr;
 sqlite3_vfs g_reader_vfs;
 
-int reader_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+int reader_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                int* out_flags) {
   if (flags & SQLITE_OPEN_WAL) {
     flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
   }
@@ -202,7 +208,9 @@ std::string uri_of(const std::string& os_path, const char* query) {
 int16_t status_of_errno(int e) {
   switch (e) {
     case EEXIST: return BST_FILE_EXISTS;
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return BST_BAD_PATH;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: return BST_BAD_PATH;
     case ENOMEM: return BST_OUT_OF_MEMORY;
     default: return BST_IO_ERROR;
   }
@@ -251,7 +259,8 @@ bool key_value_is(const KeyLayout& key, const char* record, const char* value, s
 
 int16_t status_of(int rc) {
   switch (rc & 0xFF) {
-    case SQLITE_BUSY: case SQLITE_LOCKED: return BST_BUSY;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return BST_BUSY;
     case SQLITE_CONSTRAINT: return BST_DUPLICATE_KEY;
     case SQLITE_CORRUPT: return BST_FILE_DAMAGED;
     case SQLITE_NOTADB: return BST_NOT_RECORD_FILE;
@@ -333,7 +342,8 @@ int16_t load_layout(sqlite3* db, FileLayout& layout) {
   layout = FileLayout{};
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(
-      db, "SELECT record_length, page_size, key_count, file_flags, prealloc FROM rm_file WHERE id = 1",
+      db,
+      "SELECT record_length, page_size, key_count, file_flags, prealloc FROM rm_file WHERE id = 1",
       -1, &raw, nullptr);
   StmtPtr st(raw);
   if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_ERROR ? BST_NOT_RECORD_FILE : status_of(rc);
@@ -361,7 +371,8 @@ int16_t load_layout(sqlite3* db, FileLayout& layout) {
   KeyLayout key;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     sqlite3_stmt* s = st.get();
-    if (!integers(s, 5) || sqlite3_column_int64(s, 0) != static_cast<int64_t>(layout.segment_flags.size()) ||
+    if (!integers(s, 5) ||
+        sqlite3_column_int64(s, 0) != static_cast<int64_t>(layout.segment_flags.size()) ||
         sqlite3_column_int64(s, 1) != static_cast<int64_t>(layout.keys.size()) ||
         static_cast<int64_t>(layout.keys.size()) >= key_count ||
         !add_segment(layout, key, sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),

@@ -21,7 +21,9 @@ std::string utf8(std::string_view cp932_bytes);
 inline bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // True iff B can be the second byte of a double-byte CP932 character (0x40-0x7E, 0x80-0xFC).
-inline bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline bool is_trail_byte(uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Returns TEXT cut or padded with blanks to exactly WIDTH bytes. A lead byte that has
 // no room for its trail byte at the cut is replaced by a blank, so the result never

@@ -28,10 +28,11 @@ void load_font_aliases() {
   std::call_once(once, [] {
     FcInit();
     FcConfig* cfg = FcConfigGetCurrent();
-    std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>";
+    std::string xml =
+        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>";
     for (const Alias& a : kAliases)
-      xml += std::string("<alias binding=\"same\"><family>") + a.name + "</family><prefer><family>" +
-             a.family + "</family></prefer></alias>";
+      xml += std::string("<alias binding=\"same\"><family>") + a.name +
+             "</family><prefer><family>" + a.family + "</family></prefer></alias>";
     xml += "</fontconfig>";
     FcConfigParseAndLoadFromMemory(cfg, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
   });

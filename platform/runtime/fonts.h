@@ -9,8 +9,8 @@
 namespace rt {
 
 struct FontFile {
-  std::string path;  // UTF-8 path of the font file; "" when nothing matched
-  int index = 0;     // face index inside the file
+  std::string path;    // UTF-8 path of the font file; "" when nothing matched
+  int index = 0;       // face index inside the file
   std::string family;  // the family fontconfig chose (UTF-8)
 };
 

@@ -13,8 +13,10 @@ TEST(FontFile, SystemFontNamesResolveToTheIpaFonts) {
   struct Case {
     const char* name;
     const char* family;
-  } cases[] = {{"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ 明朝", "IPAMincho"},
-               {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ Ｐ明朝", "IPAPMincho"}};
+  } cases[] = {{"ＭＳ ゴシック", "IPAGothic"},
+               {"ＭＳ 明朝", "IPAMincho"},
+               {"ＭＳ Ｐゴシック", "IPAPGothic"},
+               {"ＭＳ Ｐ明朝", "IPAPMincho"}};
   for (const Case& c : cases) {
     rt::FontFile f = rt::font_file(rt::cp932(c.name));
     EXPECT_EQ(f.family, c.family) << c.name;

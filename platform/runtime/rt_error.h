@@ -14,7 +14,8 @@ class RuntimeError : public std::runtime_error {
   RuntimeError(int number, int line)
       : std::runtime_error("run-time error " + std::to_string(number) + " at line " +
                            std::to_string(line)),
-        number_(number), line_(line) {}
+        number_(number),
+        line_(line) {}
   int number() const { return number_; }  // the error number (ERR)
   int line() const { return line_; }      // the raising statement's line (ERL)
 

@@ -20,9 +20,15 @@ TEST(Cp932, BadBytesBecomeReplacementCharacters) {
 }
 
 TEST(Cp932, FitWidthNeverSplitsADoubleByteCharacter) {
-  struct Case { const char* in; size_t width; const char* out; } cases[] = {
-      {"取引先", 5, "取引 "}, {"取引先", 6, "取引先"}, {"AB", 4, "AB  "},
-      {"A取", 2, "A "}, {"", 3, "   "}};
+  struct Case {
+    const char* in;
+    size_t width;
+    const char* out;
+  } cases[] = {{"取引先", 5, "取引 "},
+               {"取引先", 6, "取引先"},
+               {"AB", 4, "AB  "},
+               {"A取", 2, "A "},
+               {"", 3, "   "}};
   for (const auto& c : cases)
     EXPECT_EQ(rt::fit_width(rt::cp932(c.in), c.width), rt::cp932(c.out)) << c.in << " " << c.width;
 }
@@ -31,8 +37,8 @@ TEST(NumberText, SignPlaceDigitsAndTrailingBlank) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{0, " 0 "}, {16, " 16 "}, {-3, "-3 "}, {2.5, " 2.5 "}, {-0.25, "-0.25 "},
-               {123456789012, " 123456789012 "}};
+  } cases[] = {{0, " 0 "},     {16, " 16 "},      {-3, "-3 "},
+               {2.5, " 2.5 "}, {-0.25, "-0.25 "}, {123456789012, " 123456789012 "}};
   for (const Case& c : cases) EXPECT_EQ(rt::number_text(c.v), c.text) << c.v;
 }
 

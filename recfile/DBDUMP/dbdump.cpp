@@ -33,7 +33,9 @@ mc::ProgramValues values() {
            rf::kTextBlank,
            rf::kTextMissing,
            "  同名ファイル有り　更新されます　！    ",
-           "", "", "",
+           "",
+           "",
+           "",
            rf::kTextNoData,
            rf::kTextDone,
            rf::kTextError};
@@ -77,7 +79,8 @@ void DUMP_RECORDS() {
   rf::counters_zero();
   KEY_BUF.assign(static_cast<size_t>(KEYLEN), ' ');
   for (int16_t op = BTR_GET_FIRST;; op = BTR_GET_NEXT) {
-    if (KEY_BUF.size() != static_cast<size_t>(KEYLEN)) KEY_BUF.assign(static_cast<size_t>(KEYLEN), ' ');
+    if (KEY_BUF.size() != static_cast<size_t>(KEYLEN))
+      KEY_BUF.assign(static_cast<size_t>(KEYLEN), ' ');
     rf::call(op);
     if (FILE_STAT == BST_END_OF_FILE) break;
     if (FILE_STAT != BST_OK) {

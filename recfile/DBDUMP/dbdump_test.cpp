@@ -25,8 +25,18 @@ class DbdumpTest : public RecfileTest {
 TEST_F(DbdumpTest, SavesEveryRecordInKeyOrderDuplicatesIncluded) {
   // Key 0 allows duplicates; keys below the blank, at and above 0xDF are all saved.
   std::vector<std::string> in = {
-      rec16("\xE0" "A", 'a'), rec16("BB", 'b'), rec16("\x01" "A", 'c'), rec16("BB", 'd'),
-      rec16("  ", 'e'),       rec16("\xDF\xDF", 'f'), rec16("\xFF\xFF", 'g'), rec16("A,", '\n'),
+      rec16("\xE0"
+            "A",
+            'a'),
+      rec16("BB", 'b'),
+      rec16("\x01"
+            "A",
+            'c'),
+      rec16("BB", 'd'),
+      rec16("  ", 'e'),
+      rec16("\xDF\xDF", 'f'),
+      rec16("\xFF\xFF", 'g'),
+      rec16("A,", '\n'),
   };
   make_file("DUPKEY", {16, 512, 0, {recmgr::KeySpec{true, false, {{1, 2}}}}}, in);
   RunResult r = dump(save_keys("DUPKEY", 16) + "{Dump:done.txt}{Enter}" + kEnd);
@@ -44,9 +54,10 @@ TEST_F(DbdumpTest, AnExistingSaveFileIsAnnouncedAndReplacedWhole) {
   make_file("ZZ-NEN", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
             {rec16("01", 'x'), rec16("02", 'y')});
   write_file("ZZ-NEN.-B", std::string(5000, 'o'));
-  RunResult r = dump("ZZ-NEN{Enter}{Dump:warn.txt}{Enter}{Up}"  // cursor-up: the name again
-                     "{Enter}{Dump:warn2.txt}{Enter}16{Enter}2{Enter}{Enter}{Enter}" +
-                     std::string(kEnd));
+  RunResult r = dump(
+      "ZZ-NEN{Enter}{Dump:warn.txt}{Enter}{Up}"  // cursor-up: the name again
+      "{Enter}{Dump:warn2.txt}{Enter}16{Enter}2{Enter}{Enter}{Enter}" +
+      std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("warn.txt"), "  同名ファイル有り　更新されます　！    ");
   EXPECT_EQ(msg_line("warn2.txt"), "  同名ファイル有り　更新されます　！    ");
@@ -80,10 +91,11 @@ TEST_F(DbdumpTest, RunsThatFailLeaveThePreviousSaveFileAsItWas) {
   make_file("LONG01", {32, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
             {std::string(32, 'L')});
   // Each name is followed by the key that dismisses the save-file warning.
-  RunResult r = dump("CRLINE{Enter}{Enter}16{Enter}2{Enter}{Enter}{Dump:cr.txt}{Enter}{Dump:after.txt}"
-                     "NULREC{Enter}{Enter}{Down}{Down}{Enter}{Dump:nul.txt}{Enter}"
-                     // A record length shorter than the file's: the read fails at site 2.
-                     "LONG01{Enter}{Enter}{Down}{Down}{Enter}{Dump:read.txt}{Enter}{Enter}");
+  RunResult r = dump(
+      "CRLINE{Enter}{Enter}16{Enter}2{Enter}{Enter}{Dump:cr.txt}{Enter}{Dump:after.txt}"
+      "NULREC{Enter}{Enter}{Down}{Down}{Enter}{Dump:nul.txt}{Enter}"
+      // A record length shorter than the file's: the read fails at site 2.
+      "LONG01{Enter}{Enter}{Down}{Down}{Enter}{Dump:read.txt}{Enter}{Enter}");
   EXPECT_EQ(r.exit_status, 1) << r.screen;
   for (const char* f : {"cr.txt", "nul.txt"})
     EXPECT_EQ(msg_line(f), "  ＣＲかＮＵＬを含むレコードがあります！") << f;
@@ -91,7 +103,8 @@ TEST_F(DbdumpTest, RunsThatFailLeaveThePreviousSaveFileAsItWas) {
   EXPECT_EQ(msg_line("after.txt"), "  終了確認 ＝ ＥＳＣキー                ");
   EXPECT_EQ(cells(dump_rows("read.txt"), 0, 0, 71),
             "  エラーを、検出しました　！！           STAT = 107   RECM = 2   DBDUMP");
-  for (const char* n : {"CRLINE.-B", "NULREC.-B", "LONG01.-B"}) EXPECT_EQ(read_file(n), before) << n;
+  for (const char* n : {"CRLINE.-B", "NULREC.-B", "LONG01.-B"})
+    EXPECT_EQ(read_file(n), before) << n;
   for (const auto& e : fs::directory_iterator(dir_))  // no temporary file is left
     EXPECT_EQ(e.path().string().find(".-B."), std::string::npos) << e.path();
 }
@@ -102,8 +115,8 @@ TEST_F(DbdumpTest, TheTemporaryFileIsGoneBeforeAFailedRunIsReported) {
             {rec16("01", 'x'), rec16("02", '\r')});
   make_file("LONG01", {32, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}},
             {std::string(32, 'L')});
-  for (const char* keys : {"CRLINE{Enter}16{Enter}2{Enter}{Enter}",
-                           "LONG01{Enter}16{Enter}2{Enter}{Enter}"}) {
+  for (const char* keys :
+       {"CRLINE{Enter}16{Enter}2{Enter}{Enter}", "LONG01{Enter}16{Enter}2{Enter}{Enter}"}) {
     RunResult r = dump(keys);
     EXPECT_EQ(r.exit_status, console::kExitScriptEnd) << r.screen;
     for (const auto& e : fs::directory_iterator(dir_))
@@ -119,13 +132,16 @@ namespace {
 
 TEST_F(DbdumpTest, LengthFieldsAndConfirmationStepBack) {
   make_file("ZZ-NEN", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}}, {rec16("01", 'x')});
-  RunResult r = dump("ZZ-NEN{Enter}16{Enter}{Dump:bound16.txt}2{Enter}"
-                     "{Esc}{Dump:confirm.txt}{Up}{Up}32{Enter}{Dump:bound32.txt}{Up}{Up}"
-                     "{Dump:name.txt}{Enter}{Down}{Down}{Up}{Up}{Down}{Down}{Down}{Enter}"
-                     "{Dump:run.txt}{Enter}" + std::string(kEnd));
+  RunResult r = dump(
+      "ZZ-NEN{Enter}16{Enter}{Dump:bound16.txt}2{Enter}"
+      "{Esc}{Dump:confirm.txt}{Up}{Up}32{Enter}{Dump:bound32.txt}{Up}{Up}"
+      "{Dump:name.txt}{Enter}{Down}{Down}{Up}{Up}{Down}{Down}{Down}{Enter}"
+      "{Dump:run.txt}{Enter}" +
+      std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(cells(dump_rows("bound16.txt"), 52, 10, 4), "  16");
-  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 30, 40), "  処  理  を  開  始  し  ま  す　！！  ");
+  EXPECT_EQ(cells(dump_rows("confirm.txt"), 10, 30, 40),
+            "  処  理  を  開  始  し  ま  す　！！  ");
   EXPECT_EQ(cells(dump_rows("bound32.txt"), 52, 10, 4), "  32");
   EXPECT_EQ(msg_line("name.txt"), "  終了確認 ＝ ＥＳＣキー                ");
   // The record length 32 is longer than the file's 16: each line still holds 32 bytes.

@@ -21,10 +21,10 @@ using rf::RECLEN;
 
 std::string SAVE_LINE;
 int32_t SAVE_LINE_CNT = 0;
-int32_t FIRST_LEN = 0;    // byte length of line 1
-int32_t FIRST_COMMA = 0;  // position of line 1's first "," counted from 1
-std::string FIRST_PREFIX; // line 1's bytes before that comma
-std::string FIRST_TAIL;   // line 1's bytes after it
+int32_t FIRST_LEN = 0;     // byte length of line 1
+int32_t FIRST_COMMA = 0;   // position of line 1's first "," counted from 1
+std::string FIRST_PREFIX;  // line 1's bytes before that comma
+std::string FIRST_TAIL;    // line 1's bytes after it
 
 // Texts of the refusals the format's own checks leave open (40 bytes each).
 const char* const kShortRecord = "  レコード長に足りない行があります　！！";
@@ -39,7 +39,9 @@ mc::ProgramValues values() {
            rf::kTextBlank,
            rf::kTextMissing,
            "  Indexed File  ありません　！！        ",
-           "", "", "",
+           "",
+           "",
+           "",
            rf::kTextNoData,
            rf::kTextDone,
            rf::kTextError,

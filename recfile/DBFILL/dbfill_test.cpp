@@ -29,10 +29,12 @@ TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {
       {"EMPTY1", "", "  該当データ、ありません　！！          "},
       {"FIRST0", "\r\n" + l1, "  保存の１行目データ、空です　！！      "},
       {"NOCOMA", "240 " + rec("000001") + "\r\n", "  区切り文字   ，  ありません　！！     "},
-      {"SHORT2", l1 + "240," + rec("000002").substr(1) + "\r\n", "  セーブデータの長さが違います　！！    "},
+      {"SHORT2", l1 + "240," + rec("000002").substr(1) + "\r\n",
+       "  セーブデータの長さが違います　！！    "},
       {"EMPTY2", l1 + "\r\n" + l1, "  セーブデータの長さが違います　！！    "},
       {"COMMA2", l1 + "240 " + rec("000002") + "\r\n", "  コンマの位置が違います　！！          "},
-      {"ZERO24", l1 + "0240," + rec("000002").substr(1) + "\r\n", "  コンマの位置が違います　！！          "},
+      {"ZERO24", l1 + "0240," + rec("000002").substr(1) + "\r\n",
+       "  コンマの位置が違います　！！          "},
       {"PREFIX", l1 + "241," + rec("000002") + "\r\n", "  レコード長さ　エラー ！！             "},
       {"LONG01", std::string(40000, 'x') + "\r\n", "  ３２７６７バイトを超える行があります！"},
       {"NOSAVE", "", "  該当ファイル　ありません　！！        "},
@@ -76,10 +78,12 @@ TEST_F(DbfillTest, RecordLengthMustMatchAndEveryLineCarryAWholeRecord) {
   std::string trimmed;
   for (auto& r : recs) trimmed += "240," + r.substr(0, 220) + "\n";
   write_file("LFTRIM.-B", trimmed);
-  RunResult r = fill("ZZ-TRH{Enter}200{Enter}{Dump:len.txt}{Enter}{Up}"
-                     "CUT001{Enter}240{Enter}{Dump:cut.txt}{Enter}"
-                     "LFENDS{Enter}240{Enter}{Dump:lf.txt}{Enter}"
-                     "LFTRIM{Enter}240{Enter}{Dump:trim.txt}{Enter}" + std::string(kEnd));
+  RunResult r = fill(
+      "ZZ-TRH{Enter}200{Enter}{Dump:len.txt}{Enter}{Up}"
+      "CUT001{Enter}240{Enter}{Dump:cut.txt}{Enter}"
+      "LFENDS{Enter}240{Enter}{Dump:lf.txt}{Enter}"
+      "LFTRIM{Enter}240{Enter}{Dump:trim.txt}{Enter}" +
+      std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("len.txt"), "  レコード長さ　エラー ！！             ");
   EXPECT_EQ(msg_line("cut.txt"), "  レコード長に足りない行があります　！！");
@@ -95,8 +99,9 @@ TEST_F(DbfillTest, LoadsEveryLineAndCountsIt) {
   for (auto& r : recs) bytes += "0240," + r + "TAIL\r\n";
   write_file("ZZ-TRH.-B", bytes);
   make_file("ZZ-TRH", kSpec240);
-  RunResult r = fill("ZZ-TRH{Enter}240{Enter}{Dump:keylen.txt}6{Enter}{Enter}{Dump:done.txt}{Enter}" +
-                     std::string(kEnd));
+  RunResult r =
+      fill("ZZ-TRH{Enter}240{Enter}{Dump:keylen.txt}6{Enter}{Enter}{Dump:done.txt}{Enter}" +
+           std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(cells(dump_rows("keylen.txt"), 52, 10, 4), " 240");  // the key length's bound
   auto done = dump_rows("done.txt");
@@ -111,10 +116,12 @@ TEST_F(DbfillTest, ADuplicateKeyStopsTheLoadWithTheCountSoFar) {
   std::vector<std::string> recs = {rec("000001"), rec("000002"), rec("000001", 'y'), rec("000003")};
   write_file("ZZ-TRH.-B", save_lines(recs));
   make_file("ZZ-TRH", kSpec240);
-  RunResult r = fill("ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Dump:dup.txt}{Enter}{Dump:abort.txt}{Enter}");
+  RunResult r =
+      fill("ZZ-TRH{Enter}240{Enter}6{Enter}{Enter}{Dump:dup.txt}{Enter}{Dump:abort.txt}{Enter}");
   EXPECT_EQ(r.exit_status, 1) << r.screen;
   auto dup = dump_rows("dup.txt");
-  EXPECT_EQ(cells(dup, 0, 0, 69), "  エラーを、検出しました　！！           STAT = 5   RECM = 2   DBFILL");
+  EXPECT_EQ(cells(dup, 0, 0, 69),
+            "  エラーを、検出しました　！！           STAT = 5   RECM = 2   DBFILL");
   EXPECT_EQ(cells(dup, 25, 14, 8), "       3");
   EXPECT_EQ(cells(dup, 25, 16, 8), "       2");
   EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 30, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
@@ -131,7 +138,8 @@ TEST_F(DbfillTest, MoreLinesThanASixteenBitCounterAreLoaded) {
   }
   write_file("MANY16.-B", bytes);
   make_file("MANY16", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
-  RunResult r = fill("MANY16{Enter}16{Enter}6{Enter}{Enter}{Dump:done.txt}{Enter}" + std::string(kEnd));
+  RunResult r =
+      fill("MANY16{Enter}16{Enter}6{Enter}{Enter}{Dump:done.txt}{Enter}" + std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto done = dump_rows("done.txt");
   EXPECT_EQ(cells(done, 0, 0, 40), "  正常終了しました　！！                ");

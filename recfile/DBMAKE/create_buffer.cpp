@@ -10,8 +10,7 @@ struct PageLimit {
   int16_t limit;  // largest key count and largest segment total
 };
 constexpr PageLimit kPageSegmentLimit[] = {
-    {512, 8}, {1024, 23}, {1536, 24}, {2048, 54},
-    {2560, 54}, {3072, 54}, {3584, 54}, {4096, 119},
+    {512, 8}, {1024, 23}, {1536, 24}, {2048, 54}, {2560, 54}, {3072, 54}, {3584, 54}, {4096, 119},
 };
 
 void put16(std::string& b, size_t at, int16_t v) {
@@ -29,8 +28,8 @@ bool PAGE_SEGMENT_LIMIT(int16_t page_size, int16_t value) {
 }
 
 void KEY_SPEC_CLEAR(CreateSpec& spec) {
-  for (auto* a : {&spec.KS_POS, &spec.KS_LEN, &spec.KS_FLAGS, &spec.DUP_FLG, &spec.MOD_FLG,
-                  &spec.SEG_FLG})
+  for (auto* a :
+       {&spec.KS_POS, &spec.KS_LEN, &spec.KS_FLAGS, &spec.DUP_FLG, &spec.MOD_FLG, &spec.SEG_FLG})
     a->fill(0);
 }
 

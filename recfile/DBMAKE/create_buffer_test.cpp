@@ -8,13 +8,14 @@ namespace {
 TEST(PageSegmentLimit, EachPageSizeAdmitsUpToItsLimit) {
   struct Row {
     int16_t page, limit;
-  } rows[] = {{512, 8}, {1024, 23}, {1536, 24}, {2048, 54},
+  } rows[] = {{512, 8},   {1024, 23}, {1536, 24}, {2048, 54},
               {2560, 54}, {3072, 54}, {3584, 54}, {4096, 119}};
   for (const Row& r : rows) {
     EXPECT_TRUE(dbmake::PAGE_SEGMENT_LIMIT(r.page, r.limit)) << r.page;
     EXPECT_FALSE(dbmake::PAGE_SEGMENT_LIMIT(r.page, r.limit + 1)) << r.page;
   }
-  for (int16_t page : {0, 511, 1000, 4608}) EXPECT_FALSE(dbmake::PAGE_SEGMENT_LIMIT(page, 1)) << page;
+  for (int16_t page : {0, 511, 1000, 4608})
+    EXPECT_FALSE(dbmake::PAGE_SEGMENT_LIMIT(page, 1)) << page;
 }
 
 TEST(CreateBuffer, FileFlagsComeFromPreallocationAndDuplicates) {
@@ -22,7 +23,8 @@ TEST(CreateBuffer, FileFlagsComeFromPreallocationAndDuplicates) {
     int16_t alloc;
     int dup_slot;  // -1: none
     unsigned char lo, hi;
-  } cases[] = {{0, -1, 0x00, 0x00}, {1, -1, 0x04, 0x00}, {0, 30, 0x00, 0x01}, {1000, 3, 0x04, 0x01}};
+  } cases[] = {
+      {0, -1, 0x00, 0x00}, {1, -1, 0x04, 0x00}, {0, 30, 0x00, 0x01}, {1000, 3, 0x04, 0x01}};
   for (const Case& c : cases) {
     dbmake::CreateSpec spec;
     spec.FS_RECLEN = 240;

@@ -14,9 +14,9 @@ namespace {
 using console::KC_DOWN;
 using console::KC_ENTER;
 using console::KC_UP;
+using mc::screen_put_u8;
 using rf::BASE_NAME;
 using rf::field;
-using mc::screen_put_u8;
 
 dbmake::CreateSpec SPEC;
 std::array<int16_t, 11> SEG_CNT{};
@@ -39,7 +39,8 @@ mc::ProgramValues values() {
            "  索引キーの数が、多すぎます　！！      ",
            "  セグメントキーの数が、多すぎます ！！ ",
            rf::kTextForbidden,
-           "", "",
+           "",
+           "",
            rf::kTextDone,
            rf::kTextError};
   v.job = {"  Indexed File の初期作成を行います ！  "};
@@ -122,7 +123,15 @@ void CREATE_RECORD_FILE() {
 
 // The steps of the field chain.
 enum class Step {
-  kName, kRecLen, kPageSize, kKeys, kAlloc, kSegCounts, kKeySpec, kConfirm, kCreate,
+  kName,
+  kRecLen,
+  kPageSize,
+  kKeys,
+  kAlloc,
+  kSegCounts,
+  kKeySpec,
+  kConfirm,
+  kCreate,
 };
 
 // The key-specification stage from key K, segment S (VALUE_BLANK and numbers shown
@@ -145,8 +154,9 @@ Step key_specs(int k) {
         break;
       case kPos:
         show_marked(36, 16, slot);
-        if (field([&] { return NUME_INT(SPEC.KS_POS[slot], 73, 12, 4, 0, 1, SPEC.FS_RECLEN - 1); }) ==
-            KC_UP) {
+        if (field([&] {
+              return NUME_INT(SPEC.KS_POS[slot], 73, 12, 4, 0, 1, SPEC.FS_RECLEN - 1);
+            }) == KC_UP) {
           if (s > 0) {
             --s;
             at = kStartSeg;
@@ -161,23 +171,28 @@ Step key_specs(int k) {
         }
         break;
       case kLen:
-        at = field([&] { return NUME_INT(SPEC.KS_LEN[slot], 73, 14, 4, 0, 1, SPEC.FS_RECLEN - 1); }) ==
-                     KC_UP
+        at = field([&] {
+               return NUME_INT(SPEC.KS_LEN[slot], 73, 14, 4, 0, 1, SPEC.FS_RECLEN - 1);
+             }) == KC_UP
                  ? kPos
                  : kDup;
         break;
       case kDup:
-        at = field([&] { return NUME_INT(SPEC.DUP_FLG[slot], 73, 18, 4, 0, 0, RECMGR_KS_DUP); }) == KC_UP ? kLen
-                                                                                           : kMod;
+        at = field([&] { return NUME_INT(SPEC.DUP_FLG[slot], 73, 18, 4, 0, 0, RECMGR_KS_DUP); }) ==
+                     KC_UP
+                 ? kLen
+                 : kMod;
         break;
       case kMod:
-        if (field([&] { return NUME_INT(SPEC.MOD_FLG[slot], 73, 20, 4, 0, 0, RECMGR_KS_MOD); }) == KC_UP)
+        if (field([&] { return NUME_INT(SPEC.MOD_FLG[slot], 73, 20, 4, 0, 0, RECMGR_KS_MOD); }) ==
+            KC_UP)
           at = kDup;
         else if (SPEC.MOD_FLG[slot] == 0 || SPEC.MOD_FLG[slot] == RECMGR_KS_MOD)
           at = kSeg;
         break;
       case kSeg:
-        if (field([&] { return NUME_INT(SPEC.SEG_FLG[slot], 73, 22, 4, 0, 0, RECMGR_KS_SEG); }) == KC_UP) {
+        if (field([&] { return NUME_INT(SPEC.SEG_FLG[slot], 73, 22, 4, 0, 0, RECMGR_KS_SEG); }) ==
+            KC_UP) {
           at = kMod;
         } else if (SPEC.SEG_FLG[slot] == 0 || SPEC.SEG_FLG[slot] == RECMGR_KS_SEG) {
           SPEC.KS_FLAGS[slot] =
@@ -260,9 +275,7 @@ void run() {
   Step step = Step::kName;
   for (;;) {
     switch (step) {
-      case Step::kName:
-        step = name_field();
-        break;
+      case Step::kName: step = name_field(); break;
       case Step::kRecLen:
         step = field([] { return NUME_INT(SPEC.FS_RECLEN, 19, 5, 4, 0, 16, 1024); }) == KC_UP
                    ? Step::kName
@@ -289,15 +302,9 @@ void run() {
                    ? Step::kKeys
                    : Step::kSegCounts;
         break;
-      case Step::kSegCounts:
-        step = seg_counts();
-        break;
-      case Step::kKeySpec:
-        step = key_specs(0);
-        break;
-      case Step::kConfirm:
-        step = confirm();
-        break;
+      case Step::kSegCounts: step = seg_counts(); break;
+      case Step::kKeySpec: step = key_specs(0); break;
+      case Step::kConfirm: step = confirm(); break;
       case Step::kCreate:
         CREATE_RECORD_FILE();
         step = Step::kName;

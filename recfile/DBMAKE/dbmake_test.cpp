@@ -8,7 +8,6 @@
 namespace recfile_test {
 namespace {
 
-
 // One field's keys: a value typed and Enter, or a named key ("{Down}") alone.
 std::string f(const std::string& v) { return !v.empty() && v[0] == '{' ? v : v + "{Enter}"; }
 
@@ -27,8 +26,10 @@ const std::string kTrhSpec = "240{Enter}512{Enter}3{Enter}{Enter}1{Enter}2{Enter
 // The create buffer of that specification as it must reach the record manager.
 std::string trh_buffer_hex() {
   std::string zero10 = std::string(20, '0');
-  return "F0000002030000000000000000000000" "010006000000" + zero10 + "070014001200" + zero10 +
-         "010006000200" + zero10 + "5F0005001200" + zero10 + "010006000200" + zero10;
+  return "F0000002030000000000000000000000"
+         "010006000000" +
+         zero10 + "070014001200" + zero10 + "010006000200" + zero10 + "5F0005001200" + zero10 +
+         "010006000200" + zero10;
 }
 
 std::string hex(const std::string& s) {
@@ -42,9 +43,9 @@ class DbmakeTest : public RecfileTest {
  protected:
   DbmakeTest() : RecfileTest(DBMAKE_EXE) {}
   RunResult make(const std::string& keys) {
-    return run(keys,
-               {{"RENKIT_RECMGR_LIB", RECMGR_SPY}, {"RECMGR_SPY_REAL", RECMGR_REAL},
-                {"RECMGR_SPY_LOG", path("spy.log")}});
+    return run(keys, {{"RENKIT_RECMGR_LIB", RECMGR_SPY},
+                      {"RECMGR_SPY_REAL", RECMGR_REAL},
+                      {"RECMGR_SPY_LOG", path("spy.log")}});
   }
   // The create calls the record manager was handed: field name -> value, one map each.
   std::vector<std::map<std::string, std::string>> creates() {
@@ -61,8 +62,9 @@ class DbmakeTest : public RecfileTest {
 };
 
 TEST_F(DbmakeTest, TheExampleSpecificationReachesTheRecordManagerByteForByte) {
-  RunResult r = make("ZZ-TRH{Enter}" + kTrhSpec + "{Dump:confirm.txt}{Enter}{Dump:done.txt}{Enter}" +
-                     "{Enter}{Dump:again.txt}{Enter}" + kEnd);
+  RunResult r =
+      make("ZZ-TRH{Enter}" + kTrhSpec + "{Dump:confirm.txt}{Enter}{Dump:done.txt}{Enter}" +
+           "{Enter}{Dump:again.txt}{Enter}" + kEnd);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto c = creates();
   ASSERT_EQ(c.size(), 1u);
@@ -71,7 +73,9 @@ TEST_F(DbmakeTest, TheExampleSpecificationReachesTheRecordManagerByteForByte) {
   EXPECT_EQ(c[0]["keyno"], "0");
   EXPECT_EQ(c[0]["key"], hex(DRVDAT + "ZZ-TRH"));
   // The file is made and is the partner master the programs rely on.
-  EXPECT_EQ(recmgr::create_buffer({240, 512, 0,
+  EXPECT_EQ(recmgr::create_buffer({240,
+                                   512,
+                                   0,
                                    {recmgr::KeySpec{false, false, {{1, 6}}},
                                     recmgr::KeySpec{false, true, {{7, 20}, {1, 6}}},
                                     recmgr::KeySpec{false, true, {{95, 5}, {1, 6}}}}}),
@@ -83,8 +87,8 @@ TEST_F(DbmakeTest, TheExampleSpecificationReachesTheRecordManagerByteForByte) {
   auto confirm = dump_rows("confirm.txt");
   EXPECT_EQ(cells(confirm, 10, 28, 40), "  Indexed File の初期作成を行います ！  ");
   EXPECT_EQ(cells(confirm, 13, 23, 4), "   5");  // the segment total
-  EXPECT_EQ(cells(confirm, 36, 12, 2), " 2");     // last key number
-  EXPECT_EQ(cells(confirm, 36, 16, 2), " 4");     // last slot number
+  EXPECT_EQ(cells(confirm, 36, 12, 2), " 2");    // last key number
+  EXPECT_EQ(cells(confirm, 36, 16, 2), " 4");    // last slot number
   EXPECT_EQ(msg_line("done.txt"), "  正常終了しました　！！                ");
   // Back at the kept name, which now names an existing file.
   EXPECT_EQ(msg_line("again.txt"), "  同名のファイルが、存在します　！！    ");
@@ -103,7 +107,8 @@ TEST_F(DbmakeTest, NameCheckOrderAndItsMessages) {
   };
   std::string keys;
   int n = 0;
-  for (const Case& c : cases) keys += c.name + "{Enter}{Dump:n" + std::to_string(n++) + ".txt}{Enter}";
+  for (const Case& c : cases)
+    keys += c.name + "{Enter}{Dump:n" + std::to_string(n++) + ".txt}{Enter}";
   for (char f : std::string("\\/:*?\"<>|"))
     keys += std::string("A") + (f == '{' ? "{{" : std::string(1, f)) + "AAAA{Enter}{Dump:n" +
             std::to_string(n++) + ".txt}{Enter}";
@@ -114,9 +119,13 @@ TEST_F(DbmakeTest, NameCheckOrderAndItsMessages) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"), cases[i].msg);
   for (int i = 3; i < 12; ++i)
-    EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"), "  使用出来ない文字を含んでいます　！！  ") << i;
+    EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"),
+              "  使用出来ない文字を含んでいます　！！  ")
+        << i;
   for (int i = 12; i < 15; ++i)
-    EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"), "  終了確認 ＝ ＥＳＣキー                ") << i;
+    EXPECT_EQ(msg_line("n" + std::to_string(i) + ".txt"),
+              "  終了確認 ＝ ＥＳＣキー                ")
+        << i;
   EXPECT_EQ(cells(dump_rows("up.txt"), 19, 4, 6), "ADIR01");  // cursor-up asks the name again
   EXPECT_EQ(r.beeps, 2 * 12);
   EXPECT_TRUE(creates().empty());
@@ -125,14 +134,15 @@ TEST_F(DbmakeTest, NameCheckOrderAndItsMessages) {
 TEST_F(DbmakeTest, RefusedSpecificationsCreateNothing) {
   std::string keys =
       "NEWONE{Enter}240{Enter}"
-      "1000{Enter}{Dump:page.txt}{Enter}"                        // not a multiple of 512
-      "512{Enter}9{Enter}{Dump:keys.txt}{Enter}"                 // 9 keys on 512-byte pages
+      "1000{Enter}{Dump:page.txt}{Enter}"                               // not a multiple of 512
+      "512{Enter}9{Enter}{Dump:keys.txt}{Enter}"                        // 9 keys on 512-byte pages
       "3{Enter}{Enter}3{Enter}3{Enter}3{Enter}{Dump:total.txt}{Enter}"  // total 9 > 8
-      "{Up}{Up}{Up}4096{Enter}10{Enter}{Enter}" +               // back to the page size
-      times("4{Enter}", 10) + "{Dump:slots.txt}{Enter}" +        // total 40 > 31 slots
+      "{Up}{Up}{Up}4096{Enter}10{Enter}{Enter}" +                       // back to the page size
+      times("4{Enter}", 10) +
+      "{Dump:slots.txt}{Enter}" +  // total 40 > 31 slots
       // A segment past the record's end: the record manager refuses it.
-      "{Up}{Up}{Up}{Up}16{Enter}512{Enter}1{Enter}{Enter}1{Enter}" +
-      seg("15", "15", "", "", "") + "{Enter}{Dump:refused.txt}{Enter}" + kEnd;
+      "{Up}{Up}{Up}{Up}16{Enter}512{Enter}1{Enter}{Enter}1{Enter}" + seg("15", "15", "", "", "") +
+      "{Enter}{Dump:refused.txt}{Enter}" + kEnd;
   RunResult r = make(keys);
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("page.txt"), "  ５１２の倍数にして下さい　！！        ");
@@ -153,8 +163,8 @@ TEST_F(DbmakeTest, RefusedSpecificationsCreateNothing) {
 }
 
 TEST_F(DbmakeTest, ThirtyOneSegmentsFillEverySlot) {
-  std::string keys = "BIG001{Enter}1024{Enter}4096{Enter}10{Enter}{Enter}" + times("3{Enter}", 9) +
-                     "4{Enter}";
+  std::string keys =
+      "BIG001{Enter}1024{Enter}4096{Enter}10{Enter}{Enter}" + times("3{Enter}", 9) + "4{Enter}";
   for (int slot = 0; slot < 31; ++slot) {
     bool last_of_key = slot % 3 == 2 && slot < 27 ? true : slot == 30;
     keys += seg(std::to_string(slot + 1), "1", "", "", last_of_key ? "" : "16");
@@ -199,18 +209,23 @@ TEST_F(DbmakeTest, NavigationKeepsOrClearsTheKeySpecifications) {
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0]["data"], trh_buffer_hex());
   std::string zero10 = std::string(20, '0');
-  EXPECT_EQ(c[1]["data"], "F0000002030000000000000000000000" "010006000000" + zero10 +
-                              "070014001000" + zero10 + "010006000000" + zero10 +
-                              "5F0005001000" + zero10 + "010006000000" + zero10);
+  EXPECT_EQ(c[1]["data"],
+            "F0000002030000000000000000000000"
+            "010006000000" +
+                zero10 + "070014001000" + zero10 + "010006000000" + zero10 + "5F0005001000" +
+                zero10 + "010006000000" + zero10);
 }
 
 TEST_F(DbmakeTest, EndQuestionReturnsToTheSameFieldOrEnds) {
-  RunResult r = make("ABCDEF{Enter}240{Enter}{Esc}{Dump:question.txt}{Up}{Dump:back.txt}"
-                     "1000{Enter}{Dump:page.txt}{Enter}{Esc}{Esc}{Dump:again.txt}{Enter}");
+  RunResult r = make(
+      "ABCDEF{Enter}240{Enter}{Esc}{Dump:question.txt}{Up}{Dump:back.txt}"
+      "1000{Enter}{Dump:page.txt}{Enter}{Esc}{Esc}{Dump:again.txt}{Enter}");
   ASSERT_EQ(r.exit_status, 0) << r.screen;
-  EXPECT_EQ(cells(dump_rows("question.txt"), 10, 28, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
+  EXPECT_EQ(cells(dump_rows("question.txt"), 10, 28, 40),
+            "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
   EXPECT_EQ(cells(dump_rows("back.txt"), 0, 0, 40), "  終了確認 ＝ ＥＳＣキー                ");
-  EXPECT_EQ(msg_line("page.txt"), "  ５１２の倍数にして下さい　！！        ");  // the page size again
+  EXPECT_EQ(msg_line("page.txt"),
+            "  ５１２の倍数にして下さい　！！        ");  // the page size again
   EXPECT_EQ(cells(dump_rows("again.txt"), 10, 28, 40), "  プ ロ グ ラ ム を 終 了 し ま す  ！  ");
 }
 

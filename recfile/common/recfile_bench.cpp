@@ -32,7 +32,9 @@ constexpr int kRecords = 100000;
 constexpr int kRounds = 5;
 
 recmgr::FileSpec trh_spec() {
-  return {240, 512, 0,
+  return {240,
+          512,
+          0,
           {recmgr::KeySpec{false, false, {{1, 6}}}, recmgr::KeySpec{false, true, {{7, 20}, {1, 6}}},
            recmgr::KeySpec{false, true, {{95, 5}, {1, 6}}}}};
 }
@@ -53,7 +55,8 @@ void create(const std::string& path) {
   std::fill(block, block + RECMGR_POS_BLOCK_LEN, ' ');
   std::string b = recmgr::create_buffer(trh_spec()), key = path;
   uint32_t len = static_cast<uint32_t>(b.size());
-  if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0) != BST_OK)
+  if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0) !=
+      BST_OK)
     std::abort();
 }
 
@@ -106,7 +109,8 @@ sqlite3* open_raw(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
   sqlite3_busy_timeout(db, 3000);
-  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+               nullptr);
   return db;
 }
 
@@ -114,7 +118,8 @@ sqlite3* open_raw(const std::string& path) {
 void raw_load(const std::string& db_path, const std::string& save_path) {
   sqlite3* db = open_raw(db_path);
   sqlite3_stmt* ins;
-  sqlite3_prepare_v2(db, "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)",
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)",
                      -1, &ins, nullptr);
   std::ifstream in(save_path, std::ios::binary);
   std::string line;
@@ -137,9 +142,11 @@ void raw_load(const std::string& db_path, const std::string& save_path) {
 void raw_save_per_record(const std::string& db_path, const std::string& save_path) {
   sqlite3* db = open_raw(db_path);
   sqlite3_stmt *first, *next;
-  sqlite3_prepare_v2(db, "SELECT id, data, k0 FROM rm_record ORDER BY k0, id LIMIT 1", -1, &first, nullptr);
-  sqlite3_prepare_v2(db, "SELECT id, data, k0 FROM rm_record WHERE (k0, id) > (?1, ?2) ORDER BY k0, id LIMIT 1",
-                     -1, &next, nullptr);
+  sqlite3_prepare_v2(db, "SELECT id, data, k0 FROM rm_record ORDER BY k0, id LIMIT 1", -1, &first,
+                     nullptr);
+  sqlite3_prepare_v2(
+      db, "SELECT id, data, k0 FROM rm_record WHERE (k0, id) > (?1, ?2) ORDER BY k0, id LIMIT 1",
+      -1, &next, nullptr);
   std::FILE* out = std::fopen(save_path.c_str(), "wb");
   std::string key;
   sqlite3_int64 id = 0;
@@ -150,7 +157,8 @@ void raw_save_per_record(const std::string& db_path, const std::string& save_pat
     }
     if (sqlite3_step(st) != SQLITE_ROW) break;
     id = sqlite3_column_int64(st, 0);
-    std::string data(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+    std::string data(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                     sqlite3_column_bytes(st, 1));
     key.assign(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2));
     sqlite3_reset(st);
     std::string line = "240," + data + "\r\n";
@@ -170,7 +178,8 @@ void raw_save_scan(const std::string& db_path, const std::string& save_path) {
   std::FILE* out = std::fopen(save_path.c_str(), "wb");
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string line = "240," +
-                       std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0)) +
+                       std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                   sqlite3_column_bytes(st, 0)) +
                        "\r\n";
     std::fwrite(line.data(), 1, line.size(), out);
   }
@@ -191,9 +200,7 @@ int main() {
   const std::string dir = mkdtemp(tmpl);
   std::string save;
   for (int i = 0; i < kRecords; ++i) save += "240," + record(i) + "\r\n";
-  {
-    std::ofstream(dir + "/source.-B", std::ios::binary) << save;
-  }
+  { std::ofstream(dir + "/source.-B", std::ios::binary) << save; }
   std::vector<Times> fill, load, dump, per_record, scan;
   for (int round = 0; round < kRounds; ++round) {
     std::string prog = dir + "/BENCH1", raw = dir + "/raw";
@@ -229,7 +236,8 @@ int main() {
       run_reads();
       run_dump();
     }
-    if (read(prog + ".-B") != save || read(dir + "/raw1.-B") != save || read(dir + "/raw2.-B") != save) {
+    if (read(prog + ".-B") != save || read(dir + "/raw1.-B") != save ||
+        read(dir + "/raw2.-B") != save) {
       std::fprintf(stderr, "a save file differs from the one loaded\n");
       return 1;
     }

@@ -52,8 +52,7 @@ class RecfileTest : public mctest::RunTest {
   }
   // The record that the get OP (BTR_GET_EQUAL, BTR_GET_LESS, ...) finds on key KEYNO with
   // KEY in NAME, or "" (the file opened for this call alone, on a position block of its own).
-  std::string get_record(const std::string& name, int16_t op, std::string key,
-                         int16_t keyno = 0) {
+  std::string get_record(const std::string& name, int16_t op, std::string key, int16_t keyno = 0) {
     std::string pos(RECMGR_POS_BLOCK_LEN, ' '), data(4096, ' '), file = DRVDAT + name + '\0';
     uint32_t len = 4096;
     if (RECCALL(BTR_OPEN, pos, data, len, file, static_cast<int16_t>(file.size()), 0) != BST_OK)

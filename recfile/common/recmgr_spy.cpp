@@ -24,9 +24,10 @@ std::string hex(const char* p, long n) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int16_t RECCALL(
-    int16_t op, char* pos_block, char* data_buf, uint32_t* data_len, char* key_buf,
-    int16_t key_len, int16_t key_no) {
+extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, char* pos_block,
+                                                                  char* data_buf,
+                                                                  uint32_t* data_len, char* key_buf,
+                                                                  int16_t key_len, int16_t key_no) {
   if (const char* log = std::getenv("RECMGR_SPY_LOG")) {
     if (std::FILE* f = std::fopen(log, "ab")) {
       std::string line = "op=" + std::to_string(op) + " keyno=" + std::to_string(key_no) +

@@ -23,7 +23,12 @@ SaveFileWriter::SaveFileWriter(const std::string& path) : path_(rt::os_path(path
   int fd = mkstemp(tmpl.data());
   if (fd < 0) fail(errno);
   temp_ = tmpl;
-  fchmod(fd, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  fchmod(
+      fd, 0666 & ~[] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+      }());
   f_ = fdopen(fd, "wb");
   if (!f_) {
     int e = errno;

@@ -45,11 +45,14 @@ TEST_F(SaveFileTest, LinesFollowTheReadingRules) {
   } cases[] = {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb\r", {"a", "b"}},                       // CR alone ends a line too
-      {"a\nb\r\n", {"a\nb"}},                       // a lone LF belongs to the line
-      {"a\r\n\r\nb", {"a", "", "b"}},               // bytes behind the last CR: one more line
-      {std::string("a\0b\r\n", 5), {"ab"}},         // NUL bytes are dropped
-      {"a\x1A" "b\r\n\x1A", {"a\x1A" "b"}},          // 0x1A ends the file only as last byte
+      {"a\rb\r", {"a", "b"}},                // CR alone ends a line too
+      {"a\nb\r\n", {"a\nb"}},                // a lone LF belongs to the line
+      {"a\r\n\r\nb", {"a", "", "b"}},        // bytes behind the last CR: one more line
+      {std::string("a\0b\r\n", 5), {"ab"}},  // NUL bytes are dropped
+      {"a\x1A"
+       "b\r\n\x1A",
+       {"a\x1A"
+        "b"}},  // 0x1A ends the file only as last byte
       {"\x1A", {}},
       {"a\r\n\r", {"a", ""}},
   };
@@ -63,9 +66,21 @@ TEST_F(SaveFileTest, ALastByte0x1AIsFoundAcrossTheReadBuffer) {
   std::string bytes;
   for (const std::string& l : want) bytes += l + "\r\n";
   std::string last(65535 - bytes.size(), 'z');
-  EXPECT_EQ(lines(bytes + last + "\x1A"), [&] { auto w = want; w.push_back(last); return w; }());
-  EXPECT_EQ(lines(bytes + last + "\x1A" "y"),
-            [&] { auto w = want; w.push_back(last + "\x1A" "y"); return w; }());
+  EXPECT_EQ(lines(bytes + last + "\x1A"), [&] {
+    auto w = want;
+    w.push_back(last);
+    return w;
+  }());
+  EXPECT_EQ(lines(bytes + last +
+                  "\x1A"
+                  "y"),
+            [&] {
+              auto w = want;
+              w.push_back(last +
+                          "\x1A"
+                          "y");
+              return w;
+            }());
 }
 
 TEST_F(SaveFileTest, AnOverlongLineComesBackCutOneByteOverTheLimit) {
@@ -85,9 +100,9 @@ TEST(PrefixValue, LeadingBlanksThenDigitsOnly) {
   struct Case {
     std::string prefix;
     int32_t want;
-  } cases[] = {{"240", 240}, {"0240", 240}, {"  240", 240}, {"", 0}, {"  ", 0},
-               {"24 0", -1}, {"240 ", -1}, {"+240", -1}, {"2.4", -1}, {"99999", 99999},
-               {"100000", -1}, {"99999999999999999999", -1}};
+  } cases[] = {{"240", 240}, {"0240", 240},    {"  240", 240}, {"", 0},
+               {"  ", 0},    {"24 0", -1},     {"240 ", -1},   {"+240", -1},
+               {"2.4", -1},  {"99999", 99999}, {"100000", -1}, {"99999999999999999999", -1}};
   for (const Case& c : cases) EXPECT_EQ(rf::prefix_value(c.prefix), c.want) << c.prefix;
 }
 
@@ -99,7 +114,7 @@ TEST_F(SaveFileTest, WriterReplacesTheFileOnlyOnCommit) {
     w.finish();
     EXPECT_EQ(read(), "old\r\n");  // nothing in place before the commit
   }
-  EXPECT_EQ(read(), "old\r\n");    // dropped without commit: the old file stays
+  EXPECT_EQ(read(), "old\r\n");  // dropped without commit: the old file stays
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);  // no temporary left
   {
     rf::SaveFileWriter w(path());
@@ -113,7 +128,8 @@ TEST_F(SaveFileTest, WriterReplacesTheFileOnlyOnCommit) {
 }
 
 TEST_F(SaveFileTest, WriterThatCannotCreateRaises75) {
-  EXPECT_EQ(testsupport::error_of([&] { rf::SaveFileWriter w((dir_ / "nodir" / "X.-B").string()); }), 75);
+  EXPECT_EQ(
+      testsupport::error_of([&] { rf::SaveFileWriter w((dir_ / "nodir" / "X.-B").string()); }), 75);
 }
 
 }  // namespace

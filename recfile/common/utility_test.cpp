@@ -12,7 +12,10 @@ TEST(CounterCells, CountsAreShownWholeAndReplaceEachOther) {
   struct Step {
     int32_t count;
     std::string cells;  // columns 25..34
-  } steps[] = {{999999, "  999999  "}, {1234567, " 1234567  "}, {87654321, "87654321  "}, {0, "       0  "},
+  } steps[] = {{999999, "  999999  "},
+               {1234567, " 1234567  "},
+               {87654321, "87654321  "},
+               {0, "       0  "},
                {3, "       3  "}};
   for (const Step& s : steps) {
     rf::show_count(s.count, 14);

@@ -16,16 +16,16 @@ struct Address {
 };
 
 struct Partner {
-  const char* code, *kana, *name, *rname, *zip, *adrcd, *street, *tel, *fax;
-  const char* flags1, *flags2, *flags3;  // slots 1 to 10 of each group, "0"/"1" each
+  const char *code, *kana, *name, *rname, *zip, *adrcd, *street, *tel, *fax;
+  const char *flags1, *flags2, *flags3;  // slots 1 to 10 of each group, "0"/"1" each
 };
 
 // An era: code, Latin letter, kanji name, first and last day in the era's own count
 // (year, month, day, 2 digits each) and the Western years of those days.
 struct Era {
-  const char* code, *alpha, *kanji;
-  const char* from_yy, *from_mm, *from_dd, *to_yy, *to_mm, *to_dd;
-  const char* from_y, *to_y;
+  const char *code, *alpha, *kanji;
+  const char *from_yy, *from_mm, *from_dd, *to_yy, *to_mm, *to_dd;
+  const char *from_y, *to_y;
 };
 
 // Every address record, prefectures first in code order, then the municipalities.
