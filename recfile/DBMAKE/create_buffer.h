@@ -30,7 +30,7 @@ void KEY_SPEC_CLEAR(CreateSpec& spec);
 
 // The 512-byte create buffer of SPEC, completed as before each create: reserved, unused
 // and duplicate-pointer bytes zero, the file flags from the pre-allocation and the
-// duplicate entries. Slots past the ones in use are as the spec holds them (zero after
+// duplicate entries. Slots past the ones in use are as SPEC holds them (zero after
 // KEY_SPEC_CLEAR).
 std::string create_buffer(const CreateSpec& spec);
 
