@@ -434,15 +434,15 @@ int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* 
     case BTR_GET_FIRST: st = key_stmt(h, k, Query::kFirst, &rc); break;
     case BTR_GET_NEXT: {
       h.from = h.pos_key;  // the bound value must outlive the statement's use of it
-      if (h.layout.keys[k].dup) {
-        // Later duplicates of the same value first, then greater values.
-        st = key_stmt(h, k, Query::kNextSame, &rc);
-        if (!st) return status_of(rc);
-        sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 2, h.pos_id);
-        int16_t s = deliver(h, st, k, BST_END_OF_FILE, data_buf, data_len, key_buf, key_len);
-        if (s != BST_END_OF_FILE) return s;
-      }
+      // Later records of the same value first, then greater values. A key without
+      // duplicates has them too once the record last returned was deleted or lost the
+      // value and a later insert or update took it.
+      st = key_stmt(h, k, Query::kNextSame, &rc);
+      if (!st) return status_of(rc);
+      sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(st, 2, h.pos_id);
+      int16_t s = deliver(h, st, k, BST_END_OF_FILE, data_buf, data_len, key_buf, key_len);
+      if (s != BST_END_OF_FILE) return s;
       st = key_stmt(h, k, Query::kGreater, &rc);
       if (!st) return status_of(rc);
       sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);

@@ -616,6 +616,23 @@ TEST_F(RecFile, FirstAndNextWalkEveryRecordAndSurviveDeletes) {
   EXPECT_EQ(seen, (std::vector<std::string>{"000001", "000003", "000004", "000005"}));
 }
 
+// A walk along a key without duplicates goes on from the deleted record's place, so a record
+// inserted later with that same value comes next, as it would along a key with duplicates.
+TEST_F(RecFile, NextAfterADeleteMeetsTheRecordThatTookTheValue) {
+  for (const char* c : {"000001", "000002", "000003"}) ASSERT_EQ(a_.insert(trh(c, "OLD")), BST_OK);
+  Pb b;
+  ASSERT_EQ(b.open(path_), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_OK);
+  ASSERT_EQ(a_.remove(), BST_OK);
+  ASSERT_EQ(b.insert(trh("000002", "NEW")), BST_OK);
+  ASSERT_EQ(a_.get(BTR_GET_NEXT, ""), BST_OK);
+  EXPECT_EQ(a_.rec_, trh("000002", "NEW"));
+  ASSERT_EQ(a_.get(BTR_GET_NEXT, ""), BST_OK);
+  EXPECT_EQ(a_.code(), "000003");
+  EXPECT_EQ(a_.get(BTR_GET_NEXT, ""), BST_END_OF_FILE);
+  b.close();
+}
+
 TEST(UniqueKeys, AnyKeyWithoutDuplicatesRefusesACollision) {
   testsupport::TempDir tmp("recmgr_uniq.");
   const std::string dir = tmp.path(), path = dir + "/UNQ";
