@@ -60,7 +60,7 @@ struct Using {
 
 // The statements of one key, prepared on first use.
 struct KeyStmts {
-  Stmt equal, greater, less, first, next_same;
+  Stmt equal, greater, less, first, next_same, next_after;
 };
 
 // A connection that is closed when its owner goes; declared before the statements of its
@@ -342,15 +342,16 @@ int16_t op_create(char* data_buf, uint32_t* data_len, char* key_buf, int16_t key
 // ---------------------------------------------------------------------------------------
 // Reads
 
-enum class Query { kEqual, kGreater, kLess, kFirst, kNextSame };
+enum class Query { kEqual, kGreater, kLess, kFirst, kNextSame, kNextAfter };
 
 sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
   KeyStmts& ks = h.key_stmts[k];
-  Stmt* s = q == Query::kEqual     ? &ks.equal
-            : q == Query::kGreater ? &ks.greater
-            : q == Query::kLess    ? &ks.less
-            : q == Query::kFirst   ? &ks.first
-                                   : &ks.next_same;
+  Stmt* s = q == Query::kEqual      ? &ks.equal
+            : q == Query::kGreater  ? &ks.greater
+            : q == Query::kLess     ? &ks.less
+            : q == Query::kFirst    ? &ks.first
+            : q == Query::kNextSame ? &ks.next_same
+                                    : &ks.next_after;
   *rc = SQLITE_OK;
   if (s->get()) return s->get();
   const std::string c = "k" + std::to_string(k);
@@ -365,6 +366,11 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
     case Query::kFirst: sql = sel + "ORDER BY " + c + ", id LIMIT 1"; break;
     case Query::kNextSame:
       sql = sel + "WHERE " + c + " = ?1 AND id > ?2 ORDER BY " + c + ", id LIMIT 1";
+      break;
+    case Query::kNextAfter:
+      // One statement for a key without duplicates: at most one record holds ?1.
+      sql = sel + "WHERE " + c + " >= ?1 AND (" + c + " > ?1 OR id > ?2) ORDER BY " + c +
+            ", id LIMIT 1";
       break;
   }
   *rc = s->prepare(h.db, sql);
@@ -435,14 +441,17 @@ int16_t op_get(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* 
     case BTR_GET_NEXT: {
       h.from = h.pos_key;  // the bound value must outlive the statement's use of it
       // Later records of the same value first, then greater values. A key without
-      // duplicates has them too once the record last returned was deleted or lost the
-      // value and a later insert or update took it.
-      st = key_stmt(h, k, Query::kNextSame, &rc);
+      // duplicates has such a later record too, once the record last returned was deleted
+      // or lost the value and another record took it.
+      const bool dup = h.layout.keys[k].dup;
+      st = key_stmt(h, k, dup ? Query::kNextSame : Query::kNextAfter, &rc);
       if (!st) return status_of(rc);
       sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
       sqlite3_bind_int64(st, 2, h.pos_id);
       int16_t s = deliver(h, st, k, BST_END_OF_FILE, data_buf, data_len, key_buf, key_len);
-      if (s != BST_END_OF_FILE) return s;
+      if (!dup || s != BST_END_OF_FILE) return s;
+      // (Two statements along a key with duplicates, so that a long run of one value is
+      // never scanned.)
       st = key_stmt(h, k, Query::kGreater, &rc);
       if (!st) return status_of(rc);
       sqlite3_bind_blob(st, 1, h.from.data(), static_cast<int>(h.from.size()), SQLITE_STATIC);
