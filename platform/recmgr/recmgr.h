@@ -70,7 +70,7 @@
 #define BST_BAD_KEY_NUMBER 106      // key number outside the file's keys, or open mode not 0
 #define BST_DATA_BUFFER_SHORT 107   // get: data length shorter than the record length
 #define BST_BAD_RECORD_LENGTH 108   // insert or update: data length is not the record length
-#define BST_NO_CURRENT_RECORD 109   // update, delete: no current record; get next: nowhere to go on from
+#define BST_NO_CURRENT_RECORD 109   // update or delete: no current record; get next: no position
 #define BST_KEY_NOT_MODIFIABLE 110  // update: changes the value of a key that may not change
 #define BST_BUSY 111                // another process held the file locked past the wait time
 #define BST_IO_ERROR 112            // the file system failed (read, write, space, permission)
