@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 secs=${2:-20}
 
-bash scripts/setup.sh --packages-only
+bash scripts/setup.sh --packages-only --sanitizer
 
 # Undefined behaviour stops the program through UBSAN_OPTIONS below.
 san="-fsanitize=address,undefined -fno-omit-frame-pointer"

@@ -1,19 +1,73 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the system builds and tests with (only those missing),
-# then configures and builds into ./build: the targets named on the command line, or
-# everything when none is named; --packages-only stops after the packages. Safe to run
-# again; never prompts.
+# Installs the Debian packages the system needs (only those missing), then configures and
+# builds into ./build: the targets named on the command line, or everything when none is
+# named. Safe to run again; never prompts.
+#   bash scripts/setup.sh [TARGET...]        what the programs and the tests need; the
+#                                            tests are part of the build
+#   bash scripts/setup.sh --run [TARGET...]  only what building and running the programs
+#                                            needs (scripts/demo.sh); the tests are built
+#                                            only where GoogleTest is already installed
+#   --packages-only                          stops after the packages
+#   --sanitizer                              adds the sanitizer and fuzz runs' packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libcairo2-dev libsqlite3-dev libfontconfig-dev libfreetype-dev
-          fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils xvfb xauth xdotool
-          cups-client imagemagick x11-xkb-utils dbus-daemon ibus ibus-mozc
-          clang libclang-rt-14-dev libfuzzer-14-dev)  # the sanitizer and fuzz runs
+# Building and running the programs: compiler, libraries, the IPA fonts, and the print
+# queue commands (lpstat, lp).
+RUN_PACKAGES=(
+  build-essential
+  cmake
+  pkg-config
+  libsdl2-dev
+  libx11-dev
+  libxkbcommon-dev
+  libcairo2-dev
+  libsqlite3-dev
+  libfontconfig-dev
+  libfreetype-dev
+  fonts-ipafont-gothic
+  fonts-ipafont-mincho
+  cups-client
+)
+# The tests and benchmarks: GoogleTest, Google Benchmark, PDF tools, and the window tests'
+# virtual X server, key events, screenshots, keyboard layouts and input method.
+TEST_PACKAGES=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  poppler-utils
+  xvfb
+  xauth
+  xdotool
+  imagemagick
+  x11-xkb-utils
+  dbus-daemon
+  ibus
+  ibus-mozc
+)
+# The sanitizer and fuzz runs (scripts/sanitize.sh).
+SANITIZER_PACKAGES=(
+  clang
+  libclang-rt-14-dev
+  libfuzzer-14-dev
+)
+
+packages=("${RUN_PACKAGES[@]}")
+tests=ON
+packages_only=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --run) tests=AUTO ;;
+    --packages-only) packages_only=1 ;;
+    --sanitizer) packages+=("${SANITIZER_PACKAGES[@]}") ;;
+    *) break ;;
+  esac
+  shift
+done
+[ "$tests" = ON ] && packages+=("${TEST_PACKAGES[@]}")
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -24,11 +78,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-[ "${1:-}" = "--packages-only" ] && exit 0
+[ -n "$packages_only" ] && exit 0
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS="$tests" >/dev/null
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 if [ $# -gt 0 ]; then
-  cmake --build build -j"$(nproc)" --target "$@"
+  cmake --build build -j"$jobs" --target "$@"
 else
-  cmake --build build -j"$(nproc)"
+  cmake --build build -j"$jobs"
 fi

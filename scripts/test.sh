@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything (installing missing Debian packages first) and runs every test.
+# Builds everything with the tests (installing the missing Debian packages that the
+# programs and the tests need first) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300
