@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libcairo2-dev libsqlite3-dev libfontconfig-dev libfreetype-dev
           fonts-ipafont-gothic fonts-ipafont-mincho poppler-utils xvfb xauth xdotool
-          cups-client imagemagick x11-xkb-utils dbus-daemon ibus ibus-mozc
+          cups-client cups imagemagick x11-xkb-utils dbus-daemon ibus ibus-mozc
           clang libclang-rt-14-dev libfuzzer-14-dev)  # the sanitizer and fuzz runs
 
 missing=()
