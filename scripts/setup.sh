@@ -30,7 +30,8 @@ RUN_PACKAGES=(
   cups-client
 )
 # The tests and benchmarks: GoogleTest, Google Benchmark, PDF tools, and the window tests'
-# virtual X server, key events, screenshots, keyboard layouts and input method.
+# virtual X server, key events, screenshots, keyboard layouts and input method, and a
+# private print scheduler for the real-queue test.
 TEST_PACKAGES=(
   libgtest-dev
   libgmock-dev
@@ -44,6 +45,7 @@ TEST_PACKAGES=(
   dbus-daemon
   ibus
   ibus-mozc
+  cups
 )
 # The sanitizer and fuzz runs (scripts/sanitize.sh).
 SANITIZER_PACKAGES=(

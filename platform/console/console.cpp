@@ -138,9 +138,27 @@ void Engine::render_row(int row) {
   }
 }
 
+bool Engine::gfx_shows(int x, int y) const {
+  if (!gfx_[static_cast<size_t>(y) * fb_w + x]) return false;
+  int cw = glyphs.cell_w(), ch = glyphs.cell_h();
+  for (const PanelState& p : panels)
+    if (x >= p.col * cw && x < (p.col + p.cols) * cw && y >= p.row * ch &&
+        y < (p.row + p.rows) * ch)
+      return false;
+  return true;
+}
+
 void Engine::composite_rows(int y0, int y1) {
-  for (size_t i = static_cast<size_t>(y0) * fb_w; i < static_cast<size_t>(y1) * fb_w; ++i)
-    fb_[i] = gfx_[i] ? (gfx_[i] & 0xFFFFFF) : text_[i];
+  if (panels.empty()) {
+    for (size_t i = static_cast<size_t>(y0) * fb_w; i < static_cast<size_t>(y1) * fb_w; ++i)
+      fb_[i] = gfx_[i] ? (gfx_[i] & 0xFFFFFF) : text_[i];
+    return;
+  }
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < fb_w; ++x) {
+      size_t i = static_cast<size_t>(y) * fb_w + x;
+      fb_[i] = gfx_shows(x, y) ? (gfx_[i] & 0xFFFFFF) : text_[i];
+    }
 }
 
 void Engine::sync() {
@@ -168,7 +186,7 @@ void Engine::set_gfx(int x, int y, uint32_t rgb) {
   if (x < 0 || y < 0 || x >= fb_w || y >= fb_h) return;
   size_t i = static_cast<size_t>(y) * fb_w + x;
   gfx_[i] = 0xFF000000u | rgb;
-  fb_[i] = rgb;
+  if (gfx_shows(x, y)) fb_[i] = rgb;
   changed = true;
 }
 
@@ -238,6 +256,7 @@ void write_exit_files() {
 void set_text_size(int cols, int rows) {
   if (cols < 1 || rows < 1 || cols > 255 || rows > 255) RT_RAISE(5);
   Engine& e = E();
+  e.panels.clear();  // what they covered is gone with the old grid
   e.grid.resize(cols, rows);
   e.layout();
   e.present();
@@ -497,6 +516,57 @@ bool write_png(const std::string& path) {
   return write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h);
 }
 
+// ---- panels -------------------------------------------------------------------------
+
+Panel::Panel(int col, int row, int cols, int rows) {
+  Engine& e = E();
+  Engine::PanelState p;
+  p.id = id_ = e.next_panel_id++;
+  p.col = std::clamp(col, 0, e.grid.cols());
+  p.row = std::clamp(row, 0, e.grid.rows());
+  p.cols = std::clamp(cols, 0, e.grid.cols() - p.col);
+  p.rows = std::clamp(rows, 0, e.grid.rows() - p.row);
+  // The saved cells reach out to the whole characters at the box's edges, so that what the
+  // panel writes over half of one can be put back.
+  int first = p.col, last = p.col + p.cols;
+  for (int r = p.row; r < p.row + p.rows && p.cols > 0; ++r) {
+    if (p.col > 0 && e.grid.at(p.col, r).kind == CellKind::kTrail) first = p.col - 1;
+    if (last < e.grid.cols() && e.grid.at(last - 1, r).kind == CellKind::kLead)
+      last = p.col + p.cols + 1;
+  }
+  p.saved_col = first;
+  for (int r = p.row; r < p.row + p.rows && last > first; ++r)
+    p.saved.push_back(e.grid.cells(first, r, last - first));
+  p.cur_col = e.grid.cur_col, p.cur_row = e.grid.cur_row;
+  p.cursor_visible = e.cursor_visible;
+  p.fg = e.fg, p.bg = e.bg, p.draw = e.draw, p.mode = e.mode;
+  e.panels.push_back(std::move(p));
+  e.sync();
+  int ch = e.glyphs.cell_h();
+  e.composite_rows(e.panels.back().row * ch, (e.panels.back().row + e.panels.back().rows) * ch);
+  e.changed = true;
+}
+
+Panel::~Panel() {
+  Engine& e = E();
+  auto it = std::find_if(e.panels.begin(), e.panels.end(),
+                         [&](const Engine::PanelState& p) { return p.id == id_; });
+  if (it == e.panels.end()) return;  // dropped with its grid
+  Engine::PanelState p = std::move(*it);
+  e.panels.erase(it);
+  for (size_t i = 0; i < p.saved.size(); ++i)
+    e.grid.put_cells(p.saved_col, p.row + static_cast<int>(i), p.saved[i]);
+  e.grid.cur_col = p.cur_col, e.grid.cur_row = p.cur_row;
+  e.cursor_visible = p.cursor_visible;
+  e.fg = p.fg, e.draw = p.draw, e.mode = p.mode;
+  if (e.bg != p.bg) {
+    e.bg = p.bg;
+    e.grid.mark_all_changed();
+  }
+  e.restart_blink();
+  e.sync();  // the restored rows are changed: rendered and composited with their graphics
+}
+
 // ---- cells --------------------------------------------------------------------------
 
 Cell cell(int col, int row) {
@@ -542,6 +612,7 @@ void reset_for_test() {
   e.ime_x = e.ime_y = -1;
   e.composition = Engine::Composition{};
   e.beeps = 0;
+  e.panels.clear();
   e.hardcopy = nullptr;
   e.pending.clear();
   e.script.clear();

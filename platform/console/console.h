@@ -312,6 +312,28 @@ void set_throw_on_script_end(bool enabled);
 void push_key(int key);
 
 // ---------------------------------------------------------------------------------------
+// Panels
+//
+// A panel is a box of cells shown over the screen for a while (the printer's set-up panel,
+// a notice). While it is open, what was drawn on the graphics layer under its box is hidden
+// (kept, not shown), so that what is written into its cells shows clean, in the window, in
+// pixel reads and in snapshots. Closing it (the object's end, also by an exception) puts
+// back the cells it covered, the cursor and its visibility, the colours and the display
+// mode, and shows the drawn graphics under it again: the screen is as it was. Panels may
+// nest; a new grid size ends every open panel without putting anything back.
+class Panel {
+ public:
+  // Opens a panel over COLS x ROWS cells from (COL, ROW), cut to the grid.
+  Panel(int col, int row, int cols, int rows);
+  ~Panel();
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
+
+ private:
+  int id_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // Cell inspection (screen dumps, tests)
 struct Cell {
   uint8_t byte = ' ';            // the byte in this cell (lead or trail byte of a double-byte char)

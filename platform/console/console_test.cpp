@@ -98,6 +98,41 @@ TEST(ConsoleText, ClearsWholeScreenOrDrawnGraphicsOnly) {
   EXPECT_EQ(console::point(10, 20), 0);
 }
 
+TEST(ConsolePanel, CoversTextAndDrawingsAndPutsBackWholeCharactersAtItsEdges) {
+  tk::start(20, 4);
+  console::print(cp932("あいうえおかきくけこ"));     // ten double-byte characters on row 0
+  console::line(0, 8, 159, 8, console::kSolid, 12);  // a drawn line through rows 0-3
+  console::locate(2, 3, true);
+  console::Framebuffer before = console::framebuffer();
+  std::string row0 = tk::row(0);
+  {
+    console::Panel panel(3, 0, 6, 2);  // from the second half of "い" into "お"
+    console::color(4, 1, console::kKeep, 5);
+    console::locate(3, 0, false);
+    console::print("PANEL!");
+    console::line(0, 20, 159, 20, console::kSolid, 10);  // drawn while the panel is open
+    EXPECT_EQ(tk::row(0), cp932("あ PANEL! かきくけこ"));
+    int cw = console::cell_width(), ch = console::cell_height(), drawn = 0;
+    for (int y = 0; y < 2 * ch; ++y)
+      for (int x = 3 * cw; x < 9 * cw; ++x)
+        drawn += tk::pixel(x, y) == console::palette_rgb(12) ||
+                 tk::pixel(x, y) == console::palette_rgb(10);
+    EXPECT_EQ(drawn, 0) << "drawn pixels show in the box";
+    EXPECT_EQ(tk::pixel(cw, 8), console::palette_rgb(12)) << "the line shows beside the box";
+  }
+  EXPECT_EQ(tk::row(0), row0);
+  EXPECT_EQ(console::cursor_col(), 2);
+  EXPECT_EQ(console::cursor_row(), 3);
+  EXPECT_TRUE(console::cursor_visible());
+  EXPECT_EQ(console::fg_color(), 7);
+  EXPECT_EQ(console::display_mode(), 4);
+  console::Framebuffer after = console::framebuffer();
+  int cw = console::cell_width();
+  EXPECT_EQ(after.at(5 * cw, 20), console::palette_rgb(10)) << "what was drawn meanwhile shows";
+  for (int x = 0; x < after.width; ++x) after.pixels[20 * after.width + x] = before.at(x, 20);
+  EXPECT_TRUE(after.pixels == before.pixels) << "the rest is as before";
+}
+
 TEST(ConsoleColour, ModesAndColoursAreCheckedAndKept) {
   tk::start(10, 2);
   for (int bad_mode : {2, 3, 6, -2})

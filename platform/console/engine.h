@@ -8,6 +8,9 @@
 // pixel reads and snapshots see; the window shows `fb_` with the overlay. Grid writes leave changed
 // rows in the grid; sync() takes them, re-renders them into `text_` and re-composites them;
 // graphics writes update `fb_` directly.
+//
+// Panels: an open panel covers a box of cells; the graphics layer keeps what was drawn
+// under it, but neither `fb_` nor the cursor shows it there until the panel closes.
 #pragma once
 
 #include <chrono>
@@ -49,6 +52,18 @@ struct Engine {
     int cursor = 0, seg_start = 0, seg_len = 0;
   } composition;
   int beeps = 0;
+  // Open panels, oldest first: the box they cover and what they put back when they close.
+  struct PanelState {
+    int id = 0;
+    int col = 0, row = 0, cols = 0, rows = 0;  // the covered box, in cells
+    int saved_col = 0;                         // first cell of SAVED (a character's start)
+    std::vector<std::vector<GridCell>> saved;  // the covered cells of each row, whole characters
+    int cur_col = 0, cur_row = 0;
+    bool cursor_visible = false;
+    int fg = 7, bg = 0, draw = 15, mode = 4;
+  };
+  std::vector<PanelState> panels;
+  int next_panel_id = 1;
   std::function<void()> hardcopy;
   // Keys.
   std::deque<int> pending;
@@ -76,6 +91,8 @@ struct Engine {
   };
   CellLook cell_look(int col, int row);
   void composite_rows(int y0, int y1);
+  // True where a drawn pixel shows: drawn at (X, Y) and no open panel covers it.
+  bool gfx_shows(int x, int y) const;
   void present(bool force = false);
   // overlay.cpp
   bool cursor_lit_now() const;  // the blink phase of a shown cursor, now

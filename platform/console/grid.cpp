@@ -2,6 +2,8 @@
 // and scrolling.
 #include "platform/console/grid.h"
 
+#include <algorithm>
+
 #include "platform/runtime/cp932.h"
 
 namespace console {
@@ -93,6 +95,23 @@ std::string Grid::row_bytes(int row) const {
   s.reserve(cols_);
   for (int c = 0; c < cols_; ++c) s += static_cast<char>(cells_[idx(c, row)].byte);
   return s;
+}
+
+std::vector<GridCell> Grid::cells(int col, int row, int n) const {
+  return std::vector<GridCell>(cells_.begin() + idx(col, row), cells_.begin() + idx(col + n, row));
+}
+
+void Grid::put_cells(int col, int row, const std::vector<GridCell>& cells) {
+  if (cells.empty()) return;
+  int last = col + static_cast<int>(cells.size()) - 1;
+  unsplit(col, row);
+  unsplit(last, row);
+  std::copy(cells.begin(), cells.end(), cells_.begin() + idx(col, row));
+  GridCell& first = cells_[idx(col, row)];
+  if (first.kind == CellKind::kTrail) first.byte = ' ', first.kind = CellKind::kSingle;
+  GridCell& end = cells_[idx(last, row)];
+  if (end.kind == CellKind::kLead) end.byte = ' ', end.kind = CellKind::kSingle;
+  changed_[row] = true;
 }
 
 }  // namespace console

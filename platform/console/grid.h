@@ -55,6 +55,12 @@ class Grid {
 
   std::string row_bytes(int row) const;
 
+  // N cells of ROW from COL, as they are (a copy to put back later).
+  std::vector<GridCell> cells(int col, int row, int n) const;
+  // Puts CELLS back into ROW from COL; a half character at either end of them, or left
+  // beside them, is blanked so that the grid stays whole.
+  void put_cells(int col, int row, const std::vector<GridCell>& cells);
+
  private:
   size_t idx(int c, int r) const { return static_cast<size_t>(r) * cols_ + c; }
   void put(int col, int row, uint8_t byte, CellKind kind, uint8_t fg, uint8_t bg, uint8_t mode);

@@ -4,7 +4,6 @@
 // the rest underlined, an upright bar at its cursor). Neither is part of the framebuffer, so
 // pixel reads, snapshots and screen dumps never see them.
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/console/engine.h"
 #include "platform/runtime/cp932.h"
@@ -14,23 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kBlinkHalf = std::chrono::milliseconds(530);  // lit, then dark, as long
-
-// The CP932 bytes of each character of UTF8; a character CP932 cannot hold shows as "?".
-std::vector<std::string> cp932_chars(const std::string& utf8) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<uint8_t>(utf8[i]);
-    size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    n = std::min(n, utf8.size() - i);
-    try {
-      out.push_back(rt::cp932(utf8.substr(i, n)));
-    } catch (const std::invalid_argument&) {
-      out.push_back("?");
-    }
-    i += n;
-  }
-  return out;
-}
 
 void fill(std::vector<uint32_t>& px, int stride, int x, int y, int w, int h, uint32_t rgb) {
   for (int j = y; j < y + h; ++j) std::fill_n(&px[static_cast<size_t>(j) * stride + x], w, rgb);
@@ -53,7 +35,7 @@ void Engine::overlay(std::vector<uint32_t>& px, bool lit) {
     int x = ime_x >= 0 ? ime_x : std::min(grid.cur_col, grid.cols() - 1) * cw;
     int y = ime_y >= 0 ? ime_y : grid.cur_row * ch;
     uint32_t ink = text_rgb(fg, mode), field = palette_rgb(bg);
-    std::vector<std::string> chars = cp932_chars(composition.utf8);
+    std::vector<std::string> chars = rt::cp932_chars(composition.utf8);
     const Composition& c = composition;
     int cursor_x = -1;
     for (int i = 0; i < static_cast<int>(chars.size()) && y >= 0 && y + ch <= fb_h; ++i) {
@@ -89,7 +71,7 @@ void Engine::overlay(std::vector<uint32_t>& px, bool lit) {
     for (int x = 0; x < cw; ++x) {
       size_t i = static_cast<size_t>(row * ch + y) * fb_w + col * cw + x;
       int alpha = look.glyph->alpha[static_cast<size_t>(y) * look.glyph->w + gx + x];
-      px[i] = gfx_[i] ? bar : mix(bar, look.field, alpha);
+      px[i] = gfx_shows(col * cw + x, row * ch + y) ? bar : mix(bar, look.field, alpha);
     }
 }
 

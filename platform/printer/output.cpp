@@ -24,6 +24,9 @@ extern char** environ;
 namespace prn {
 namespace {
 
+// The mode of a finished document before the umask: readable by all.
+constexpr mode_t kFileMode = 0644;
+
 std::string with_slash(std::string dir) {
   if (dir.empty()) dir.push_back('.');
   if (dir.back() != '/') dir += '/';
@@ -135,17 +138,21 @@ std::string safe_file_name(std::string_view doc) {
   return out.empty() ? "print" : out;
 }
 
-OutputFile::OutputFile(const std::string& dir) : dir_(with_slash(dir)) {
+OutputFile::OutputFile(const std::string& dir, bool unnamed) : dir_(with_slash(dir)) {
   std::error_code ec;
   std::filesystem::create_directories(dir_, ec);
   if (!std::filesystem::is_directory(dir_, ec)) RT_RAISE(76);
-  fd_ = open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (unnamed) fd_ = open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kFileMode);
   if (fd_ < 0) {  // a file system without unnamed files: a hidden name, removed on discard
     std::string templ = dir_ + ".printjob-XXXXXX.part";
     fd_ = mkstemps(templ.data(), 5);
     if (fd_ < 0) RT_RAISE(75);
-    fchmod(fd_, 0644);
     temp_path_ = templ;
+    // mkstemps makes the file 0600 whatever the umask: give it the mode open() gives.
+    // Reading the umask sets it for a moment; the programs run one thread.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, kFileMode & ~mask);
   }
 }
 
@@ -188,7 +195,7 @@ std::string OutputFile::publish(std::string_view doc) {
 }
 
 bool OutputFile::copy_to(const std::string& path) {
-  int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kFileMode);
   if (out < 0) return false;
   char buf[1 << 16];
   off_t pos = 0;
@@ -227,13 +234,13 @@ void OutputFile::discard() {
   fd_ = -1;
 }
 
-bool send_to_queue(const std::string& queue, const std::string& title, int fd, std::string* error,
-                   int timeout_ms) {
+bool send_to_queue(const std::string& queue, const std::string& title, const std::string& media,
+                   int fd, std::string* error, int timeout_ms) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     *error = "the print file cannot be read back";
     return false;
   }
-  int rc = run({"lp", "-d", queue, "-t", title}, fd, nullptr, timeout_ms);
+  int rc = run({"lp", "-d", queue, "-t", title, "-o", "media=" + media}, fd, nullptr, timeout_ms);
   if (rc == 0) return true;
   *error = rc == -2 ? "lp did not finish in time"
            : rc < 0 ? "lp could not be run"

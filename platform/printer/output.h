@@ -19,9 +19,11 @@ std::string safe_file_name(std::string_view doc);
 
 class OutputFile {
  public:
-  // Opens an unnamed file in DIR, creating DIR when missing. Run-time error 76 when DIR
-  // cannot be made, 75 when no file can be created in it.
-  explicit OutputFile(const std::string& dir);
+  // Opens an unnamed file in DIR, creating DIR when missing; where the file system has
+  // no unnamed files, or UNNAMED is false, a hidden named one. Either way the file gets
+  // the mode a new file gets under the umask. Run-time error 76 when DIR cannot be made,
+  // 75 when no file can be created in it.
+  explicit OutputFile(const std::string& dir, bool unnamed = true);
   ~OutputFile();  // discards the file unless it was published
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -45,11 +47,13 @@ class OutputFile {
   bool published_ = false;
 };
 
-// Hands the contents of file FD to `lp -d QUEUE -t TITLE` (no shell). Returns true when
-// lp accepted it; otherwise false with a one-line reason in *ERROR, also when lp has not
-// finished after TIMEOUT_MS (it is then stopped).
-bool send_to_queue(const std::string& queue, const std::string& title, int fd, std::string* error,
-                   int timeout_ms = 60000);
+// Hands the contents of file FD to `lp -d QUEUE -t TITLE -o media=MEDIA` (no shell), so
+// that the queue prints on the paper the document was laid out for; the orientation
+// needs no option, the document's pages lie as chosen. Returns true when lp accepted it;
+// otherwise false with a one-line reason in *ERROR, also when lp has not finished after
+// TIMEOUT_MS (it is then stopped).
+bool send_to_queue(const std::string& queue, const std::string& title, const std::string& media,
+                   int fd, std::string* error, int timeout_ms = 60000);
 
 // The print queues `lpstat -e` lists; empty when there are none or lpstat is missing.
 std::vector<std::string> list_queues();

@@ -1,6 +1,7 @@
 // The printer object of the programs: PDF jobs in the print directory or on a print
-// queue, the set-up panel on the console, the hourglass pointer of the console, and the
-// console's screen hard copy printed through it while it exists.
+// queue, the set-up panel on the console, the hourglass pointer of the console, the
+// console's screen hard copy printed through it while it exists, and a notice on the
+// message line, waiting for a key, when the queue does not take a job.
 #pragma once
 
 #include <memory>

@@ -53,11 +53,13 @@ class Utf8Converter {
 
 class PdfDevice : public Device {
  public:
-  PdfDevice(const JobSetup& setup, const std::string& dir, std::string* last_output)
+  PdfDevice(const JobSetup& setup, const std::string& dir, std::string* last_output,
+            RefusedHook on_refused)
       : setup_(setup),
         geo_(page_geometry(setup.paper, setup.orient)),
         out_(dir),
-        last_output_(last_output) {
+        last_output_(last_output),
+        on_refused_(std::move(on_refused)) {
     if (last_output_) last_output_->clear();
   }
   ~PdfDevice() override { close_surface(); }
@@ -164,7 +166,7 @@ class PdfDevice : public Device {
     if (write_failed_) RT_RAISE(61);
     if (!setup_.queue.empty()) {
       std::string why;
-      if (send_to_queue(setup_.queue, rt::utf8(name_), out_.fd(), &why)) {
+      if (send_to_queue(setup_.queue, rt::utf8(name_), geo_.media, out_.fd(), &why)) {
         out_.discard();
         return;
       }
@@ -172,6 +174,7 @@ class PdfDevice : public Device {
       std::fprintf(stderr, "print queue %s: %s; the document is kept as %s\n", setup_.queue.c_str(),
                    why.c_str(), path.c_str());
       if (last_output_) *last_output_ = path;
+      if (on_refused_) on_refused_(setup_.queue, why, path);
       return;
     }
     std::string path = out_.publish(name_);
@@ -272,6 +275,7 @@ class PdfDevice : public Device {
   PageGeometry geo_;
   OutputFile out_;
   std::string* last_output_;
+  RefusedHook on_refused_;
   std::string name_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
@@ -291,8 +295,8 @@ class PdfDevice : public Device {
 }  // namespace
 
 std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string& dir,
-                                        std::string* last_output) {
-  return std::make_unique<PdfDevice>(setup, dir, last_output);
+                                        std::string* last_output, RefusedHook on_refused) {
+  return std::make_unique<PdfDevice>(setup, dir, last_output, std::move(on_refused));
 }
 
 }  // namespace prn

@@ -4,6 +4,7 @@
 // it, so nothing is lost); a job given up or without pages leaves nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,16 @@
 
 namespace prn {
 
+// Told when the chosen queue did not take a finished job: the queue, the reason in one
+// line, and the path (UTF-8) the document was kept under.
+using RefusedHook =
+    std::function<void(const std::string& queue, const std::string& why, const std::string& kept)>;
+
 // A device for SETUP writing into DIR (default: the print directory). LAST_OUTPUT, when
 // given, receives the path of each published PDF ("" when nothing was published).
+// A job the queue does not take is kept, reported on standard error and to ON_REFUSED.
 std::unique_ptr<Device> make_pdf_device(const JobSetup& setup, const std::string& dir,
-                                        std::string* last_output = nullptr);
+                                        std::string* last_output = nullptr,
+                                        RefusedHook on_refused = nullptr);
 
 }  // namespace prn

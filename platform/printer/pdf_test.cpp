@@ -2,6 +2,7 @@
 // pdftoppm; the output rules (named only when finished, nothing left by a job given
 // up, safe names); and the print queue through a stand-in `lp`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/printer/fontmap.h"
 #include "platform/printer/output.h"
 #include "platform/printer/pdf_device.h"
+#include "platform/printer/queue_test_kit.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
 #include "platform/runtime/test_support.h"
@@ -39,7 +42,9 @@ class PdfTest : public ::testing::Test {
   // A printer writing into out_dir with SETUP chosen in its dialog.
   std::unique_ptr<Printer> printer(JobSetup setup) {
     return std::make_unique<Printer>(
-        [this](const JobSetup& s) { return make_pdf_device(s, out_dir.string(), &last); },
+        [this](const JobSetup& s) {
+          return make_pdf_device(s, out_dir.string(), &last, on_refused);
+        },
         [setup](JobSetup& s) {
           s = setup;
           return true;
@@ -60,6 +65,7 @@ class PdfTest : public ::testing::Test {
   testsupport::TempDir tmp_{"prntest"};
   fs::path dir = tmp_.path(), out_dir = dir / "out";
   std::string last;
+  RefusedHook on_refused;
 };
 
 TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
@@ -196,73 +202,148 @@ TEST(PrintFonts, ProgramFaceNamesResolveToTheIpaFonts) {
 
 class QueueTest : public PdfTest {
  protected:
-  void SetUp() override {
-    PdfTest::SetUp();
-    fs::create_directories(dir / "bin");
-    old_path = getenv("PATH");
-    setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path.c_str(), 1);
-    PdfTest::TearDown();
-  }
-  // A stand-in lp that keeps its arguments and its input, and exits with RC.
-  void fake_lp(int rc) {
-    std::ofstream f(dir / "bin" / "lp");
-    f << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (dir / "args").string()
-      << "'\ncat > '" << (dir / "job.pdf").string() << "'\nexit " << rc << "\n";
-    f.close();
-    fs::permissions(dir / "bin" / "lp", fs::perms::owner_all);
-  }
-  std::string old_path;
+  queuekit::StandInQueue queue{dir};
 };
 
-TEST_F(QueueTest, FinishedJobGoesToLpWithoutAShell) {
-  fake_lp(0);
-  auto p = start({"office-1", kPaperA4, kPortrait}, "$(touch pwned)");
+TEST_F(QueueTest, FinishedJobGoesToLpWithItsPaperWithoutAShell) {
+  queue.lp(0);
+  auto p = start({"office-1", kPaperB4, kLandscape}, "$(touch pwned)");
   p->print_text("A");
   p->end_doc();
-  std::ifstream a(dir / "args");
-  std::stringstream args;
-  args << a.rdbuf();
-  EXPECT_EQ(args.str(), "-d\noffice-1\n-t\n$(touch pwned)\n");
-  EXPECT_EQ(command_output("head -c 5 '" + (dir / "job.pdf").string() + "'"), "%PDF-");
+  EXPECT_EQ(queue.args(), "-d\noffice-1\n-t\n$(touch pwned)\n-o\nmedia=jis_b4_257x364mm\n");
+  EXPECT_EQ(command_output("head -c 5 '" + queue.job().string() + "'"), "%PDF-");
   EXPECT_TRUE(files_in(out_dir).empty());
   EXPECT_FALSE(fs::exists("pwned"));
 }
 
-TEST_F(QueueTest, RefusedJobIsKeptInThePrintDirectory) {
-  fake_lp(1);
+TEST_F(QueueTest, RefusedJobIsKeptInThePrintDirectoryAndReported) {
+  queue.lp(1);
+  std::vector<std::string> told;
+  on_refused = [&](const std::string& q, const std::string& why, const std::string& kept) {
+    told = {q, why, kept};
+  };
   auto p = start({"office-1", kPaperA4, kPortrait}, "LIST");
   p->print_text("A");
   p->end_doc();
   ASSERT_EQ(files_in(out_dir).size(), 1u);
   EXPECT_EQ(last, files_in(out_dir)[0].string());
+  EXPECT_EQ(told, (std::vector<std::string>{"office-1", "lp refused the job (exit 1)", last}));
 }
 
 TEST_F(QueueTest, LpThatDoesNotFinishIsStoppedAndReported) {
-  std::ofstream f(dir / "bin" / "lp");
-  f << "#!/bin/sh\ncat > /dev/null\nexec sleep 30\n";
-  f.close();
-  fs::permissions(dir / "bin" / "lp", fs::perms::owner_all);
+  queue.lp_hanging();
   FILE* job = std::tmpfile();
   std::fputs("%PDF-", job);
   std::fflush(job);
   std::string why;
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(send_to_queue("office-1", "LIST", fileno(job), &why, 300));
+  EXPECT_FALSE(send_to_queue("office-1", "LIST", "iso_a4_210x297mm", fileno(job), &why, 300));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_EQ(why, "lp did not finish in time");
   std::fclose(job);
 }
 
 TEST_F(QueueTest, AbandonedJobQueuesNothing) {
-  fake_lp(0);
+  queue.lp(0);
   {
     auto p = start({"office-1", kPaperA4, kPortrait}, "LIST");
     p->print_text("A");
   }
-  EXPECT_FALSE(fs::exists(dir / "args"));
+  EXPECT_FALSE(queue.lp_ran());
+}
+
+TEST(OutputFileMode, FollowsTheUmaskWithAndWithoutUnnamedFiles) {
+  testsupport::TempDir tmp("prnmode");
+  struct Case {
+    mode_t umask, want;
+  } cases[] = {{077, 0600}, {022, 0644}, {027, 0640}};
+  for (bool unnamed : {true, false})
+    for (const Case& c : cases) {
+      mode_t old = umask(c.umask);
+      std::string path;
+      {
+        OutputFile f(tmp.path(), unnamed);
+        ASSERT_TRUE(f.write_all("%PDF-", 5));
+        path = f.publish("MODE");
+      }
+      umask(old);
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.want)
+          << "umask " << std::oct << c.umask << " unnamed " << unnamed;
+      fs::remove(path);
+    }
+}
+
+// A real print queue: a scheduler of the test's own whose queue lays every job out on the
+// paper the job asks for and keeps the result as a PDF. Skipped, with the reason, where
+// no scheduler can run.
+class RealQueueTest : public PdfTest {
+ protected:
+  void SetUp() override {
+    PdfTest::SetUp();
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    std::string out = command_output(std::string("bash '") + PRINT_QUEUE_SCRIPT + "' '" +
+                                     cups_dir().string() + "' office-pdf 2>&1; echo \"rc=$?\"");
+    if (out.find("rc=0\n") == std::string::npos) GTEST_SKIP() << out;
+    started_ = true;
+    setenv("CUPS_SERVER", (cups_dir() / "cups.sock").c_str(), 1);
+  }
+  void TearDown() override {
+    if (started_)
+      command_output(std::string("bash '") + PRINT_QUEUE_SCRIPT + "' --stop '" +
+                     cups_dir().string() + "'");
+    unsetenv("CUPS_SERVER");
+  }
+  fs::path cups_dir() const { return dir / "cups"; }
+  // What the queue made of the last job, once it is done (at most 30 s).
+  fs::path printed() const {
+    fs::path out = cups_dir() / "out" / "job.pdf";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      if (fs::exists(out) && command_output("lpstat -o office-pdf 2>&1").empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return out;
+  }
+  bool started_ = false;
+};
+
+TEST_F(RealQueueTest, PrintsOnThePaperChosen) {
+  struct Case {
+    int paper, orient;
+    double sheet_w, sheet_h;  // the sheet in portrait, points
+  } cases[] = {
+      {kPaperA3, kPortrait, 842, 1191},
+      {kPaperB4, kLandscape, 729, 1032},
+      {kPaperB5, kPortrait, 516, 729},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("paper " + std::to_string(c.paper) + " orientation " + std::to_string(c.orient));
+    fs::remove(cups_dir() / "out" / "job.pdf");
+    auto p = start({"office-pdf", c.paper, c.orient}, "LIST");
+    p->print_text("ABCDEFGHIJ");  // ten half-width letters of 10 pt: 50 pt long
+    p->end_doc();
+    ASSERT_TRUE(last.empty()) << "the queue took the job";
+    fs::path pdf = printed();
+    ASSERT_TRUE(fs::exists(pdf));
+    std::string info = command_output("pdfinfo '" + pdf.string() + "'");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
+        << info;
+    double w = std::stod(m[1]), h = std::stod(m[2]);
+    EXPECT_NEAR(std::min(w, h), c.sheet_w, 1.0) << info;
+    EXPECT_NEAR(std::max(w, h), c.sheet_h, 1.0) << info;
+    // Laid out as drawn, not shrunk or stretched to another paper.
+    std::string bbox = command_output("pdftotext -bbox '" + pdf.string() + "' -");
+    ASSERT_TRUE(std::regex_search(
+        bbox, m,
+        std::regex(
+            R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">ABCDEFGHIJ<)re")))
+        << bbox;
+    double len = std::max(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));
+    EXPECT_NEAR(len, 50, 1.0) << bbox;
+  }
 }
 
 }  // namespace

@@ -11,19 +11,21 @@
 namespace prn {
 namespace {
 
-// Paper sizes in millimetres as they lie in portrait.
+// Paper sizes in millimetres as they lie in portrait, with their media names (the names
+// print queues take in `-o media=`).
 struct Paper {
   int code;
   double w_mm, h_mm;
+  const char* media;
 };
 constexpr Paper kPapers[] = {
-    {1, 215.9, 279.4},  // Letter
-    {5, 215.9, 355.6},  // Legal
-    {8, 297, 420},      // A3
-    {9, 210, 297},      // A4
-    {11, 148, 210},     // A5
-    {12, 257, 364},     // B4 (JIS)
-    {13, 182, 257},     // B5 (JIS)
+    {1, 215.9, 279.4, "na_letter_8.5x11in"},  // Letter
+    {5, 215.9, 355.6, "na_legal_8.5x14in"},   // Legal
+    {8, 297, 420, "iso_a3_297x420mm"},        // A3
+    {9, 210, 297, "iso_a4_210x297mm"},        // A4
+    {11, 148, 210, "iso_a5_148x210mm"},       // A5
+    {12, 257, 364, "jis_b4_257x364mm"},       // B4 (JIS)
+    {13, 182, 257, "jis_b5_182x257mm"},       // B5 (JIS)
 };
 
 bool valid_flag(int16_t f) { return f == 0 || f == -1; }
@@ -41,6 +43,7 @@ PageGeometry page_geometry(int paper, int orient) {
   g.paper_h_pt = h * 72.0 / 25.4;
   g.printable_w_mm = static_cast<int>(w - 8.0);
   g.printable_h_mm = static_cast<int>(h - 8.0);
+  g.media = p.media;
   return g;
 }
 

@@ -51,10 +51,12 @@ struct JobSetup {
   int orient = kPortrait;
 };
 
-// Paper of a setup: whole-paper size in points and the printable size in whole mm.
+// Paper of a setup: whole-paper size in points, the printable size in whole mm, and the
+// paper's name for a print queue. A paper code the printer does not know is A4.
 struct PageGeometry {
   double paper_w_pt = 0, paper_h_pt = 0;  // the sheet as it lies (orientation applied)
   int printable_w_mm = 0, printable_h_mm = 0;
+  const char* media = "";  // the queue's media name ("iso_a4_210x297mm")
 };
 PageGeometry page_geometry(int paper, int orient);
 // The printable margin on each side, in points (4 mm).

@@ -1,5 +1,6 @@
-// The set-up panel on the console: saves the rows it covers, draws the box, edits a copy
-// of the setup with the arrow keys, and restores the rows.
+// The set-up panel on the console: opens a console panel over the box (which hides the
+// screen under it, drawn lines included, and puts it back at the end), draws the box and
+// edits a copy of the setup with the arrow keys.
 #include "platform/printer/setup_panel.h"
 
 #include <algorithm>
@@ -18,47 +19,6 @@ constexpr int kHeight = 9;  // rows of the box
 struct Choice {
   int value;
   std::string label;  // CP932
-};
-
-// Saved rows of the screen: every cell with its colours, and the cursor.
-class SavedRows {
- public:
-  SavedRows(int first, int count) : first_(first) {
-    for (int r = first; r < first + count; ++r) {
-      std::vector<console::Cell> row;
-      for (int c = 0; c < console::cols(); ++c) row.push_back(console::cell(c, r));
-      rows_.push_back(row);
-    }
-    col_ = console::cursor_col();
-    row_ = console::cursor_row();
-    visible_ = console::cursor_visible();
-    fg_ = console::fg_color();
-    bg_ = console::bg_color();
-    mode_ = console::display_mode();
-  }
-  ~SavedRows() {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      const std::vector<console::Cell>& row = rows_[i];
-      for (size_t c = 0; c < row.size(); ++c) {
-        const console::Cell& cell = row[c];
-        std::string ch(1, static_cast<char>(cell.byte));
-        if (cell.trail) ch = " ";  // the half of a character that a row start cut off
-        console::color(cell.fg, cell.bg, console::kKeep, cell.mode);
-        console::locate(static_cast<int>(c), first_ + static_cast<int>(i), false);
-        if (cell.lead && c + 1 < row.size()) ch += static_cast<char>(row[++c].byte);
-        console::print(ch);
-      }
-    }
-    console::color(fg_, bg_, console::kKeep, mode_);
-    console::locate(col_, row_, visible_);
-  }
-
- private:
-  int first_;
-  std::vector<std::vector<console::Cell>> rows_;
-  int col_, row_;
-  bool visible_;
-  int fg_, bg_, mode_;
 };
 
 std::string label_of(const std::string& utf8) { return rt::cp932(utf8); }
@@ -102,7 +62,7 @@ bool run_setup_panel(JobSetup& setup, const std::vector<std::string>& queues) {
   int left = std::max(0, (cols - kWidth) / 2);
   int top = std::max(0, (rows - kHeight) / 2);
   int inner = std::min(kWidth, cols - left) - 4;  // between the borders
-  SavedRows saved(top, std::min(kHeight, rows - top));
+  console::Panel panel(left, top, kWidth, kHeight);
   int line = 0;
 
   auto put = [&](int row, const std::string& text, int mode) {

@@ -9,6 +9,7 @@
 
 #include "platform/console/testkit.h"
 #include "platform/printer/page_printer.h"
+#include "platform/printer/queue_test_kit.h"
 #include "platform/printer/setup_panel.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
@@ -60,6 +61,43 @@ TEST(SetupPanel, EnterAcceptsEscCancelsAndTheScreenComesBack) {
   }
 }
 
+// Lines drawn across the screen, as the list programs' criteria screens underline their
+// fields: rows of underlines, a frame, and a magnified character where the box will stand.
+void draw_lines() {
+  int cw = console::cell_width(), ch = console::cell_height();
+  for (int r = 4; r < 26; r += 2)
+    console::line(2 * cw, (r + 1) * ch - 1, 78 * cw - 1, (r + 1) * ch - 1, console::kSolid, 15);
+  console::box(cw, 3 * ch, 79 * cw, 27 * ch, console::kSolid, 12);
+  console::draw_char(30 * cw, 13 * ch, "X", 3, 2);
+}
+
+TEST(SetupPanel, HidesTheDrawnLinesUnderItAndTheScreenComesBack) {
+  // The pixels shown while the panel waits, over a screen with drawn lines and without.
+  auto shown = [](bool lines) {
+    tk::start(80, 30, "{Enter}");
+    fill_screen();
+    if (lines) draw_lines();
+    console::Framebuffer before = console::framebuffer(), during;
+    console::set_wait_hook([&] { during = console::framebuffer(); });
+    JobSetup setup;
+    EXPECT_TRUE(run_setup_panel(setup, {}));
+    EXPECT_TRUE(console::framebuffer().pixels == before.pixels) << "the screen comes back";
+    return during;
+  };
+  console::Framebuffer plain = shown(false), lined = shown(true);
+  ASSERT_EQ(plain.pixels.size(), lined.pixels.size());
+  // The box: 48 x 9 cells from column 16, row 10 of the 80 x 30 grid.
+  int cw = console::cell_width(), ch = console::cell_height();
+  int inside = 0, outside = 0;
+  for (int y = 0; y < plain.height; ++y)
+    for (int x = 0; x < plain.width; ++x) {
+      bool in_box = x >= 16 * cw && x < 64 * cw && y >= 10 * ch && y < 19 * ch;
+      if (plain.at(x, y) != lined.at(x, y)) ++(in_box ? inside : outside);
+    }
+  EXPECT_EQ(inside, 0) << "drawn pixels show through the panel";
+  EXPECT_GT(outside, 0) << "the lines show beside the panel";
+}
+
 TEST(SetupPanel, ShowsTheCurrentChoiceWhileItWaits) {
   tk::start(80, 30, "{Down}{Right}{Enter}");
   std::vector<std::string> shots;
@@ -96,6 +134,45 @@ class PagePrinterTest : public ::testing::Test {
   testsupport::TempDir tmp_{"prnpanel"};
   fs::path dir = tmp_.path();
 };
+
+TEST_F(PagePrinterTest, RefusedJobIsToldOnTheMessageLineUntilAKey) {
+  testsupport::TempDir bin("prnqueue");
+  queuekit::StandInQueue queue(bin.path());
+  queue.lpstat({"office-1"});
+  queue.lp(1);
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  struct Case {
+    std::string print_dir;
+    bool whole_path;  // the kept path fits in the 40 columns beside the notice
+  } cases[] = {{"p/", true}, {"a-print-directory-with-a-long-name/", false}};
+  for (const Case& c : cases) {
+    setenv("RENKIT_PRINT_DIR", c.print_dir.c_str(), 1);
+    tk::start(80, 30, "{Right}{Enter}{Enter}");  // the queue, OK; a key for the notice
+    fill_screen();
+    std::string row0 = tk::row(0);
+    auto p = make_page_printer();
+    ASSERT_TRUE(p->setup_dialog());
+    EXPECT_EQ(p->setup().queue, "office-1");
+    p->open_device("SETUPPRINTER:");
+    p->start_doc("LIST");
+    p->print_text("A");
+    std::vector<std::string> waits;
+    console::set_wait_hook([&] { waits.push_back(tk::row(0)); });
+    p->end_doc();
+    ASSERT_EQ(waits.size(), 1u) << "the notice waits for a key";
+    EXPECT_EQ(rt::utf8(waits[0].substr(0, 40)), "  印刷キューに送れませんでした 保存先： ");
+    std::string shown = rt::utf8(waits[0].substr(40));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    ASSERT_FALSE(fs::is_empty(c.print_dir));
+    std::string kept = fs::directory_iterator(c.print_dir)->path().filename().string();
+    std::string path = c.print_dir + kept;  // single-byte characters only
+    EXPECT_EQ(shown, c.whole_path ? path : "…" + path.substr(path.size() - 38));
+    EXPECT_EQ(tk::beeps(), 1);
+    EXPECT_EQ(tk::row(0), row0) << "the message line comes back";
+  }
+  fs::current_path(cwd);
+}
 
 TEST_F(PagePrinterTest, EnterGivesAJobInThePrintDirectory) {
   tk::start(80, 30, "{Enter}");

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -69,6 +70,22 @@ std::string cp932(std::string_view utf8_text) {
   size_t used = 0;
   if (!convert(to_cp932(), utf8_text, &out, &used))
     throw std::invalid_argument("text not representable in CP932: " + std::string(utf8_text));
+  return out;
+}
+
+std::vector<std::string> cp932_chars(std::string_view utf8_text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < utf8_text.size();) {
+    auto b = static_cast<uint8_t>(utf8_text[i]);
+    size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    n = std::min(n, utf8_text.size() - i);
+    try {
+      out.push_back(cp932(utf8_text.substr(i, n)));
+    } catch (const std::invalid_argument&) {
+      out.push_back("?");
+    }
+    i += n;
+  }
   return out;
 }
 

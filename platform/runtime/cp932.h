@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
 // Returns the CP932 bytes of a UTF-8 text. Throws std::invalid_argument for a
 // character that CP932 cannot hold.
 std::string cp932(std::string_view utf8);
+
+// Returns the CP932 bytes of each character of a UTF-8 text, one string each; a character
+// CP932 cannot hold comes out as "?".
+std::vector<std::string> cp932_chars(std::string_view utf8);
 
 // Returns the UTF-8 form of CP932 bytes; a byte sequence that is not valid CP932
 // comes out as U+FFFD for each bad byte, so failure messages never throw.

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# A private print queue for tests and trials: `print-queue.sh DIR [QUEUE]` starts a CUPS
+# scheduler of its own in DIR (reached only through the socket DIR/cups.sock, nothing on
+# the network, nothing written outside DIR) with one queue, QUEUE (default "pdf-file"),
+# that lays every job out on the paper the job asks for (A4 when it asks for none) and
+# writes it as a PDF to DIR/out/job.pdf. It prints the line "CUPS_SERVER=DIR/cups.sock"
+# that the print clients (lp, lpstat) need. `print-queue.sh --stop DIR` stops it; it also
+# stops by itself after an hour. Needs root; exits 77 with the reason on stderr when no
+# scheduler can run here.
+set -euo pipefail
+
+stop() {
+  [ -f "$1/cupsd.pid" ] && kill "$(cat "$1/cupsd.pid")" 2>/dev/null || true
+  rm -f "$1/cupsd.pid"
+}
+if [ "${1:-}" = "--stop" ]; then
+  stop "${2:?usage: print-queue.sh --stop DIR}"
+  exit 0
+fi
+
+dir=${1:?usage: print-queue.sh DIR [QUEUE]}
+queue=${2:-pdf-file}
+skip() {
+  echo "print-queue: $*" >&2
+  exit 77
+}
+command -v cupsd >/dev/null || skip "no CUPS scheduler (cupsd) installed"
+command -v lpadmin >/dev/null || skip "no lpadmin installed"
+[ -x /usr/lib/cups/filter/pdftopdf ] || skip "no pdftopdf filter installed"
+[ "$(id -u)" -eq 0 ] || skip "the scheduler needs root to run its filters"
+
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+# The filters run as the scheduler's own user: they must reach the directories they use.
+chmod 755 "$dir"
+mkdir -p "$dir"/{etc,spool,cache,state,log,tmp,out}
+chmod 1777 "$dir/tmp" "$dir/out"
+
+cat >"$dir/cups-files.conf" <<EOF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+SystemGroup root
+FileDevice Yes
+EOF
+cat >"$dir/cupsd.conf" <<EOF
+Listen $dir/cups.sock
+LogLevel info
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+EOF
+# A printer that takes PDF: the scheduler's pdftopdf filter fits each job to the chosen
+# paper, and the file device keeps what it would print.
+cat >"$dir/pdf-file.ppd" <<'EOF'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PDFFILE.PPD"
+*Manufacturer: "Local"
+*Product: "(PDF file)"
+*ModelName: "PDF file"
+*ShortNickName: "PDF file"
+*NickName: "PDF file"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A3/A3: "<</PageSize[842 1191]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize B4/JIS B4: "<</PageSize[729 1032]>>setpagedevice"
+*PageSize B5/JIS B5: "<</PageSize[516 729]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A3/A3: "<</PageSize[842 1191]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion B4/JIS B4: "<</PageSize[729 1032]>>setpagedevice"
+*PageRegion B5/JIS B5: "<</PageSize[516 729]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A3/A3: "0 0 842 1191"
+*ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea B4/JIS B4: "0 0 729 1032"
+*ImageableArea B5/JIS B5: "0 0 516 729"
+*DefaultPaperDimension: A4
+*PaperDimension A3/A3: "842 1191"
+*PaperDimension A4/A4: "595 842"
+*PaperDimension B4/JIS B4: "729 1032"
+*PaperDimension B5/JIS B5: "516 729"
+EOF
+
+stop "$dir"
+setsid timeout 3600 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+  </dev/null >"$dir/log/cupsd.out" 2>&1 &
+echo $! >"$dir/cupsd.pid"
+export CUPS_SERVER="$dir/cups.sock"
+for _ in $(seq 100); do  # up to 10 s
+  lpstat -r >/dev/null 2>&1 && break
+  kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break
+  sleep 0.1
+done
+if ! lpstat -r >/dev/null 2>&1; then
+  reason=$(tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ')
+  stop "$dir"
+  skip "the scheduler did not start: $reason"
+fi
+lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$dir/pdf-file.ppd" 2>/dev/null ||
+  { stop "$dir"; skip "the queue could not be added"; }
+echo "CUPS_SERVER=$CUPS_SERVER"
