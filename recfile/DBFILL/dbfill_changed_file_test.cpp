@@ -1,8 +1,8 @@
-// DBFILL when its save file changes after the validation pass: replaced while the start
-// confirmation waits, or cut, appended to or rewritten while the load runs (the load is
-// held at its third insert by the stand-in record manager). A load ends as a success only
-// when it inserted exactly the lines it validated; a file found changed before the load
-// gets nothing inserted.
+// DBFILL when its save file changes after the validation pass: replaced or removed while
+// the start confirmation waits, or cut, appended to or rewritten while the load runs
+// (the load is held at its third insert by the stand-in record manager). A load ends as a
+// success only when it inserted exactly the lines it validated; a file found changed
+// before the load gets nothing inserted.
 #include <unistd.h>
 
 #include <functional>
@@ -90,6 +90,7 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
        [&] { swap_in(save_lines(recs(0, kLines + 5))); },
        kChanged,
        {}},
+      {"removed", kLines, kAtConfirmation, [&] { fs::remove(path(save_)); }, kChanged, {}},
       {"rewritten in place with other records of the same size",
        kLines,
        kAtConfirmation,
@@ -125,7 +126,7 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
                        {"RECMGR_SPY_REAL", RECMGR_REAL},
                        {"RECMGR_SPY_AT", c.when == kDuringLoad ? "2/3/sync:change" : ""}},
                       [&](const std::string&) { c.change(); });
-    ASSERT_EQ(r.exit_status, 0) << r.screen;
+    EXPECT_EQ(r.exit_status, 0) << r.screen;
     EXPECT_EQ(msg_line("end.txt"), c.msg);
     EXPECT_EQ(records(name), c.in);
   }
