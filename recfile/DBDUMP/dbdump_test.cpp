@@ -1,6 +1,9 @@
 // DBDUMP end to end: every record in key-0 order with duplicates and keys of any byte
 // value, the save-file warning and its complete replacement, and the runs that must leave
-// the previous save file as it was (a record the format cannot carry, a failed read).
+// the previous save file as it was (a record the format cannot carry, a failed read, a
+// signal that ends the program).
+#include <signal.h>
+
 #include "recfile/common/recfile_test_kit.h"
 
 namespace recfile_test {
@@ -121,6 +124,26 @@ TEST_F(DbdumpTest, TheTemporaryFileIsGoneBeforeAFailedRunIsReported) {
     EXPECT_EQ(r.exit_status, console::kExitScriptEnd) << r.screen;
     for (const auto& e : fs::directory_iterator(dir_))
       EXPECT_EQ(e.path().string().find(".-B."), std::string::npos) << keys << e.path();
+  }
+}
+
+TEST_F(DbdumpTest, ARunEndedByASignalLeavesNoTemporaryFile) {
+  // The run is ended in the middle of its walk, by the stand-in record manager raising
+  // the signal at its 20th get next.
+  std::vector<std::string> in;
+  for (int i = 10; i < 60; ++i) in.push_back(rec16(std::to_string(i), 'x'));
+  make_file("SIGNAL", {16, 512, 0, {recmgr::KeySpec{false, false, {{1, 2}}}}}, in);
+  write_file("SIGNAL.-B", "old");
+  for (int sig : {SIGKILL, SIGTERM, SIGHUP}) {
+    RunResult r = run(
+        "SIGNAL{Enter}{Enter}16{Enter}2{Enter}{Enter}{Enter}" + std::string(kEnd),
+        {{"RENKIT_RECMGR_LIB", RECMGR_SPY},
+         {"RECMGR_SPY_REAL", RECMGR_REAL},
+         {"RECMGR_SPY_AT", std::to_string(BTR_GET_NEXT) + "/20/signal:" + std::to_string(sig)}});
+    EXPECT_EQ(r.exit_status, -1) << sig << r.screen;  // ended by the signal
+    EXPECT_EQ(read_file("SIGNAL.-B"), "old") << sig;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().string().find(".-B."), std::string::npos) << sig << e.path();
   }
 }
 

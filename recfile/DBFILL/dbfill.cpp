@@ -1,12 +1,14 @@
 // DBFILL, the record-file load program: a save file (name + ".-B") checked as a whole,
 // then read again and each line's record inserted into the existing record file of the
-// same name. Nothing is inserted unless every line passed the checks; each line is
-// checked again as it is loaded.
+// same name. Nothing is inserted unless every line passed the checks and the file still
+// holds the very lines checked; a file that changes during the load stops it, and only a
+// load of exactly the lines checked ends as a success.
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/process.h"
+#include "platform/runtime/rt_error.h"
 #include "recfile/common/save_file.h"
 #include "recfile/common/utility.h"
 #include "renkit/renkit.h"
@@ -17,17 +19,20 @@ using rf::BASE_NAME;
 using rf::Check;
 using rf::DATA_BUF;
 using rf::KEY_BUF;
+using rf::READ_CNT;
 using rf::RECLEN;
 
 std::string SAVE_LINE;
 int32_t SAVE_LINE_CNT = 0;
-int32_t FIRST_LEN = 0;     // byte length of line 1
-int32_t FIRST_COMMA = 0;   // position of line 1's first "," counted from 1
-std::string FIRST_PREFIX;  // line 1's bytes before that comma
-std::string FIRST_TAIL;    // line 1's bytes after it
+int32_t FIRST_LEN = 0;       // byte length of line 1
+int32_t FIRST_COMMA = 0;     // position of line 1's first "," counted from 1
+std::string FIRST_PREFIX;    // line 1's bytes before that comma
+std::string FIRST_TAIL;      // line 1's bytes after it
+rf::LineDigest SAVE_DIGEST;  // the lines the validation pass read
 
 // Texts of the refusals the format's own checks leave open (40 bytes each).
 const char* const kShortRecord = "  レコード長に足りない行があります　！！";
+const char* const kLongRecord = "  レコード長を超える行があります　！！  ";
 const char* const kLfLineEnds = "  行の終わりがＣＲ　ＬＦではありません！";
 const char* const kLongLine = "  ３２７６７バイトを超える行があります！";
 const char* const kChanged = "  保存ファイルが途中で変わりました！！  ";
@@ -66,6 +71,15 @@ int32_t comma_of(const std::string& line) {
   return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
+// True when line 1's bytes after its comma, not one record long, are lines whose CR LF
+// ends became LF: they hold an LF followed by line 1's own prefix and comma, wherever the
+// LF falls (records cut short of their trailing blanks put it inside the first record),
+// or they end in an LF.
+bool lf_joined() {
+  return FIRST_TAIL.find("\n" + FIRST_PREFIX + ",") != std::string::npos ||
+         (!FIRST_TAIL.empty() && FIRST_TAIL.back() == '\n');
+}
+
 // True when LINE is shaped like line 1: same length, first comma and prefix.
 bool like_first(const std::string& line) {
   return static_cast<int32_t>(line.size()) == FIRST_LEN && comma_of(line) == FIRST_COMMA &&
@@ -77,24 +91,25 @@ bool CHECK_SAVE_FILE() {
   rf::SaveFileReader file;
   std::string fault;
   SAVE_LINE_CNT = 0;
+  SAVE_DIGEST = {};
   file.open(save_path());
   while (fault.empty() && !file.at_end()) {
     SAVE_LINE = file.read_line();
     ++SAVE_LINE_CNT;
+    SAVE_DIGEST.add(SAVE_LINE);
     const int32_t len = static_cast<int32_t>(SAVE_LINE.size());
     const int32_t comma = comma_of(SAVE_LINE);
     if (SAVE_LINE_CNT == 1) {
       FIRST_LEN = len;
       FIRST_COMMA = comma;
+      FIRST_PREFIX = comma == 0 ? "" : SAVE_LINE.substr(0, static_cast<size_t>(comma - 1));
+      FIRST_TAIL = comma == 0 ? "" : SAVE_LINE.substr(static_cast<size_t>(comma));
       if (len == 0) {
         fault = MSG_TABLE[11];
       } else if (len > static_cast<int32_t>(rf::SaveFileReader::kMaxLine)) {
-        fault = rt::cp932(kLongLine);
+        fault = rt::cp932(comma != 0 && lf_joined() ? kLfLineEnds : kLongLine);
       } else if (comma == 0) {
         fault = MSG_TABLE[12];
-      } else {
-        FIRST_PREFIX = SAVE_LINE.substr(0, static_cast<size_t>(comma - 1));
-        FIRST_TAIL = SAVE_LINE.substr(static_cast<size_t>(comma));
       }
     } else if (len != FIRST_LEN) {
       fault = MSG_TABLE[13];
@@ -135,52 +150,69 @@ void name_field() {
 }
 
 // After the record length: the prefix must read as the typed length, and every line must
-// carry a whole record after its comma (all lines are alike, so line 1 tells). A line 1
-// not one record long that holds an LF followed by its own prefix and comma is a file
-// whose CR LF line ends became LF: its lines ran together into one, wherever the LF
-// falls (records cut short of their trailing blanks put it inside the first record).
+// carry exactly one record after its comma (all lines are alike, so line 1 tells).
 Check record_length_check() {
   if (rf::prefix_value(FIRST_PREFIX) != RECLEN) {
     rf::field_error(MSG_TABLE[15]);
     return Check::kAgain;
   }
   const size_t reclen = static_cast<size_t>(RECLEN);
-  if (FIRST_TAIL.size() != reclen &&
-      FIRST_TAIL.find("\n" + FIRST_PREFIX + ",") != std::string::npos) {
-    rf::field_error(rt::cp932(kLfLineEnds));
-    return Check::kToName;
-  }
-  if (FIRST_TAIL.size() < reclen) {
-    rf::field_error(rt::cp932(kShortRecord));
-    return Check::kToName;
-  }
-  return Check::kPass;
+  const char* fault = FIRST_TAIL.size() == reclen  ? nullptr
+                      : lf_joined()                ? kLfLineEnds
+                      : FIRST_TAIL.size() < reclen ? kShortRecord
+                                                   : kLongRecord;
+  if (!fault) return Check::kPass;
+  rf::field_error(rt::cp932(fault));
+  return Check::kToName;
 }
 
-// The load: every line inserted in file order.
+// True when FILE, opened for the load, holds the lines the validation pass read; the
+// file is then back at its first line.
+bool as_validated(rf::SaveFileReader& file) {
+  rf::LineDigest now;
+  int32_t lines = 0;
+  for (; !file.at_end(); ++lines) now.add(file.read_line());
+  file.rewind();
+  return lines == SAVE_LINE_CNT && now == SAVE_DIGEST;
+}
+
+// The load: every line inserted in file order, from the file the validation pass read.
+// A file that no longer holds those lines is refused before anything is inserted; one
+// that changes during the load stops it at the first line that differs, or after the
+// last when what was read differs, and the records inserted by then stay.
 void LOAD_RECORDS() {
   rf::run_start();
   rf::SaveFileReader file;
-  file.open(save_path());
+  const size_t reclen = static_cast<size_t>(RECLEN);
+  const auto stop_changed = [&](bool opened) {
+    DATA_BUF.assign(reclen, ' ');
+    if (opened) rf::CLOSE_FILE();
+    file.close();
+    rf::field_error(rt::cp932(kChanged));
+    MSGCLS();
+  };
+  try {
+    file.open(save_path());
+  } catch (const rt::RuntimeError& e) {
+    if (e.number() != 63) throw;
+    return stop_changed(false);  // removed since the validation pass
+  }
+  if (!as_validated(file)) return stop_changed(false);
   rf::OPEN_FILE();
   rf::counters_zero();
-  const size_t reclen = static_cast<size_t>(RECLEN);
+  rf::LineDigest loaded;
   while (!file.at_end()) {
     SAVE_LINE = file.read_line();
     rf::count_read();
-    if (!like_first(SAVE_LINE)) {  // changed since the validation pass
-      DATA_BUF.assign(reclen, ' ');
-      rf::CLOSE_FILE();
-      file.close();
-      rf::field_error(rt::cp932(kChanged));
-      MSGCLS();
-      return;
-    }
+    loaded.add(SAVE_LINE);
+    if (READ_CNT > SAVE_LINE_CNT || !like_first(SAVE_LINE)) return stop_changed(true);
     DATA_BUF = SAVE_LINE.substr(static_cast<size_t>(FIRST_COMMA));
     KEY_BUF = DATA_BUF.substr(0, reclen);
     if (rf::call(BTR_INSERT) != BST_OK) rf::abort_at(rf::kSiteRecord);
     rf::count_write();
   }
+  if (READ_CNT != SAVE_LINE_CNT || loaded != SAVE_DIGEST || file.changed_since_open())
+    return stop_changed(true);
   DATA_BUF.assign(reclen, ' ');
   rf::CLOSE_FILE();
   file.close();

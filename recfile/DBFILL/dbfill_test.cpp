@@ -1,6 +1,7 @@
-// DBFILL end to end: the validation pass and its messages, the record-length checks,
-// the load with its counters, a duplicate key stopping it, and a save file of more lines
-// than a 16-bit counter holds.
+// DBFILL end to end: the validation pass and its messages, the record-length checks (a
+// whole record and no more after each comma, CR LF line ends), the load with its
+// counters, a duplicate key stopping it, and a save file of more lines than a 16-bit
+// counter holds.
 #include "recfile/common/recfile_test_kit.h"
 
 namespace recfile_test {
@@ -37,6 +38,9 @@ TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {
        "  コンマの位置が違います　！！          "},
       {"PREFIX", l1 + "241," + rec("000002") + "\r\n", "  レコード長さ　エラー ！！             "},
       {"LONG01", std::string(40000, 'x') + "\r\n", "  ３２７６７バイトを超える行があります！"},
+      // A save file whose CR LF ends became LF: one line of all its records, too long.
+      {"LFLONG", times("240," + rec("000001") + "\n", 200),
+       "  行の終わりがＣＲ　ＬＦではありません！"},
       {"NOSAVE", "", "  該当ファイル　ありません　！！        "},
       {"NOFILE", l1, "  Indexed File  ありません　！！        "},
       {"A?BCDE", l1, "  使用出来ない文字を含んでいます　！！  "},
@@ -58,7 +62,7 @@ TEST_F(DbfillTest, TheValidationPassRefusesFilesThatAreNotAlike) {
     }
   }
   // The record file's name is shown once the save file has passed.
-  EXPECT_EQ(cells(dump_rows("n10.txt"), 27, 6, 6), "NOFILE");
+  EXPECT_EQ(cells(dump_rows("n11.txt"), 27, 6, 6), "NOFILE");
   EXPECT_EQ(r.beeps, 2 * n);
 }
 
@@ -78,25 +82,36 @@ TEST_F(DbfillTest, RecordLengthMustMatchAndEveryLineCarryAWholeRecord) {
   std::string trimmed;
   for (auto& r : recs) trimmed += "240," + r.substr(0, 220) + "\n";
   write_file("LFTRIM.-B", trimmed);
+  make_file("LFONE1", kSpec240);
+  write_file("LFONE1.-B", "240," + recs[0] + "\n");  // one record, its CR LF became LF
+  make_file("OVER01", kSpec240);
+  std::string over;
+  for (auto& r : recs) over += "240," + r + "x\r\n";  // one byte more than the prefix says
+  write_file("OVER01.-B", over);
   RunResult r = fill(
       "ZZ-TRH{Enter}200{Enter}{Dump:len.txt}{Enter}{Up}"
       "CUT001{Enter}240{Enter}{Dump:cut.txt}{Enter}"
       "LFENDS{Enter}240{Enter}{Dump:lf.txt}{Enter}"
-      "LFTRIM{Enter}240{Enter}{Dump:trim.txt}{Enter}" +
+      "LFTRIM{Enter}240{Enter}{Dump:trim.txt}{Enter}"
+      "LFONE1{Enter}240{Enter}{Dump:lfone.txt}{Enter}"
+      "OVER01{Enter}240{Enter}{Dump:over.txt}{Enter}" +
       std::string(kEnd));
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   EXPECT_EQ(msg_line("len.txt"), "  レコード長さ　エラー ！！             ");
   EXPECT_EQ(msg_line("cut.txt"), "  レコード長に足りない行があります　！！");
   EXPECT_EQ(msg_line("lf.txt"), "  行の終わりがＣＲ　ＬＦではありません！");
   EXPECT_EQ(msg_line("trim.txt"), "  行の終わりがＣＲ　ＬＦではありません！");
-  for (const char* n : {"CUT001", "LFENDS", "LFTRIM"}) EXPECT_TRUE(records(n).empty()) << n;
+  EXPECT_EQ(msg_line("lfone.txt"), "  行の終わりがＣＲ　ＬＦではありません！");
+  EXPECT_EQ(msg_line("over.txt"), "  レコード長を超える行があります　！！  ");
+  for (const char* n : {"CUT001", "LFENDS", "LFTRIM", "LFONE1", "OVER01"})
+    EXPECT_TRUE(records(n).empty()) << n;
 }
 
 TEST_F(DbfillTest, LoadsEveryLineAndCountsIt) {
-  // Prefix 0240 reads as 240; bytes past the record length are not loaded.
+  // Prefix 0240 reads as 240.
   std::vector<std::string> recs = {rec("000003", 'c'), rec("000001", 'a'), rec("000002", 'b')};
   std::string bytes;
-  for (auto& r : recs) bytes += "0240," + r + "TAIL\r\n";
+  for (auto& r : recs) bytes += "0240," + r + "\r\n";
   write_file("ZZ-TRH.-B", bytes);
   make_file("ZZ-TRH", kSpec240);
   RunResult r =

@@ -113,12 +113,13 @@ void CREATE_RECORD_FILE() {
   FILE_STAT = RECCALL(BTR_CREATE, pos, buffer, data_len, key, static_cast<int16_t>(key.size()), 0);
   if (FILE_STAT == BST_OK) {
     MSGWAIT(MSG_TABLE[9]);
+    MSGCLS();
   } else {
     mc::beep();
     mc::beep();
     MSGRECM(BASE_NAME, FILE_STAT, kSiteCreate);
+    rf::msg_row_cls();
   }
-  MSGCLS();
 }
 
 // The steps of the field chain.

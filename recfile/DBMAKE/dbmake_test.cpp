@@ -162,6 +162,22 @@ TEST_F(DbmakeTest, RefusedSpecificationsCreateNothing) {
     EXPECT_TRUE(e.path().filename() == "spy.log" || e.path().extension() == ".txt") << e.path();
 }
 
+TEST_F(DbmakeTest, AFailedCreateLeavesNothingBesideTheNextMessage) {
+  // A segment past the record's end: the record manager refuses the create; the next
+  // file is made. Its success message stands alone on the message row.
+  const std::string spec = "16{Enter}512{Enter}1{Enter}{Enter}1{Enter}";
+  RunResult r = make("BADONE{Enter}" + spec + seg("15", "15", "", "", "") +
+                     "{Enter}{Dump:refused.txt}{Enter}{Dump:name.txt}GOODON{Enter}" + spec +
+                     seg("1", "15", "", "", "") + "{Enter}{Dump:done.txt}{Enter}" + kEnd);
+  ASSERT_EQ(r.exit_status, 0) << r.screen;
+  EXPECT_EQ(cells(dump_rows("refused.txt"), 40, 0, 31), " STAT = 114   RECM = 1   BADONE");
+  EXPECT_EQ(cells(dump_rows("name.txt"), 0, 0, 80),
+            "  終了確認 ＝ ＥＳＣキー                " + std::string(40, ' '));
+  EXPECT_EQ(cells(dump_rows("done.txt"), 0, 0, 80),
+            "  正常終了しました　！！                " + std::string(40, ' '));
+  EXPECT_TRUE(fs::exists(path("GOODON")));
+}
+
 TEST_F(DbmakeTest, ThirtyOneSegmentsFillEverySlot) {
   std::string keys =
       "BIG001{Enter}1024{Enter}4096{Enter}10{Enter}{Enter}" + times("3{Enter}", 9) + "4{Enter}";

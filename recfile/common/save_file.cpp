@@ -2,12 +2,18 @@
 #include "recfile/common/save_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string_view>
 
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
@@ -18,24 +24,113 @@ std::string save_name(const std::string& base) { return base + ".-B"; }
 
 // ---- Writer
 
-SaveFileWriter::SaveFileWriter(const std::string& path) : path_(rt::os_path(path)) {
-  std::string tmpl = path_ + ".XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  temp_ = tmpl;
-  fchmod(
-      fd, 0666 & ~[] {
-        mode_t m = umask(0);
-        umask(m);
-        return m;
-      }());
+namespace {
+
+// The temporary name that the ending signals remove while it is set, with the handlers
+// they had before; the handler removes the name, puts the earlier handler back and
+// raises the signal again.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr size_t kSignals = std::size(kEndingSignals);
+char g_doomed[4096];
+volatile sig_atomic_t g_doomed_set = 0;
+struct sigaction g_earlier[kSignals];
+bool g_caught[kSignals];
+
+void on_ending_signal(int sig) {
+  if (g_doomed_set) ::unlink(g_doomed);
+  for (size_t i = 0; i < kSignals; ++i)
+    if (kEndingSignals[i] == sig) sigaction(sig, &g_earlier[i], nullptr);
+  raise(sig);
+}
+
+// Holds the ending signals back while a name is made or dropped together with its guard.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
+
+// From now on the ending signals remove NAME (signals that are ignored stay ignored).
+void guard_name(const std::string& name) {
+  const size_t n = std::min(name.size(), sizeof g_doomed - 1);
+  std::memcpy(g_doomed, name.data(), n);
+  g_doomed[n] = '\0';
+  g_doomed_set = 1;
+  struct sigaction act {};
+  act.sa_handler = on_ending_signal;
+  sigemptyset(&act.sa_mask);
+  for (size_t i = 0; i < kSignals; ++i) {
+    sigaction(kEndingSignals[i], nullptr, &g_earlier[i]);
+    g_caught[i] = g_earlier[i].sa_handler != SIG_IGN;
+    if (g_caught[i]) sigaction(kEndingSignals[i], &act, nullptr);
+  }
+}
+
+void unguard_name() {
+  g_doomed_set = 0;
+  for (size_t i = 0; i < kSignals; ++i)
+    if (g_caught[i]) sigaction(kEndingSignals[i], &g_earlier[i], nullptr);
+}
+
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+mode_t umask_now() {
+  mode_t m = umask(0);
+  umask(m);
+  return m;
+}
+
+}  // namespace
+
+SaveFileWriter::SaveFileWriter(const std::string& path, Temp temp) : path_(rt::os_path(path)) {
+  if (temp == Temp::kNamed || !open_unnamed()) open_named();
+  std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+}
+
+// False when the file system makes no unnamed files.
+bool SaveFileWriter::open_unnamed() {
+  int fd = ::open(dir_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    fail(errno);
+  }
   f_ = fdopen(fd, "wb");
   if (!f_) {
     int e = errno;
     ::close(fd);
     fail(e);
   }
-  std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+  return true;
+}
+
+void SaveFileWriter::open_named() {
+  std::string name = path_ + ".XXXXXX";
+  int fd;
+  {
+    SignalsHeld held;
+    fd = mkstemp(name.data());
+    if (fd < 0) fail(errno);
+    temp_ = name;
+    guard_name(temp_);
+  }
+  fchmod(fd, 0666 & ~umask_now());
+  f_ = fdopen(fd, "wb");
+  if (!f_) {
+    int e = errno;
+    ::close(fd);
+    fail(e);
+  }
 }
 
 SaveFileWriter::~SaveFileWriter() { discard(); }
@@ -43,7 +138,10 @@ SaveFileWriter::~SaveFileWriter() { discard(); }
 void SaveFileWriter::discard() {
   if (f_) std::fclose(f_);
   f_ = nullptr;
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (temp_.empty()) return;
+  SignalsHeld held;
+  ::unlink(temp_.c_str());
+  unguard_name();
   temp_.clear();
 }
 
@@ -61,17 +159,32 @@ void SaveFileWriter::write_line(const std::string& prefix, const std::string& re
 void SaveFileWriter::finish() {
   if (std::fflush(f_) != 0) fail(errno);
   if (::fsync(fileno(f_)) != 0) fail(errno);
-  std::FILE* f = f_;
-  f_ = nullptr;
-  if (std::fclose(f) != 0) fail(errno);
 }
 
 void SaveFileWriter::commit() {
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
-  committed_ = true;
+  {
+    SignalsHeld held;
+    if (temp_.empty()) {  // an unnamed file: a temporary name first, to be renamed
+      const std::string fd_path = "/proc/self/fd/" + std::to_string(fileno(f_));
+      std::mt19937 pick(std::random_device{}());
+      for (int tries = 0; temp_.empty(); ++tries) {
+        std::string name = path_ + "." + std::to_string(100000 + pick() % 900000);
+        if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          temp_ = name;
+          guard_name(temp_);
+        } else if (errno != EEXIST || tries == 100) {
+          fail(errno);
+        }
+      }
+    }
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
+    unguard_name();
+    temp_.clear();
+  }
+  std::fclose(f_);  // written and synced by finish()
+  f_ = nullptr;
   // The new name reaches the disk with the directory.
-  std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(dir_of(path_).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -92,6 +205,25 @@ void SaveFileReader::open(const std::string& path) {
   f_ = std::fopen(os.c_str(), "rb");
   if (!f_) RT_RAISE(errno == ENOENT ? 63 : 75);
   at_ = end_ = 0;
+  opened_ = stamp();
+}
+
+SaveFileReader::Stamp SaveFileReader::stamp() {
+  struct stat st;
+  if (::fstat(fileno(f_), &st) != 0) RT_RAISE(75);
+  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  return {static_cast<long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+void SaveFileReader::rewind() {
+  if (!f_) RT_RAISE(57);
+  if (std::fseek(f_, 0, SEEK_SET) != 0) RT_RAISE(75);
+  at_ = end_ = 0;
+}
+
+bool SaveFileReader::changed_since_open() {
+  if (!f_) RT_RAISE(57);
+  return stamp() != opened_;
 }
 
 void SaveFileReader::close() {
@@ -154,6 +286,11 @@ std::string SaveFileReader::read_line() {
     keep(&kEof, &kEof + 1);
   }
   return line;
+}
+
+void LineDigest::add(const std::string& line) {
+  const uint64_t h = std::hash<std::string_view>{}(line);
+  value_ = ((value_ << 7 | value_ >> 57) ^ h) * 0x9E3779B97F4A7C15ULL;
 }
 
 int32_t prefix_value(const std::string& prefix) {

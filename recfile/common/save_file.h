@@ -1,7 +1,8 @@
 // The save file of a record file: DRVDAT + name + ".-B", one line per record, each line
 // the record length in digits, ",", the record's bytes and CR LF. The writer makes the
-// whole file under a temporary name beside it and puts it in place only when told the run
-// succeeded; the reader reads it line by line by the format's reading rules.
+// whole file as a temporary file beside it and puts it in place only when told the run
+// succeeded; the reader reads it line by line by the format's reading rules, and tells
+// whether the file changed while it was open.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,16 @@ std::string save_name(const std::string& base);
 
 // Writes a save file. Run-time errors: 75 when the file cannot be made, written or put
 // in place, 61 when the disk is full.
+//
+// Until the commit the file has no name (O_TMPFILE), so that nothing of it is left
+// whatever ends the process. Where the file system cannot make unnamed files it gets a
+// temporary name, NAME.-B.XXXXXX, which the discard and the signals that end a process
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, unless ignored) remove; only SIGKILL leaves it.
 class SaveFileWriter {
  public:
-  // Starts a new, empty file under a temporary name beside PATH (CP932).
-  explicit SaveFileWriter(const std::string& path);
+  enum class Temp { kUnnamed, kNamed };  // kNamed: the temporary name from the start
+  // Starts a new, empty file beside PATH (CP932).
+  explicit SaveFileWriter(const std::string& path, Temp temp = Temp::kUnnamed);
   SaveFileWriter(const SaveFileWriter&) = delete;
   SaveFileWriter& operator=(const SaveFileWriter&) = delete;
   // Removes the temporary file unless commit() has put it in place: a run that stops
@@ -27,18 +34,19 @@ class SaveFileWriter {
 
   // One line: PREFIX, RECORD and CR LF, in one output.
   void write_line(const std::string& prefix, const std::string& record);
-  // Writes everything out to the disk and closes the temporary file.
+  // Writes everything out to the disk.
   void finish();
-  // Replaces PATH with the finished file (after finish()).
+  // Replaces PATH with the finished file (after finish()) and closes it.
   void commit();
   // Gives the run up: closes and removes the temporary file now (PATH stays as it was).
   void discard();
 
  private:
-  void fail(int err);
-  std::string path_, temp_;
+  [[noreturn]] void fail(int err);
+  bool open_unnamed();
+  void open_named();
+  std::string path_, temp_;  // temp_: the temporary name, empty while the file has none
   std::FILE* f_ = nullptr;
-  bool committed_ = false;
 };
 
 // Reads a save file line by line. A line is the bytes up to the next CR; the CR and an
@@ -56,6 +64,12 @@ class SaveFileReader {
   // Opens the CP932 path for reading: run-time error 63 when nothing is there, 75 when it
   // cannot be read.
   void open(const std::string& path);
+  // Back to the first line of the file opened (the same file, whatever its name now
+  // names).
+  void rewind();
+  // True when the size, modification or status-change time of the file opened differ
+  // from what they were at the open: something wrote to it meanwhile.
+  bool changed_since_open();
   // True when no line is left (run-time error 57 when not open).
   bool at_end();
   // Returns the next line; a line over kMaxLine bytes comes back cut to kMaxLine + 1
@@ -67,9 +81,26 @@ class SaveFileReader {
   int get();   // next byte or -1
   int peek();  // next byte without taking it, or -1
   bool fill();
+  struct Stamp {
+    long long size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp();
   std::FILE* f_ = nullptr;
+  Stamp opened_;
   unsigned char buf_[1 << 16];
   size_t at_ = 0, end_ = 0;
+};
+
+// The lines of a file as read, in short: a digest of their bytes, line by line in order.
+// Two reads that give the same digest gave the same lines (short of a 64-bit collision).
+class LineDigest {
+ public:
+  void add(const std::string& line);
+  bool operator==(const LineDigest&) const = default;
+
+ private:
+  uint64_t value_ = 0;
 };
 
 // The value of a length prefix: leading blanks, then decimal digits and nothing else.

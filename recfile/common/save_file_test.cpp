@@ -1,8 +1,10 @@
 // The save file's reading rules, the length prefix, and the writer that replaces the
-// previous file only on commit.
+// previous file only on commit and leaves no temporary file when a signal ends it.
 #include "recfile/common/save_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -125,6 +127,41 @@ TEST_F(SaveFileTest, WriterReplacesTheFileOnlyOnCommit) {
   }
   EXPECT_EQ(read(), "3,a\nc\r\n3,d,f\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(SaveFileTest, ASignalThatEndsTheProcessLeavesNoTemporaryFile) {
+  // A child process writes, sees how many files the directory holds and is ended by the
+  // signal; the unnamed file shows in no directory, the named one goes with the signal
+  // (all but SIGKILL).
+  using Temp = rf::SaveFileWriter::Temp;
+  struct Case {
+    Temp temp;
+    int sig;
+    long entries_while_open;
+  } cases[] = {{Temp::kUnnamed, SIGKILL, 1},
+               {Temp::kNamed, SIGTERM, 2},
+               {Temp::kNamed, SIGHUP, 2},
+               {Temp::kNamed, SIGINT, 2}};
+  write("old\r\n");
+  for (const Case& c : cases) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      try {
+        rf::SaveFileWriter w(path(), c.temp);
+        w.write_line("3,", "abc");
+        w.finish();
+        if (std::distance(fs::directory_iterator(dir_), {}) != c.entries_while_open) _exit(3);
+        raise(c.sig);
+      } catch (...) {
+      }
+      _exit(4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.sig << " " << status;
+    EXPECT_EQ(read(), "old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << c.sig;
+  }
 }
 
 TEST_F(SaveFileTest, WriterThatCannotCreateRaises75) {

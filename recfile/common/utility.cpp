@@ -81,6 +81,11 @@ void field_error(const std::string& text) {
   MSGWAIT(text);
 }
 
+void msg_row_cls() {
+  MSGCLS();
+  mc::screen_blanks(40, 0, G_CRT_COLS - 40);
+}
+
 NameFault CHECK_FILE_NAME(const std::string& name, const std::string& path, bool must_exist) {
   static const std::string kForbidden = "\\/:*?\"<>|";
   for (char f : kForbidden)

@@ -47,6 +47,10 @@ int16_t field(const std::function<int16_t()>& editor);
 // An input error: two beeps and TEXT on the message line until a key is pressed.
 void field_error(const std::string& text);
 
+// MSGCLS over the whole message row: also the cells from column 40 on, which a report
+// longer than the 40-byte texts (MSGRECM's status and call site) writes.
+void msg_row_cls();
+
 // The file-name check over the six bytes of NAME: forbidden characters first, then
 // blanks, then the existence of the file at PATH (a directory counts as missing), which
 // must exist when MUST_EXIST, else must not.
