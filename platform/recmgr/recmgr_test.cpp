@@ -1122,12 +1122,20 @@ std::string finished(FILE* run) {
   return out.substr(out.find_last_of('\n') + 1);
 }
 
-TEST(SharedDirectory, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
-  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
-  testsupport::TempDir tmp("recmgr_shared.");
-  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-  const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
-  make_owned(dir, path);
+// The partner file of make_owned() in a directory of its own; skipped where a test cannot
+// act as two users.
+class OwnersFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+    make_owned(dir_, path_);
+  }
+  testsupport::TempDir tmp_{"recmgr_shared."};
+  const std::string dir_ = tmp_.path() + "/data", path_ = dir_ + "/ZZ-TRH";
+};
+
+TEST_F(OwnersFile, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -1136,14 +1144,14 @@ TEST(SharedDirectory, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
   // walks find no writer there. Three writers of the owner join after 1 s for 5 s, then
   // writers that each open, write once and close, until the walkers end.
   std::vector<FILE*> walkers, writers;
-  for (int w = 0; w < 4; ++w) walkers.push_back(start_as(kOther, {path, "walk", "9"}));
+  for (int w = 0; w < 4; ++w) walkers.push_back(start_as(kOther, {path_, "walk", "9"}));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   for (int w = 0; w < 3; ++w)
-    writers.push_back(start_as(kOwner, {path, "churn", "5/" + std::to_string(w)}));
+    writers.push_back(start_as(kOwner, {path_, "churn", "5/" + std::to_string(w)}));
   uintmax_t longest_log = 0;
   while (since() < 6.2) {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(path + "-wal", ec);
+    const uintmax_t size = fs::file_size(path_ + "-wal", ec);
     if (!ec) longest_log = std::max(longest_log, size);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -1156,7 +1164,7 @@ TEST(SharedDirectory, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
     EXPECT_EQ(busy, 0) << "writer " << w;
   }
   for (int n = 0; since() < 8.5; ++n) {
-    ASSERT_EQ(peer_as(kOwner, {path, n % 2 ? "update" : "read", "000001"}), "0") << n;
+    ASSERT_EQ(peer_as(kOwner, {path_, n % 2 ? "update" : "read", "000001"}), "0") << n;
   }
   for (size_t w = 0; w < walkers.size(); ++w) {
     long walks = 0, records = 0;
@@ -1165,28 +1173,23 @@ TEST(SharedDirectory, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
         << "walker " << w << ": " << out;
     EXPECT_GT(walks, 0) << "walker " << w;
   }
-  EXPECT_EQ(owned_by(dir, kOther), std::vector<std::string>{});
+  EXPECT_EQ(owned_by(dir_, kOther), std::vector<std::string>{});
   std::printf("longest log: %ju bytes\n", longest_log);
   // The log is started over while the walkers read: it stays near 1000 pages (4 MB).
   EXPECT_LT(longest_log, uintmax_t{16} << 20);
 }
 
-TEST(SharedDirectory, AReaderWaitsWhileTheOwnerRebuildsTheSharedIndex) {
-  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
-  testsupport::TempDir tmp("recmgr_shared.");
-  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-  const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
-  make_owned(dir, path);
-  Served owner(path, kOwner);
+TEST_F(OwnersFile, AReaderWaitsWhileTheOwnerRebuildsTheSharedIndex) {
+  Served owner(path_, kOwner);
   ASSERT_EQ(owner.reply(), "0");
   ASSERT_EQ(owner.ask("insert 000100"), "0");
-  Served reader(path, kOther);
+  Served reader(path_, kOther);
   ASSERT_EQ(reader.reply(), "0");
   ASSERT_EQ(reader.ask("read 000100"), "0");
   // The index's header as a writer leaves it halfway through a change (its two copies
   // differ): the reader, which may not mend it, waits until the owner's next write does.
   {
-    std::fstream shm(path + "-shm", std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream shm(path_ + "-shm", std::ios::in | std::ios::out | std::ios::binary);
     ASSERT_TRUE(shm.is_open());
     char head[48];
     ASSERT_TRUE(shm.read(head, sizeof head));
@@ -1201,41 +1204,33 @@ TEST(SharedDirectory, AReaderWaitsWhileTheOwnerRebuildsTheSharedIndex) {
   EXPECT_EQ(reader.ask("read 000101"), "0");
 }
 
-TEST(SharedDirectory, AUserWhoMayWriteTheFileButNotItsDirectoryReadsIt) {
-  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
-  testsupport::TempDir tmp("recmgr_shared.");
-  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-  const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
-  make_owned(dir, path);
-  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+TEST_F(OwnersFile, AUserWhoMayWriteTheFileButNotItsDirectoryReadsIt) {
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
   const std::string io_error = std::to_string(BST_IO_ERROR);
   // Nobody has the file open: it cannot make the log beside it, and reads the file alone.
-  EXPECT_EQ(peer_as(kOther, {path, "read", "000001"}), "0");
-  EXPECT_EQ(peer_as(kOther, {path, "insert", "000900"}), io_error);
+  EXPECT_EQ(peer_as(kOther, {path_, "read", "000001"}), "0");
+  EXPECT_EQ(peer_as(kOther, {path_, "insert", "000900"}), io_error);
   {
-    Served owner(path, kOwner);
+    Served owner(path_, kOwner);
     ASSERT_EQ(owner.reply(), "0");
     ASSERT_EQ(owner.ask("insert 000200"), "0");
-    EXPECT_EQ(peer_as(kOther, {path, "read", "000200"}), "0");
-    EXPECT_EQ(peer_as(kOther, {path, "update", "000200"}), io_error);
+    EXPECT_EQ(peer_as(kOther, {path_, "read", "000200"}), "0");
+    EXPECT_EQ(peer_as(kOther, {path_, "update", "000200"}), io_error);
   }
-  EXPECT_EQ(owned_by(dir, kOther), std::vector<std::string>{});
-  EXPECT_EQ(peer_as(kOther, {path, "read", "000900"}), std::to_string(BST_KEY_NOT_FOUND));
+  EXPECT_EQ(owned_by(dir_, kOther), std::vector<std::string>{});
+  EXPECT_EQ(peer_as(kOther, {path_, "read", "000900"}), std::to_string(BST_KEY_NOT_FOUND));
 }
 
-TEST(SharedDirectory, AReaderOpensAFileAtAnyAbsolutePath) {
-  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
-  testsupport::TempDir tmp("recmgr_shared.");
-  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-  // Directory names, and whether the path is given with a leading "//".
+TEST_F(OwnersFile, AReaderOpensItAtAnyAbsolutePath) {
+  // Directories beside the file's, and whether the path is given with a leading "//".
   const struct {
     const char* dir;
     bool two_slashes;
   } cases[] = {{"data", true}, {"a?b", false}, {"c#d", false}, {"e%41f", false}, {"g h", true}};
   for (const auto& c : cases) {
-    const std::string dir = tmp.path() + "/" + c.dir, path = dir + "/ZZ-TRH";
-    make_owned(dir, path);
-    const std::string given = c.two_slashes ? "/" + path : path;
+    const std::string d = tmp_.path() + "/" + c.dir, p = d + "/ZZ-TRH";
+    if (d != dir_) make_owned(d, p);
+    const std::string given = c.two_slashes ? "/" + p : p;
     EXPECT_EQ(peer_as(kOther, {given, "read", "000001"}), "0") << given;
     EXPECT_EQ(peer_as(kOwner, {given, "update", "000001"}), "0") << given;
     EXPECT_EQ(peer_as(kOther, {given, "read", "000001"}), "0") << given;
