@@ -21,7 +21,6 @@
 #include <string>
 
 #include "platform/recmgr/recmgr.h"
-#include "platform/runtime/process.h"
 
 namespace recmgr {
 namespace {
@@ -298,10 +297,10 @@ bool transient(int rc) {
 
 int open_connection(const std::string& os_path, Access access, sqlite3** db) {
   *db = nullptr;
-  const std::string wait = rt::env("RENKIT_RECMGR_BUSY_MS");
+  const char* wait = getenv("RENKIT_RECMGR_BUSY_MS");
   char* end = nullptr;
-  const long ms = std::strtol(wait.c_str(), &end, 10);
-  g_busy_wait_ms = !wait.empty() && *end == '\0' && ms >= 0 && ms <= INT32_MAX
+  const long ms = wait ? std::strtol(wait, &end, 10) : -1;
+  g_busy_wait_ms = wait && *wait && *end == '\0' && ms >= 0 && ms <= INT32_MAX
                        ? static_cast<int>(ms)
                        : kBusyWaitMs;
   int rc;
