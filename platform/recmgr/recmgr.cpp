@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -236,19 +237,30 @@ int16_t prepare_writes(Handle& h) {
   return BST_OK;
 }
 
-// Connects H to its file afresh, dropping any connection it had: a writer once, at open;
-// a reader at open and, while it is detached, before every call, so that each call sees
-// the file as writers left it and takes their log and shared memory once they are there.
-int16_t connect(Handle& h) {
-  h.clear_statements();
-  sqlite3_close_v2(h.db);
-  h.db = nullptr;
-  const Access access = !h.reader                 ? Access::kWriter
-                        : logs_present(h.os_path) ? Access::kReader
-                                                  : Access::kDetached;
-  h.detached = access == Access::kDetached;
-  const int rc = open_connection(h.os_path, access, &h.db);
-  return rc == SQLITE_OK ? BST_OK : status_of(rc);
+// Connects H to its file afresh, dropping any connection it had, and runs CHECK (the
+// connection's first reads, returning a status) on it: a writer once, at open; a reader at
+// open and, while it is detached, before every call, so that each call sees the file as
+// writers left it and takes their log and shared memory once they are there. Tried again,
+// within the busy wait, while it fails for a passing reason: the shared index changing under
+// a reader, or the log coming or going between the reader's look for it and its open.
+template <typename Check>
+int16_t connect(Handle& h, Check check) {
+  int16_t status;
+  for (Wait wait;;) {
+    h.clear_statements();
+    sqlite3_close_v2(h.db);
+    h.db = nullptr;
+    const bool logs = h.reader && logs_present(h.os_path);
+    const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
+    h.detached = access == Access::kDetached;
+    const int rc = open_connection(h.os_path, access, &h.db);
+    status = rc == SQLITE_OK ? check(h) : status_of(rc);
+    if (status == BST_OK || !h.db) return status;
+    const int why = sqlite3_extended_errcode(h.db);
+    const bool passing = transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
+                                            logs_present(h.os_path) != logs);
+    if (!passing || !wait.again()) return status;
+  }
 }
 
 // Checks that H's file is a whole record file of ours, reads its layout and prepares the
@@ -274,6 +286,16 @@ int16_t check_file(Handle& h) {
   return prepare_writes(h);
 }
 
+// True iff this process may write the file at OS path and make its log beside it. A
+// process that may not do both reads the file as one that may not write it.
+bool may_write(const std::string& os) {
+  const size_t slash = os.find_last_of('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : os.substr(0, std::max<size_t>(slash, 1));
+  return faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (!key_buf || key_len < 0) return BST_BAD_ARGUMENT;
   if (handle_of(block)) return BST_ALREADY_OPEN;
@@ -289,14 +311,8 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   // statements with it.
   auto h = std::make_unique<Handle>();
   h->os_path = os;
-  h->reader = faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0;
-  int16_t status = connect(*h);
-  if (status == BST_OK) status = check_file(*h);
-  if (status == BST_IO_ERROR && h->reader && !h->detached && !logs_present(os)) {
-    // The last writer closed the file between the look for its log and the open.
-    status = connect(*h);
-    if (status == BST_OK) status = check_file(*h);
-  }
+  h->reader = !may_write(os);
+  int16_t status = connect(*h, check_file);
   if (status != BST_OK) return status;
   if (!h->reader) {
     // Ours and whole: now it may be written (a record file keeps a write-ahead log).
@@ -373,7 +389,7 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
             ", id LIMIT 1";
       break;
   }
-  *rc = s->prepare(h.db, sql);
+  *rc = patiently([&] { return s->prepare(h.db, sql); });
   return *rc == SQLITE_OK ? s->get() : nullptr;
 }
 
@@ -382,7 +398,10 @@ sqlite3_stmt* key_stmt(Handle& h, int k, Query q, int* rc) {
 int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, char* data_buf,
                 uint32_t* data_len, char* key_buf, int16_t key_len) {
   Using u(st);
-  int rc = sqlite3_step(st);
+  int rc = patiently([st] {
+    sqlite3_reset(st);
+    return sqlite3_step(st);
+  });
   if (rc == SQLITE_DONE) {
     h.clear_currency();
     return not_found_status;
@@ -604,8 +623,7 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
   if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
   } else if (h->detached) {
-    status = connect(*h);
-    if (status == BST_OK) status = prepare_writes(*h);
+    status = connect(*h, prepare_writes);
   }
   if (status != BST_OK) {
     write_block(block, *h);

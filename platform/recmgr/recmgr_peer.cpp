@@ -9,16 +9,29 @@
 //   recmgr_peer PATH mix N/P       N mixed writes as worker P (0-9): mostly read-add-update
 //                                  of the counters C00000..C00009 (bytes 7-16, decimal),
 //                                  again after 80 or 111; some inserts of its own records
-//                                  P<P><4 digits>, some deletes of them; prints
+//                                  P<P><4 digits> (at most 500 at a time), some deletes of
+//                                  them, oldest first; prints
 //                                  "INCREMENTS INSERTS DELETES", or "fail STATUS"
+//   recmgr_peer PATH churn S/P     the writes of "mix" as worker P (0-99; its records
+//                                  W<P 2 digits><3 digits>) for S seconds, again after 80
+//                                  but never after 111; prints
+//                                  "WRITES BUSY SLOWEST_MS", or "fail STATUS"
+//   recmgr_peer PATH read CODE     get equal CODE; prints the status
+//   recmgr_peer PATH walk S        for S seconds: opens the file, walks key 0 by get greater
+//                                  from the lowest key to status 9, closes; prints
+//                                  "WALKS RECORDS", or "fail OP STATUS" at the first open
+//                                  or get that gives anything but 0 or 9, or "fail order"
+//                                  when a walk goes backwards
 //   recmgr_peer PATH serve -       prints the open's status, then runs one command a line
 //                                  from stdin ("insert CODE", "update CODE", "read CODE":
 //                                  get equal), printing each status, until end of input
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,58 +54,112 @@ std::string record(const std::string& code, char fill) {
   return r;
 }
 
-// Repeats OP until it is neither a conflict nor busy; those leave nothing written.
-template <typename Op>
-int16_t until_done(Op op) {
-  int16_t s;
-  do {
-    s = op();
-  } while (s == BST_CONFLICT || s == BST_BUSY);
-  return s;
-}
+using Clock = std::chrono::steady_clock;
 
-int mix(int n, int worker) {
-  unsigned seed = 12345u + static_cast<unsigned>(worker);
-  long increments = 0, inserts = 0, deletes = 0;
-  std::vector<std::string> mine;
-  std::string data(240, ' ');
-  for (int i = 0; i < n; ++i) {
-    const int what = static_cast<int>(rand_r(&seed) % 10);
-    int16_t s = BST_OK;
-    if (what < 7) {
-      const std::string code = "C0000" + std::to_string(rand_r(&seed) % 10);
-      s = until_done([&] {
-        int16_t g = call(BTR_GET_EQUAL, data, code);
-        if (g != BST_OK) return g;
-        char count[32];
-        std::snprintf(count, sizeof count, "%010ld", std::atol(data.substr(6, 10).c_str()) + 1);
-        data.replace(6, 10, count);
-        return call(BTR_UPDATE, data, code);
-      });
-      if (s == BST_OK) ++increments;
-    } else if (what < 9) {
-      char code[32];
-      std::snprintf(code, sizeof code, "P%d%04ld", worker, inserts % 10000);
-      std::string rec = record(code, 'M');
-      s = until_done([&] {
-        std::string d = rec;
-        return call(BTR_INSERT, d, std::string(6, ' '));
-      });
-      if (s == BST_OK) ++inserts, mine.push_back(code);
-    } else if (!mine.empty()) {
-      const std::string code = mine.back();
-      s = until_done([&] {
-        int16_t g = call(BTR_GET_EQUAL, data, code);
-        return g == BST_OK ? call(BTR_DELETE, data, code) : g;
-      });
-      if (s == BST_OK) ++deletes, mine.pop_back();
+// The writes of "mix" and "churn": N writes, or as many as SECONDS allow when N is 0.
+// A conflict (80) leaves nothing written and is tried again, as is busy (111) when
+// RETRY_BUSY; a busy that is not tried again is counted.
+struct Writes {
+  int n = 0;
+  int seconds = 0;
+  int worker = 0;
+  bool retry_busy = true;
+  long increments = 0, inserts = 0, deletes = 0, busy = 0;
+  double slowest_ms = 0;
+
+  // Repeats OP while it gives a status to try again after.
+  template <typename Op>
+  int16_t until_done(Op op) {
+    int16_t s;
+    do {
+      const auto t0 = Clock::now();
+      s = op();
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (ms > slowest_ms) slowest_ms = ms;
+    } while (s == BST_CONFLICT || (s == BST_BUSY && retry_busy));
+    if (s == BST_BUSY) ++busy;
+    return s;
+  }
+
+  static constexpr size_t kMostOwn = 500;
+
+  // Returns the first status other than 0 (and than 111, when busy is counted).
+  int16_t run() {
+    unsigned seed = 12345u + static_cast<unsigned>(worker);
+    std::deque<std::string> mine;
+    std::string data(240, ' ');
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    for (int i = 0; n > 0 ? i < n : Clock::now() < end; ++i) {
+      const int what = static_cast<int>(rand_r(&seed) % 10);
+      int16_t s = BST_OK;
+      if (what < 7) {
+        const std::string code = "C0000" + std::to_string(rand_r(&seed) % 10);
+        s = until_done([&] {
+          int16_t g = call(BTR_GET_EQUAL, data, code);
+          if (g != BST_OK) return g;
+          char count[32];
+          std::snprintf(count, sizeof count, "%010ld", std::atol(data.substr(6, 10).c_str()) + 1);
+          data.replace(6, 10, count);
+          return call(BTR_UPDATE, data, code);
+        });
+        if (s == BST_OK) ++increments;
+      } else if (what < 9 && mine.size() < kMostOwn) {
+        // Codes of its own, used again in turn; the oldest go first, so a code is gone
+        // before it comes round again.
+        char code[32];
+        if (n > 0) {
+          std::snprintf(code, sizeof code, "P%d%04ld", worker % 10, inserts % 10000);
+        } else {
+          std::snprintf(code, sizeof code, "W%02d%03ld", worker % 100, inserts % 1000);
+        }
+        std::string rec = record(code, 'M');
+        s = until_done([&] {
+          std::string d = rec;
+          return call(BTR_INSERT, d, std::string(6, ' '));
+        });
+        if (s == BST_OK) ++inserts, mine.push_back(code);
+      } else if (!mine.empty()) {
+        const std::string code = mine.front();
+        s = until_done([&] {
+          int16_t g = call(BTR_GET_EQUAL, data, code);
+          return g == BST_OK ? call(BTR_DELETE, data, code) : g;
+        });
+        if (s == BST_OK) ++deletes, mine.pop_front();
+      }
+      if (s != BST_OK && s != BST_BUSY) return s;
     }
+    return BST_OK;
+  }
+};
+
+// Walks key 0 again and again for SECONDS, each walk on an open of its own.
+int walk(const std::string& path, int seconds) {
+  long walks = 0, records = 0;
+  std::string data(240, ' ');
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    int16_t s = call(BTR_OPEN, data, path + '\0');
     if (s != BST_OK) {
-      std::printf("fail %d\n", s);
+      std::printf("fail open %d\n", s);
       return 1;
     }
+    std::string key(6, '\0');
+    while ((s = call(BTR_GET_GREATER, data, key)) == BST_OK) {
+      if (data.compare(0, 6, key) <= 0) {
+        std::printf("fail order\n");
+        return 1;
+      }
+      key = data.substr(0, 6);
+      ++records;
+    }
+    if (s != BST_END_OF_FILE) {
+      std::printf("fail get %d\n", s);
+      return 1;
+    }
+    call(BTR_CLOSE, data, "");
+    ++walks;
   }
-  std::printf("%ld %ld %ld\n", increments, inserts, deletes);
+  std::printf("%ld %ld\n", walks, records);
   return 0;
 }
 
@@ -103,6 +170,7 @@ int main(int argc, char** argv) {
   std::memset(g_block, ' ', sizeof g_block);
   std::string path = argv[1], cmd = argv[2], arg = argv[3];
   std::string data(240, ' ');
+  if (cmd == "walk") return walk(path, std::atoi(arg.c_str()));
   int16_t s = call(BTR_OPEN, data, path + '\0');
   if (s != 0) {
     std::printf("%d\n", s);
@@ -140,12 +208,26 @@ int main(int argc, char** argv) {
     } else if (s == 0) {
       s = call(BTR_DELETE, data, arg);
     }
-  } else if (cmd == "mix") {
-    int n = 0, worker = 0;
-    if (std::sscanf(arg.c_str(), "%d/%d", &n, &worker) != 2) return 2;
-    int rc = mix(n, worker);
+  } else if (cmd == "read") {
+    s = call(BTR_GET_EQUAL, data, arg);
+  } else if (cmd == "mix" || cmd == "churn") {
+    Writes w;
+    const int amount = cmd == "mix" ? std::sscanf(arg.c_str(), "%d/%d", &w.n, &w.worker)
+                                    : std::sscanf(arg.c_str(), "%d/%d", &w.seconds, &w.worker);
+    if (amount != 2) return 2;
+    w.retry_busy = cmd == "mix";
+    s = w.run();
     call(BTR_CLOSE, data, "");
-    return rc;
+    if (s != BST_OK) {
+      std::printf("fail %d\n", s);
+      return 1;
+    }
+    if (cmd == "mix") {
+      std::printf("%ld %ld %ld\n", w.increments, w.inserts, w.deletes);
+    } else {
+      std::printf("%ld %ld %.0f\n", w.increments + w.inserts + w.deletes, w.busy, w.slowest_ms);
+    }
+    return 0;
   } else if (cmd == "fill") {
     int first = 0, n = 0;
     if (std::sscanf(arg.c_str(), "%d+%d", &first, &n) != 2) first = 0, n = std::atoi(arg.c_str());

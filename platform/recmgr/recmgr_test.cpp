@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/recmgr/create_spec.h"
@@ -919,11 +921,39 @@ std::string peer(const std::vector<std::string>& args) {
   return last_line(peer_path() + quoted(args));
 }
 
+// The peer and the library it loads, copied once where every user may reach them: the
+// build tree may lie below a directory that other users cannot enter.
+const std::string& shared_peer() {
+  static testsupport::TempDir dir("recmgr_tools.");
+  static const std::string exe = [] {
+    const fs::path from = fs::path(peer_path()).parent_path(), to = dir.path();
+    chmod(dir.path().c_str(), 0755);
+    for (const char* name : {"recmgr_peer", "librecmgr.so"}) fs::copy_file(from / name, to / name);
+    return (to / "recmgr_peer").string();
+  }();
+  return exe;
+}
+
+// The command line that runs the peer with ARGS as user UID (and group UID).
+std::string as_user(uid_t uid, const std::vector<std::string>& args) {
+  const std::string id = std::to_string(uid);
+  return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + shared_peer() +
+         quoted(args);
+}
+
 // The same, run as user UID.
 std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
-  const std::string id = std::to_string(uid);
-  return last_line("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + peer_path() +
-                   quoted(args));
+  return last_line(as_user(uid, args));
+}
+
+// The two users of the tests of a shared data directory.
+constexpr uid_t kOwner = 60101, kOther = 60102;
+
+// Why a test of two users cannot run here, or "" when it can: it acts as other users.
+std::string no_second_user() {
+  if (geteuid() != 0) return "needs root, to act as two other users through setpriv";
+  if (system("command -v setpriv >/dev/null") != 0) return "needs setpriv to act as two users";
+  return "";
 }
 
 // A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
@@ -931,6 +961,7 @@ std::string peer_as(uid_t uid, const std::vector<std::string>& args) {
 class Served {
  public:
   Served(const std::string& path, uid_t uid) {
+    shared_peer();  // copied before the fork, once
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
@@ -938,7 +969,7 @@ class Served {
       dup2(in[0], 0);
       dup2(out[1], 1);
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-      const std::string id = std::to_string(uid), exe = peer_path();
+      const std::string id = std::to_string(uid), exe = shared_peer();
       const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
       execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
              path.c_str(), "serve", "-", static_cast<char*>(nullptr));
@@ -958,10 +989,14 @@ class Served {
     if (!r.empty() && r.back() == '\n') r.pop_back();
     return r;
   }
-  std::string ask(const std::string& command) {
-    if (!to_) return "(none)";
+  void send(const std::string& command) {
+    if (!to_) return;
     std::fprintf(to_, "%s\n", command.c_str());
     std::fflush(to_);
+  }
+  std::string ask(const std::string& command) {
+    if (!to_) return "(none)";
+    send(command);
     return reply();
   }
   // Closes the file (end of input) and waits for the process.
@@ -996,10 +1031,8 @@ std::vector<std::string> owned_by(const std::string& dir, uid_t uid) {
 }
 
 TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
-  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0) {
-    GTEST_SKIP() << "needs root and setpriv to act as two users";
-  }
-  constexpr uid_t kOwner = 60101, kReader = 60102;
+  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
+  constexpr uid_t kReader = kOther;
   testsupport::TempDir tmp("recmgr_shared.");
   const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // a data directory every user may write in
@@ -1051,6 +1084,157 @@ TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
     EXPECT_EQ(a.get(BTR_GET_EQUAL, code), BST_OK) << code;
   }
   a.close();
+}
+
+// Makes DIR, a data directory of user kOwner that other users may enter but not write
+// (0755), and in it the partner file PATH of kOwner that only kOwner may write (0644),
+// holding the counters C00000..C00009 (zero) and the records 000001..000020.
+void make_owned(const std::string& dir, const std::string& path) {
+  ASSERT_TRUE(fs::create_directories(dir));
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  Pb a;
+  ASSERT_EQ(a.open(path), BST_OK);
+  for (int c = 0; c < 10; ++c)
+    ASSERT_EQ(a.insert(trh("C0000" + std::to_string(c), "0000000000")), 0);
+  for (int i = 1; i <= 20; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", i);
+    ASSERT_EQ(a.insert(trh(code)), BST_OK);
+  }
+  ASSERT_EQ(a.close(), BST_OK);
+  for (const std::string& p : {dir, path}) ASSERT_EQ(chown(p.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+}
+
+// Starts the peer with ARGS as user UID; its output is read by finished().
+FILE* start_as(uid_t uid, const std::vector<std::string>& args) {
+  return popen(as_user(uid, args).c_str(), "r");
+}
+
+// The last line a peer started by start_as() printed, once it has ended.
+std::string finished(FILE* run) {
+  std::string out, line;
+  char buf[256];
+  while (fgets(buf, sizeof buf, run)) out += buf;
+  pclose(run);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out.substr(out.find_last_of('\n') + 1);
+}
+
+// The partner file of make_owned() in a directory of its own; skipped where a test cannot
+// act as two users.
+class OwnersFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+    make_owned(dir_, path_);
+  }
+  testsupport::TempDir tmp_{"recmgr_shared."};
+  const std::string dir_ = tmp_.path() + "/data", path_ = dir_ + "/ZZ-TRH";
+};
+
+TEST_F(OwnersFile, AnotherUsersWalksSeeRecordsOrTheEndWhileTheOwnerWrites) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+
+  // Four walkers of the other user for 9 s, each walk on an open of its own; the first
+  // walks find no writer there. Three writers of the owner join after 1 s for 5 s, then
+  // writers that each open, write once and close, until the walkers end.
+  std::vector<FILE*> walkers, writers;
+  for (int w = 0; w < 4; ++w) walkers.push_back(start_as(kOther, {path_, "walk", "9"}));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (int w = 0; w < 3; ++w)
+    writers.push_back(start_as(kOwner, {path_, "churn", "5/" + std::to_string(w)}));
+  uintmax_t longest_log = 0;
+  while (since() < 6.2) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path_ + "-wal", ec);
+    if (!ec) longest_log = std::max(longest_log, size);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (size_t w = 0; w < writers.size(); ++w) {
+    long writes = -1, busy = -1;
+    const std::string out = finished(writers[w]);
+    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld", &writes, &busy), 2)
+        << "writer " << w << ": " << out;
+    EXPECT_GT(writes, 0) << "writer " << w;
+    EXPECT_EQ(busy, 0) << "writer " << w;
+  }
+  for (int n = 0; since() < 8.5; ++n) {
+    ASSERT_EQ(peer_as(kOwner, {path_, n % 2 ? "update" : "read", "000001"}), "0") << n;
+  }
+  for (size_t w = 0; w < walkers.size(); ++w) {
+    long walks = 0, records = 0;
+    const std::string out = finished(walkers[w]);
+    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld", &walks, &records), 2)
+        << "walker " << w << ": " << out;
+    EXPECT_GT(walks, 0) << "walker " << w;
+  }
+  EXPECT_EQ(owned_by(dir_, kOther), std::vector<std::string>{});
+  std::printf("longest log: %ju bytes\n", longest_log);
+  // The log is started over while the walkers read: it stays near 1000 pages (4 MB).
+  EXPECT_LT(longest_log, uintmax_t{16} << 20);
+}
+
+TEST_F(OwnersFile, AReaderWaitsWhileTheOwnerRebuildsTheSharedIndex) {
+  Served owner(path_, kOwner);
+  ASSERT_EQ(owner.reply(), "0");
+  ASSERT_EQ(owner.ask("insert 000100"), "0");
+  Served reader(path_, kOther);
+  ASSERT_EQ(reader.reply(), "0");
+  ASSERT_EQ(reader.ask("read 000100"), "0");
+  // The index's header as a writer leaves it halfway through a change (its two copies
+  // differ): the reader, which may not mend it, waits until the owner's next write does.
+  {
+    std::fstream shm(path_ + "-shm", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(shm.is_open());
+    char head[48];
+    ASSERT_TRUE(shm.read(head, sizeof head));
+    for (char& c : head) c = static_cast<char>(~c);
+    shm.seekp(0);
+    ASSERT_TRUE(shm.write(head, sizeof head));
+  }
+  reader.send("read 000001");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(owner.ask("insert 000101"), "0");
+  EXPECT_EQ(reader.reply(), "0");
+  EXPECT_EQ(reader.ask("read 000101"), "0");
+}
+
+TEST_F(OwnersFile, AUserWhoMayWriteTheFileButNotItsDirectoryReadsIt) {
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+  const std::string io_error = std::to_string(BST_IO_ERROR);
+  // Nobody has the file open: it cannot make the log beside it, and reads the file alone.
+  EXPECT_EQ(peer_as(kOther, {path_, "read", "000001"}), "0");
+  EXPECT_EQ(peer_as(kOther, {path_, "insert", "000900"}), io_error);
+  {
+    Served owner(path_, kOwner);
+    ASSERT_EQ(owner.reply(), "0");
+    ASSERT_EQ(owner.ask("insert 000200"), "0");
+    EXPECT_EQ(peer_as(kOther, {path_, "read", "000200"}), "0");
+    EXPECT_EQ(peer_as(kOther, {path_, "update", "000200"}), io_error);
+  }
+  EXPECT_EQ(owned_by(dir_, kOther), std::vector<std::string>{});
+  EXPECT_EQ(peer_as(kOther, {path_, "read", "000900"}), std::to_string(BST_KEY_NOT_FOUND));
+}
+
+TEST_F(OwnersFile, AReaderOpensItAtAnyAbsolutePath) {
+  // Directories beside the file's, and whether the path is given with a leading "//".
+  const struct {
+    const char* dir;
+    bool two_slashes;
+  } cases[] = {{"data", true}, {"a?b", false}, {"c#d", false}, {"e%41f", false}, {"g h", true}};
+  for (const auto& c : cases) {
+    const std::string d = tmp_.path() + "/" + c.dir, p = d + "/ZZ-TRH";
+    if (d != dir_) make_owned(d, p);
+    const std::string given = c.two_slashes ? "/" + p : p;
+    EXPECT_EQ(peer_as(kOther, {given, "read", "000001"}), "0") << given;
+    EXPECT_EQ(peer_as(kOwner, {given, "update", "000001"}), "0") << given;
+    EXPECT_EQ(peer_as(kOther, {given, "read", "000001"}), "0") << given;
+  }
 }
 
 TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
@@ -1188,7 +1372,76 @@ TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
   EXPECT_EQ(found, kept);
 }
 
+// Sets the busy wait of the files opened while it lives.
+class BusyWait {
+ public:
+  explicit BusyWait(int ms) { setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(ms).c_str(), 1); }
+  ~BusyWait() { unsetenv("RENKIT_RECMGR_BUSY_MS"); }
+};
+
+TEST_F(RecFile, AWriteWaitsForAnotherWriterForTheBusyWaitAndNoLonger) {
+  BusyWait wait(1500);
+  a_.close();
+  ASSERT_EQ(a_.open(path_), BST_OK);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  // Held for 1 s: the write waits for it and is done.
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([db] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  auto t0 = Clock::now();
+  EXPECT_EQ(a_.insert(trh("000001")), BST_OK);
+  EXPECT_GE(seconds(t0), 0.9);
+  release.join();
+  // Held past the wait: 111 once the wait is over, and nothing written.
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  t0 = Clock::now();
+  EXPECT_EQ(a_.insert(trh("000002")), BST_BUSY);
+  EXPECT_GE(seconds(t0), 1.4);
+  EXPECT_LT(seconds(t0), 2.5);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000002"), BST_KEY_NOT_FOUND);
+}
+
+// Sixty-four writers flat out, on the busy wait the programs get: none is ever turned away
+// with 111. RECMGR_STRESS_SECONDS sets how long they write (30 s when unset).
+TEST_F(RecFile, SixtyFourWritersFlatOutAreNeverTurnedAway) {
+  for (int c = 0; c < 10; ++c) {
+    ASSERT_EQ(a_.insert(trh("C0000" + std::to_string(c), "0000000000")), BST_OK);
+  }
+  const char* set = getenv("RECMGR_STRESS_SECONDS");
+  const std::string secs = set && *set ? set : "30";
+  std::vector<FILE*> runs;
+  for (int w = 0; w < 64; ++w) {
+    const std::string cmd =
+        peer_path() + " '" + path_ + "' churn " + secs + "/" + std::to_string(w);
+    runs.push_back(popen(cmd.c_str(), "r"));
+    ASSERT_NE(runs.back(), nullptr);
+  }
+  long writes = 0, busy = 0, slowest = 0;
+  for (int w = 0; w < 64; ++w) {
+    long n = 0, b = 0, ms = 0;
+    const std::string out = finished(runs[w]);
+    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld", &n, &b, &ms), 3)
+        << "writer " << w << ": " << out;
+    writes += n, busy += b, slowest = std::max(slowest, ms);
+  }
+  EXPECT_EQ(busy, 0);
+  std::printf("64 writers, %s s: %ld writes, %ld busy, slowest %ld ms\n", secs.c_str(), writes,
+              busy, slowest);
+}
+
 TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {
+  BusyWait wait(300);
+  a_.close();
+  ASSERT_EQ(a_.open(path_), BST_OK);
   ASSERT_EQ(a_.insert(trh("000001")), BST_OK);
   ASSERT_EQ(a_.get(BTR_GET_EQUAL, "000001"), BST_OK);
   // Another writer holds the file past the wait time.

@@ -1,6 +1,7 @@
 // Record files on disk: parsing the create buffer, building a new file exclusively and
 // atomically (built under a temporary name, then linked to its path only if nothing is
-// there), reading a file's layout back, and turning SQLite results into statuses.
+// there), connecting to a file (the busy wait, readers that may not write, a log kept
+// short), reading a file's layout back, and turning SQLite results into statuses.
 #include "platform/recmgr/store.h"
 
 #include <fcntl.h>
@@ -9,9 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/recmgr/recmgr.h"
@@ -190,9 +196,12 @@ const char* reader_vfs() {
   return registered ? g_reader_vfs.zName : nullptr;
 }
 
-// The URI of the file at OS path with the query QUERY.
+// The URI of the file at OS path, with the query QUERY when it is not empty. An absolute
+// path follows an empty authority ("file://" + path), so that one starting with "//" is a
+// path, never a host; the characters a URI gives a meaning to ('%', '?', '#') and every byte
+// outside printable ASCII are escaped.
 std::string uri_of(const std::string& os_path, const char* query) {
-  std::string uri = "file:";
+  std::string uri = os_path.starts_with('/') ? "file://" : "file:";
   for (unsigned char c : os_path) {
     if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
       char esc[4];
@@ -202,7 +211,48 @@ std::string uri_of(const std::string& os_path, const char* query) {
       uri += static_cast<char>(c);
     }
   }
-  return uri + "?" + query;
+  return *query ? uri + "?" + query : uri;
+}
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The busy wait in force, and the shorter one of a writer that waits for readers to leave
+// the log (after_commit): that writer holds the write lock meanwhile.
+int g_busy_wait_ms = kBusyWaitMs;
+int g_log_wait_ms = 200;
+
+// SQLite's busy handler: LIMIT_MS points to the wait to keep. COUNT is 0 at the first call
+// of each wait.
+int on_busy(void* limit_ms, int count) {
+  thread_local Wait wait;
+  if (count == 0) wait = Wait(*static_cast<int*>(limit_ms));
+  return wait.again() ? 1 : 0;
+}
+
+// The log length, in pages, at which a writer's commit copies the log into the file and
+// waits, briefly, for the readers still in it, so that the next write starts the log over;
+// and the length the log file is cut back to when it does (4 MB).
+constexpr int kRestartPages = 1000;
+constexpr int64_t kLogKeepBytes = 4 << 20;
+
+// SQLite's commit hook of a writer, in place of its own copy at 1000 pages, which never
+// waits. Readers that may not write the shared index cannot move their place in the log
+// forward, and with several of them reading one after another some reader is nearly always
+// in the log: a writer that never waits never finds it free to start over, and the log
+// grows for as long as they read. Each reader stays in the log for one call only, so a
+// writer that waits a moment finds it free; journal_size_limit (set at open) then cuts the
+// file back when the log starts over.
+int after_commit(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kRestartPages) {
+    sqlite3_busy_handler(db, on_busy, &g_log_wait_ms);
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    sqlite3_busy_handler(db, on_busy, &g_busy_wait_ms);
+  }
+  return SQLITE_OK;  // the commit is done whatever the copy gave
 }
 
 int16_t status_of_errno(int e) {
@@ -218,11 +268,45 @@ int16_t status_of_errno(int e) {
 
 }  // namespace
 
+int busy_wait_ms() { return g_busy_wait_ms; }
+
+bool Wait::again() {
+  const int64_t now = now_ns();
+  if (count_ == 0) {
+    start_ns_ = now;
+  } else if (now - start_ns_ >= int64_t{limit_ms_} * 1000000) {
+    return false;
+  }
+  // A few milliseconds, growing with the count and spread at random, so that many waiting
+  // processes do not all come back at once.
+  thread_local std::minstd_rand spread(static_cast<unsigned>(getpid() ^ now));
+  const int64_t most_us = 1000 * std::min(count_ + 1, 8);
+  const int64_t us = most_us / 2 + static_cast<int64_t>(spread() % (most_us / 2 + 1));
+  ++count_;
+  struct timespec ts {
+    static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000 * 1000)
+  };
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+bool transient(int rc) {
+  return rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_PROTOCOL;
+}
+
 int open_connection(const std::string& os_path, Access access, sqlite3** db) {
   *db = nullptr;
+  const char* wait = getenv("RENKIT_RECMGR_BUSY_MS");
+  char* end = nullptr;
+  const long ms = wait ? std::strtol(wait, &end, 10) : -1;
+  g_busy_wait_ms = wait && *wait && *end == '\0' && ms >= 0 && ms <= INT32_MAX
+                       ? static_cast<int>(ms)
+                       : kBusyWaitMs;
   int rc;
   if (access == Access::kWriter) {
-    rc = sqlite3_open_v2(os_path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    rc = sqlite3_open_v2(uri_of(os_path, "").c_str(), db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   } else {
     // A reader maps the shared memory read-only and never creates it; detached, it takes no
     // lock and no log, and reads the file as it stands.
@@ -233,9 +317,13 @@ int open_connection(const std::string& os_path, Access access, sqlite3** db) {
         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs);
   }
   if (rc != SQLITE_OK) return rc;
-  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  sqlite3_busy_handler(*db, on_busy, &g_busy_wait_ms);
   sqlite3_extended_result_codes(*db, 1);
-  return SQLITE_OK;
+  if (access == Access::kWriter) {
+    sqlite3_wal_hook(*db, after_commit, nullptr);
+    rc = exec(*db, "PRAGMA journal_size_limit = " + std::to_string(kLogKeepBytes));
+  }
+  return rc;
 }
 
 bool logs_present(const std::string& os_path) {

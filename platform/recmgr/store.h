@@ -24,8 +24,10 @@ namespace recmgr {
 // Marks our databases (PRAGMA application_id) and their schema version (user_version).
 constexpr int kApplicationId = 0x524D4731;
 constexpr int kSchemaVersion = 1;
-// How long a call waits for another process's write lock before BST_BUSY.
-constexpr int kBusyTimeoutMs = 3000;
+// The busy wait: how long a call waits for other processes before it gives up (BST_BUSY
+// for a write). An operator accepts half a minute at a confirmation sooner than losing the
+// input; RENKIT_RECMGR_BUSY_MS (milliseconds) sets another, for tests.
+constexpr int kBusyWaitMs = 30000;
 
 struct Segment {
   uint32_t offset;  // from 0
@@ -65,10 +67,44 @@ enum class Access {
   kDetached,  // reads the file alone, as it is at the moment: one call's worth
 };
 
-// Opens a connection to the record file at OS path for ACCESS, with the busy timeout and
-// extended result codes set; returns the SQLite result (on failure *DB may still need
+// Opens a connection to the record file at OS path for ACCESS, with the busy wait and
+// extended result codes set; a writer's connection also keeps the log short (see
+// after_commit in store.cpp). Returns the SQLite result (on failure *DB may still need
 // closing).
 int open_connection(const std::string& os_path, Access access, sqlite3** db);
+
+// The busy wait in force: RENKIT_RECMGR_BUSY_MS when it is a whole number of milliseconds,
+// else kBusyWaitMs. Read at every open.
+int busy_wait_ms();
+
+// One wait of a call: pauses, each a few milliseconds, until LIMIT_MS (the busy wait) has
+// passed since the first.
+class Wait {
+ public:
+  explicit Wait(int limit_ms = busy_wait_ms()) : limit_ms_(limit_ms) {}
+  // Sleeps a little and returns true; false (at once) when the wait is over.
+  bool again();
+
+ private:
+  int limit_ms_;
+  int count_ = 0;
+  int64_t start_ns_ = 0;
+};
+
+// True iff the SQLite result RC is a failure that a reader which may not write the shared
+// index meets while a writer changes or rebuilds it, and that passes once the writer is
+// done. (A file locked by another process, SQLITE_BUSY and its kinds, is waited for by the
+// busy handler before SQLite gives up.)
+bool transient(int rc);
+
+// Runs STEP (an SQLite call, returning its result) again while its result is transient,
+// within one busy wait; returns the last result.
+template <typename Step>
+int patiently(Step step) {
+  int rc = step();
+  for (Wait wait; transient(rc) && wait.again();) rc = step();
+  return rc;
+}
 
 // True iff both the log and the shared-memory file of the record file at OS path exist.
 bool logs_present(const std::string& os_path);
