@@ -82,6 +82,20 @@ bool key_value_is(const KeyLayout& key, const char* record, const char* value, s
 // Maps a failing SQLite result code to a status (never BST_OK).
 int16_t status_of(int sqlite_rc);
 
+// One object of a record file's schema as a create makes it: a row of sqlite_schema.
+struct SchemaObject {
+  std::string type;  // "table" or "index"
+  std::string name;
+  std::string table;            // the table it belongs to
+  std::string sql;              // its statement, as SQLite keeps it
+  bool made_by_sqlite = false;  // comes with another object; the create does not run it
+};
+
+// The objects of a record file with LAYOUT, in the order its create makes them. The one
+// home of the schema's text: a create runs these statements, and an open accepts a file
+// whose schema is these rows and nothing else.
+std::vector<SchemaObject> schema_of(const FileLayout& layout);
+
 // Reads a record file's layout from an open database; returns BST_OK or a failure status.
 // Every stored value is checked against what a create can produce before it is used, so
 // a damaged or foreign file is refused (BST_FILE_DAMAGED) at the cost of a few rows read.
