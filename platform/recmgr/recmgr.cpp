@@ -284,19 +284,21 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
 
   // Until the file is known to be a record file nothing is written to it: its header is
-  // read plainly, then its schema through a connection that cannot write or recover it (a
-  // reader's own; a writer's would roll back a journal beside the file on its first read,
-  // so a writer checks through another first). Whatever way this returns, the handle
-  // takes its connection and statements with it.
+  // read plainly, then its schema without a write (a writer's connection would roll back
+  // a journal beside the file on its first read, so such a file is checked through one
+  // that cannot first). Whatever way this returns, the handle takes its connection and
+  // statements with it.
   int16_t status = check_header(os);
   if (status != BST_OK) return status;
   auto h = std::make_unique<Handle>();
   h->os_path = os;
   h->reader = faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0;
-  if (!h->reader) status = check_schema_apart(os);
+  const bool had_log = access((os + "-wal").c_str(), F_OK) == 0;
+  if (!h->reader) status = check_before_recovery(os);
   if (status == BST_OK) status = connect(*h);
-  // Until the open succeeds, a writer's close leaves the log uncopied into the file.
-  if (status == BST_OK && !h->reader)
+  // Until the open succeeds, a writer's close copies nothing of a log that was there into
+  // the file (a log its own read made is empty, and its close removes it).
+  if (status == BST_OK && had_log && !h->reader)
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (status == BST_OK) status = check_file(*h);
   if (status == BST_IO_ERROR && h->reader && !h->detached && !logs_present(os)) {

@@ -113,37 +113,23 @@ int16_t check_schema(sqlite3* db, FileLayout& layout) {
   return status;
 }
 
-int16_t check_schema_apart(const std::string& os_path) {
-  // With a writer's log and shared memory there, a read-only connection reads through them
-  // (the committed schema, log included), and with a journal beside the file it refuses
-  // to roll it back; without either it would make a log, so the file is read alone, as it
-  // stands.
-  const bool logs = logs_present(os_path);
-  const bool journal = !logs && access((os_path + "-journal").c_str(), F_OK) == 0;
+int16_t check_before_recovery(const std::string& os_path) {
+  if (access((os_path + "-journal").c_str(), F_OK) != 0) return BST_OK;
+  // A read-only connection reads the committed schema (through a log, if there is one)
+  // and refuses to roll a hot journal back.
   sqlite3* db = nullptr;
-  int rc;
-  if (logs || journal) {
-    rc = sqlite3_open_v2(os_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-      sqlite3_busy_timeout(db, kBusyTimeoutMs);
-      sqlite3_extended_result_codes(db, 1);
-      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-  } else {
-    rc = open_connection(os_path, Access::kDetached, &db);
-  }
-  // A file whose header is ours with a hot journal beside it has its committed schema only
-  // once the journal is rolled back: that is left to the writer's own connection, whose
-  // check follows.
-  if (rc == SQLITE_OK && journal) {
+  int rc =
+      sqlite3_open_v2(os_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_READONLY_ROLLBACK) {
-      sqlite3_close_v2(db);
-      return BST_OK;
-    }
   }
   FileLayout layout;
-  const int16_t status = rc == SQLITE_OK ? check_schema(db, layout) : status_of(rc);
+  const int16_t status = rc == SQLITE_READONLY_ROLLBACK ? BST_OK
+                         : rc == SQLITE_OK              ? check_schema(db, layout)
+                                                        : status_of(rc);
   sqlite3_close_v2(db);
   return status;
 }

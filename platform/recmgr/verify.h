@@ -1,7 +1,7 @@
 // Deciding that a file is a record file of this manager before anything may write to it:
-// first from its header bytes, read plainly, then from its whole schema, read through a
-// connection that can neither write the file nor recover it (roll back a journal left
-// beside it). A file that fails either check is refused and keeps every byte.
+// first from its header bytes, read plainly, then from its whole schema, read without
+// writing the file or rolling back a journal left beside it. A file that fails either
+// check is refused and keeps every byte.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,12 +25,13 @@ int16_t check_header(const std::string& os_path);
 // it reads the layout from are the create's own.
 int16_t check_schema(sqlite3* db, FileLayout& layout);
 
-// Checks the schema of the file at OS_PATH, whose header is ours, as check_schema does,
-// through a connection of its own that can neither write the file nor recover it and
-// makes no file beside it: for a process that may write the file, whose own connection
-// would recover it on its first read. A hot journal beside the file hides its committed
-// schema until it is rolled back: then BST_OK, and the check on the writer's connection,
-// after its recovery, decides. Returns the status.
-int16_t check_schema_apart(const std::string& os_path);
+// Checks the schema of the file at OS_PATH, whose header is ours, before a connection that
+// may write it reads it: that connection would roll back a hot journal beside the file on
+// its first read. With a journal beside the file the schema is checked as check_schema
+// does through a connection that can neither write nor roll back; without one there is
+// nothing to recover and the writer's own check decides (BST_OK). A hot journal hides
+// the committed schema until it is rolled back: BST_OK too, and the writer's check, after
+// its recovery of a file whose header is ours, decides. Returns the status.
+int16_t check_before_recovery(const std::string& os_path);
 
 }  // namespace recmgr
