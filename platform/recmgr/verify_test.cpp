@@ -22,6 +22,7 @@
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/test_files.h"
 #include "platform/runtime/test_support.h"
 
 namespace {
@@ -29,15 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using recmgr::FileSpec;
 using recmgr::KeySpec;
-
-// The partner master's layout: 240 bytes, key 0 = bytes 1-6, keys 1 and 2 may change.
-FileSpec partner() {
-  return FileSpec{240,
-                  512,
-                  0,
-                  {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
-                   KeySpec{false, true, {{95, 5}, {1, 6}}}}};
-}
+using recmgr::sql;
+using recmgr::trh_spec;
 
 std::string record(const std::string& code) {
   std::string r(240, ' ');
@@ -85,17 +79,6 @@ struct Open {
     return s;
   }
 };
-
-// Runs SQL on the database at PATH with a connection of its own, as another tool would.
-void sql(const std::string& path, const std::string& statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err), SQLITE_OK)
-      << statements << ": " << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
-}
 
 // Runs JOB in a child process that then dies without closing anything, as a killed
 // process would; waits for it.
@@ -149,7 +132,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 // A record file of the partner layout holding record 000001, closed.
 void make_record_file(const std::string& path) {
-  ASSERT_EQ(create(path, partner()), BST_OK);
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
   Open a(path);
   ASSERT_EQ(a.status, BST_OK);
   ASSERT_EQ(a.insert("000001"), BST_OK);
@@ -319,7 +302,7 @@ TEST(KilledCreate, TheNextCreateOfTheNameRemovesWhatItLeft) {
   testsupport::TempDir tmp("recmgr_killed.");
   const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(create(path, partner()), BST_OK);
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -333,7 +316,7 @@ TEST(KilledCreate, TheNextCreateOfTheNameRemovesWhatItLeft) {
       if (n.find(".rmnew.") == std::string::npos) fs::remove(dir + "/" + n);
     }
     const pid_t pid = fork();
-    if (pid == 0) _exit(create(path, partner()));
+    if (pid == 0) _exit(create(path, trh_spec()));
     usleep(static_cast<useconds_t>(random() % (took + took / 2 + 1)));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -343,7 +326,7 @@ TEST(KilledCreate, TheNextCreateOfTheNameRemovesWhatItLeft) {
   }
   ASSERT_TRUE(left) << "no kill fell inside a create: " << hits << " of " << kills;
   fs::remove(path);
-  ASSERT_EQ(create(path, partner()), BST_OK);
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
   EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
   EXPECT_EQ(Open(path).status, BST_OK);
 }
@@ -378,7 +361,7 @@ TEST(KilledCreate, OnlyTemporariesOfDeadCreatorsOfTheNameAreRemoved) {
       {"XZZ-TRH.rmnew." + d + ".1", false},
   };
   for (const Case& c : cases) std::ofstream(dir + c.name) << "x";
-  ASSERT_EQ(create(dir + "ZZ-TRH", partner()), BST_OK);
+  ASSERT_EQ(create(dir + "ZZ-TRH", trh_spec()), BST_OK);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + c.name), !c.removed) << c.name;
   close(fd);
 }
