@@ -22,6 +22,7 @@
 
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/store.h"
+#include "platform/recmgr/verify.h"
 #include "platform/runtime/process.h"
 
 namespace recmgr {
@@ -237,6 +238,15 @@ int16_t prepare_writes(Handle& h) {
   return BST_OK;
 }
 
+// Bounds the values a read of H's file brings into memory: a stored record or key longer
+// than a whole row of the file's layout is refused (SQLITE_TOOBIG) before it is copied.
+void bound_values(Handle& h) {
+  constexpr int kRowRoom = 64 * 1024;  // a row's own header; the schema's statements
+  int64_t row = h.layout.record_length;
+  for (const KeyLayout& k : h.layout.keys) row += k.length;
+  sqlite3_limit(h.db, SQLITE_LIMIT_LENGTH, static_cast<int>(row + kRowRoom));
+}
+
 // Connects H to its file afresh, dropping any connection it had, and runs CHECK (the
 // connection's first reads, returning a status) on it: a writer once, at open; a reader at
 // open and, while it is detached, before every call, so that each call sees the file as
@@ -254,6 +264,7 @@ int16_t connect(Handle& h, Check check) {
     const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
     h.detached = access == Access::kDetached;
     const int rc = open_connection(h.os_path, access, &h.db);
+    if (rc == SQLITE_OK && !h.layout.keys.empty()) bound_values(h);
     status = rc == SQLITE_OK ? check(h) : status_of(rc);
     if (status == BST_OK || !h.db) return status;
     const int why = sqlite3_extended_errcode(h.db);
@@ -263,25 +274,13 @@ int16_t connect(Handle& h, Check check) {
   }
 }
 
-// Checks that H's file is a whole record file of ours, reads its layout and prepares the
-// statements of the writes; only reads the file.
+// Checks that H's file, open on its own connection, has the schema a create makes, reads
+// its layout and prepares the statements of the writes; only reads the file (a writer's
+// connection may first recover it, once the file is known to be ours).
 int16_t check_file(Handle& h) {
-  int64_t app_id = -1;
-  int rc;
-  {
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(h.db, "PRAGMA application_id", -1, &raw, nullptr);
-    StmtPtr st(raw);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_step(st.get());
-      if (rc == SQLITE_ROW) app_id = sqlite3_column_int64(st.get(), 0), rc = SQLITE_OK;
-    }
-  }
-  // (A file that is not a database at all fails here with SQLITE_NOTADB.)
-  if (rc != SQLITE_OK) return status_of(rc);
-  if (app_id != kApplicationId) return BST_NOT_RECORD_FILE;
-  int16_t status = load_layout(h.db, h.layout);
+  int16_t status = check_schema(h.db, h.layout);
   if (status != BST_OK) return status;
+  bound_values(h);
   h.key_stmts = std::vector<KeyStmts>(h.layout.keys.size());
   return prepare_writes(h);
 }
@@ -306,16 +305,30 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   struct stat st;
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
 
-  // Until the file is known to be a record file nothing is written to it: the checks
-  // below only read. Whatever way this returns, the handle takes its connection and
+  // Until the file is known to be a record file nothing is written to it: its header is
+  // read plainly, then its schema without a write (a writer's connection would roll back
+  // a journal beside the file on its first read, so such a file is checked through one
+  // that cannot first). Whatever way this returns, the handle takes its connection and
   // statements with it.
+  int16_t status = check_header(os);
+  if (status != BST_OK) return status;
   auto h = std::make_unique<Handle>();
   h->os_path = os;
   h->reader = !may_write(os);
-  int16_t status = connect(*h, check_file);
+  const bool had_log = access((os + "-wal").c_str(), F_OK) == 0;
+  if (!h->reader) status = check_before_recovery(os);
+  if (status == BST_OK) {
+    status = connect(*h, [had_log](Handle& h) {
+      // Until the open succeeds, a writer's close copies nothing of a log that was there
+      // into the file (a log its own read made is empty, and its close removes it).
+      if (had_log && !h.reader) sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      return check_file(h);
+    });
+  }
   if (status != BST_OK) return status;
   if (!h->reader) {
     // Ours and whole: now it may be written (a record file keeps a write-ahead log).
+    sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
                           nullptr, nullptr);
     if (rc != SQLITE_OK) return status_of(rc);
@@ -406,7 +419,8 @@ int16_t deliver(Handle& h, sqlite3_stmt* st, int k, int16_t not_found_status, ch
     h.clear_currency();
     return not_found_status;
   }
-  if (rc != SQLITE_ROW) return status_of(rc);
+  // (A value past the bound of bound_values() is refused before it is copied.)
+  if (rc != SQLITE_ROW) return rc == SQLITE_TOOBIG ? BST_FILE_DAMAGED : status_of(rc);
   const uint32_t reclen = h.layout.record_length;
   if (static_cast<uint32_t>(sqlite3_column_bytes(st, 2)) != reclen) return BST_FILE_DAMAGED;
   const char* data = static_cast<const char*>(sqlite3_column_blob(st, 2));

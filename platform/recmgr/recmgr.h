@@ -78,8 +78,9 @@
 #define BST_BAD_CREATE_BUFFER 114   // create: the file specification is refused (below)
 #define BST_BAD_ARGUMENT 115        // a buffer the operation needs is missing, or key length < 0
 #define BST_FILE_DAMAGED \
-  116                             // the record file's content is damaged (its stored layout,
-                                  // or a record that disagrees with its stored keys)
+  116                             // the record file's content is damaged (its schema, its
+                                  // stored layout, or a record that disagrees with its
+                                  // stored keys or is longer than a record)
 #define BST_OUT_OF_MEMORY 117     // memory ran out
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
 

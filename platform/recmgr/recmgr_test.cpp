@@ -25,6 +25,7 @@
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/test_files.h"
 #include "platform/runtime/test_support.h"
 
 namespace {
@@ -32,16 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using recmgr::FileSpec;
 using recmgr::KeySpec;
-
-// The partner master's layout: 240 bytes; key 0 code 1/6; key 1 kana 7/20 + code;
-// key 2 address code 95/5 + code; keys 1 and 2 may change.
-FileSpec trh_spec() {
-  return FileSpec{240,
-                  512,
-                  0,
-                  {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
-                   KeySpec{false, true, {{95, 5}, {1, 6}}}}};
-}
+using recmgr::sql;
+using recmgr::trh_spec;
 
 std::string trh(const std::string& code, const std::string& kana = "KANA",
                 const std::string& adrcd = "13101") {
@@ -698,17 +691,6 @@ TEST(Duplicates, ComeBackInInsertionOrder) {
 
 // ---------------------------------------------------------------------------------------
 // Damaged and foreign files
-
-// Runs SQL on the database at PATH with a connection of its own, as another tool would.
-void sql(const std::string& path, const std::string& statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &err), SQLITE_OK)
-      << statements << ": " << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
-}
 
 // The first line of SQLite's own check of the database at PATH: "ok" when it is sound.
 std::string integrity_check(const std::string& path) {

@@ -1,12 +1,16 @@
-// Record files on disk: parsing the create buffer, building a new file exclusively and
-// atomically (built under a temporary name, then linked to its path only if nothing is
-// there), connecting to a file (the busy wait, readers that may not write, a log kept
+// Record files on disk: their schema, parsing the create buffer, building a new file
+// exclusively and atomically (built under a temporary name, then linked to its path only
+// if nothing is there; what a killed create left is removed by the next create of the
+// name), connecting to a file (the busy wait, readers that may not write, a log kept
 // short), reading a file's layout back, and turning SQLite results into statuses.
 #include "platform/recmgr/store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/recmgr/recmgr.h"
 
@@ -88,39 +94,85 @@ int exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// A create builds the new file under the name PATH.rmnew.PID.N, held locked (flock) by
+// the creating process until the name is gone.
+constexpr char kTempMark[] = ".rmnew.";
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// Removes TEMP's journal, log and shared memory, then TEMP itself: while any of them is
+// there TEMP is too, so that a create killed in between leaves a temporary that the next
+// create of the name finds.
 void remove_temp(const std::string& temp) {
+  for (const char* side : kSideFiles) unlink((temp + side).c_str());
   unlink(temp.c_str());
-  unlink((temp + "-wal").c_str());
-  unlink((temp + "-shm").c_str());
-  unlink((temp + "-journal").c_str());
+}
+
+// For NAME, the rest of a temporary's name after PATH.rmnew.: the creator's process id
+// when NAME is "PID.N" or that followed by a side file's ending (set in *SIDE), else 0.
+pid_t creator_of(std::string_view name, bool* side) {
+  *side = false;
+  for (const char* s : kSideFiles) {
+    if (name.ends_with(s)) {
+      name.remove_suffix(std::strlen(s));
+      *side = true;
+      break;
+    }
+  }
+  const size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == name.size()) return 0;
+  const auto digits = [](std::string_view v) {
+    return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dot > 9 || !digits(name.substr(0, dot)) || !digits(name.substr(dot + 1))) return 0;
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dot))));
+}
+
+// Removes what creates of PATH that were killed half-way left beside it: temporaries
+// whose process is gone and that no process holds locked, with their journals.
+void remove_abandoned(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  const std::string prefix = path.substr(slash + 1) + kTempMark;
+  std::vector<std::string> found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (std::string_view(e->d_name).starts_with(prefix)) found.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  for (const std::string& name : found) {
+    bool side = false;
+    const pid_t pid = creator_of(std::string_view(name).substr(prefix.size()), &side);
+    if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;  // none, or alive
+    const std::string file = dir + name;
+    if (side) {
+      // Its temporary went first: nothing uses it.
+      struct stat st;
+      const std::string temp = file.substr(0, file.find_last_of('-'));
+      if (lstat(temp.c_str(), &st) != 0 && errno == ENOENT) unlink(file.c_str());
+      continue;
+    }
+    // A creator on another machine sharing the directory holds its temporary locked.
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) remove_temp(file);
+    close(fd);
+  }
 }
 
 // Builds the empty database in the file TEMP; returns a status.
 int16_t build(const std::string& temp, const FileLayout& layout) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(uri_of(temp, "").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                           nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return status_of(rc);
   }
-  std::string ddl =
-      "PRAGMA application_id = " + std::to_string(kApplicationId) +
-      "; PRAGMA user_version = " + std::to_string(kSchemaVersion) +
-      "; BEGIN;"
-      " CREATE TABLE rm_file(id INTEGER PRIMARY KEY CHECK (id = 1),"
-      " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
-      " key_count INTEGER NOT NULL, file_flags INTEGER NOT NULL, prealloc INTEGER NOT NULL);"
-      " CREATE TABLE rm_segment(slot INTEGER PRIMARY KEY, key_no INTEGER NOT NULL,"
-      " pos INTEGER NOT NULL, len INTEGER NOT NULL, flags INTEGER NOT NULL);"
-      " CREATE TABLE rm_record(id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " version INTEGER NOT NULL, data BLOB NOT NULL";
-  for (size_t k = 0; k < layout.keys.size(); ++k)
-    ddl += ", k" + std::to_string(k) + " BLOB NOT NULL";
-  ddl += ");";
-  for (size_t k = 0; k < layout.keys.size(); ++k) {
-    std::string n = std::to_string(k);
-    ddl += std::string(" CREATE ") + (layout.keys[k].dup ? "" : "UNIQUE ") + "INDEX rm_key" + n +
-           " ON rm_record(k" + n + ");";
+  std::string ddl = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                    "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; BEGIN;";
+  for (const SchemaObject& o : schema_of(layout)) {
+    if (!o.made_by_sqlite) ddl += " " + o.sql + ";";
   }
   rc = exec(db, ddl);
   sqlite3_stmt* st = nullptr;
@@ -196,24 +248,6 @@ const char* reader_vfs() {
   return registered ? g_reader_vfs.zName : nullptr;
 }
 
-// The URI of the file at OS path, with the query QUERY when it is not empty. An absolute
-// path follows an empty authority ("file://" + path), so that one starting with "//" is a
-// path, never a host; the characters a URI gives a meaning to ('%', '?', '#') and every byte
-// outside printable ASCII are escaped.
-std::string uri_of(const std::string& os_path, const char* query) {
-  std::string uri = os_path.starts_with('/') ? "file://" : "file:";
-  for (unsigned char c : os_path) {
-    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
-      char esc[4];
-      std::snprintf(esc, sizeof esc, "%%%02X", c);
-      uri += esc;
-    } else {
-      uri += static_cast<char>(c);
-    }
-  }
-  return *query ? uri + "?" + query : uri;
-}
-
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -269,6 +303,20 @@ int16_t status_of_errno(int e) {
 }  // namespace
 
 int busy_wait_ms() { return g_busy_wait_ms; }
+
+std::string uri_of(const std::string& os_path, const char* query) {
+  std::string uri = os_path.starts_with('/') ? "file://" : "file:";
+  for (unsigned char c : os_path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      char esc[4];
+      std::snprintf(esc, sizeof esc, "%%%02X", c);
+      uri += esc;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return *query ? uri + "?" + query : uri;
+}
 
 bool Wait::again() {
   const int64_t now = now_ns();
@@ -357,6 +405,35 @@ int16_t status_of(int rc) {
   }
 }
 
+std::vector<SchemaObject> schema_of(const FileLayout& layout) {
+  std::string record =
+      "CREATE TABLE rm_record(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " version INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < layout.keys.size(); ++k)
+    record += ", k" + std::to_string(k) + " BLOB NOT NULL";
+  record += ")";
+  std::vector<SchemaObject> objects = {
+      {"table", "rm_file", "rm_file",
+       "CREATE TABLE rm_file(id INTEGER PRIMARY KEY CHECK (id = 1),"
+       " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
+       " key_count INTEGER NOT NULL, file_flags INTEGER NOT NULL, prealloc INTEGER NOT NULL)"},
+      {"table", "rm_segment", "rm_segment",
+       "CREATE TABLE rm_segment(slot INTEGER PRIMARY KEY, key_no INTEGER NOT NULL,"
+       " pos INTEGER NOT NULL, len INTEGER NOT NULL, flags INTEGER NOT NULL)"},
+      {"table", "rm_record", "rm_record", record},
+      // AUTOINCREMENT keeps its counter in a table of SQLite's own.
+      {"table", "sqlite_sequence", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)",
+       true},
+  };
+  for (size_t k = 0; k < layout.keys.size(); ++k) {
+    const std::string n = std::to_string(k);
+    objects.push_back({"index", "rm_key" + n, "rm_record",
+                       std::string("CREATE ") + (layout.keys[k].dup ? "" : "UNIQUE ") +
+                           "INDEX rm_key" + n + " ON rm_record(k" + n + ")"});
+  }
+  return objects;
+}
+
 int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLayout& layout) {
   constexpr uint32_t kWholeBuffer = 16 + 16 * RECMGR_MAX_SEGMENTS;  // 512
   if (data_len < 32 || data_len > kWholeBuffer) return BST_BAD_CREATE_BUFFER;
@@ -385,6 +462,7 @@ int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLay
 }
 
 int16_t create_file(const std::string& path, const FileLayout& layout) {
+  remove_abandoned(path);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return BST_FILE_EXISTS;
   // The temporary gets the permissions any new file gets (0666 less the umask), which the
@@ -393,12 +471,13 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = path + ".rmnew." + std::to_string(getpid()) + "." + std::to_string(++counter);
+    temp = path + kTempMark + std::to_string(getpid()) + "." + std::to_string(++counter);
     fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return status_of_errno(errno);
   }
   if (fd < 0) return BST_IO_ERROR;
-  close(fd);
+  // Held until the temporary is gone; the lock goes with the process if it is killed.
+  flock(fd, LOCK_EX | LOCK_NB);
   int16_t status = build(temp, layout);
   if (status == BST_OK) {
     // link() refuses an existing target: the file appears whole, and only if nothing was
@@ -415,6 +494,7 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
     }
   }
   remove_temp(temp);
+  close(fd);
   if (status == BST_OK) {
     std::string dir = path.substr(0, path.find_last_of('/') + 1);
     int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);

@@ -73,6 +73,13 @@ enum class Access {
 // closing).
 int open_connection(const std::string& os_path, Access access, sqlite3** db);
 
+// The URI of the file at OS path, with the query QUERY when it is not empty. An absolute
+// path follows an empty authority ("file://" + path), so that one starting with "//" is a
+// path, never a host; the characters a URI gives a meaning to ('%', '?', '#') and every byte
+// outside printable ASCII are escaped. Every connection opens its file through it (SQLite
+// may read a plain name that starts with "file:" as a URI).
+std::string uri_of(const std::string& os_path, const char* query);
+
 // The busy wait in force: RENKIT_RECMGR_BUSY_MS when it is a whole number of milliseconds,
 // else kBusyWaitMs. Read at every open.
 int busy_wait_ms();
@@ -117,6 +124,20 @@ bool key_value_is(const KeyLayout& key, const char* record, const char* value, s
 
 // Maps a failing SQLite result code to a status (never BST_OK).
 int16_t status_of(int sqlite_rc);
+
+// One object of a record file's schema as a create makes it: a row of sqlite_schema.
+struct SchemaObject {
+  std::string type;  // "table" or "index"
+  std::string name;
+  std::string table;            // the table it belongs to
+  std::string sql;              // its statement, as SQLite keeps it
+  bool made_by_sqlite = false;  // comes with another object; the create does not run it
+};
+
+// The objects of a record file with LAYOUT, in the order its create makes them. The one
+// home of the schema's text: a create runs these statements, and an open accepts a file
+// whose schema is these rows and nothing else.
+std::vector<SchemaObject> schema_of(const FileLayout& layout);
 
 // Reads a record file's layout from an open database; returns BST_OK or a failure status.
 // Every stored value is checked against what a create can produce before it is used, so
