@@ -327,9 +327,11 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   }
   if (status != BST_OK) return status;
   if (!h->reader) {
-    // Ours and whole: now it may be written (a record file keeps a write-ahead log).
+    // Ours and whole: now it may be written. A record file keeps a write-ahead log that
+    // every commit syncs, so that a write is on disk, and survives a power cut, before its
+    // call returns 0.
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr,
+    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
                           nullptr, nullptr);
     if (rc != SQLITE_OK) return status_of(rc);
   }

@@ -1,11 +1,14 @@
 // RECCALL against raw SQLite prepared statements doing the same work on the same schema
-// and pragmas (WAL, synchronous=NORMAL, BEGIN IMMEDIATE per write): get equal, a
-// get-greater walk over 100,000 partner records, insert, update. Each side runs on its own
-// copy of the file, built before any timing. By default every benchmark is repeated 5
-// times in random interleaving (so a change of machine load falls on both sides alike)
-// and the end of the run prints the medians side by side with the ratio RECCALL speed /
-// raw speed. Run: build/bin/recmgr_bench (not part of ctest); any --benchmark_* option
-// given replaces the default of the same name.
+// and pragmas (WAL, synchronous=FULL so that a write is on disk when its commit returns,
+// BEGIN IMMEDIATE per write): get equal, a get-greater walk over 100,000 partner records,
+// insert, update. Raw SQLite also writes with synchronous=NORMAL (a commit not yet on
+// disk), to show what durability costs. Each side runs on its own copy of the file, built
+// before any timing. By default every benchmark is repeated 9 times in random interleaving
+// (so a change of machine load falls on both sides alike) and the end of the run prints
+// the medians side by side with the ratio RECCALL speed / raw speed, by wall-clock time
+// and by CPU time (which other users of a shared machine disturb less). Run:
+// build/bin/recmgr_bench (not part of ctest); any --benchmark_* option given replaces the
+// default of the same name.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -131,11 +134,12 @@ struct Raw {
   sqlite3* db;
   sqlite3_stmt *eq, *gt, *ins, *upd, *begin, *commit;
   char data[240];
-  explicit Raw(const std::string& path) {
+  // SYNC: the synchronous setting, FULL as the record manager's.
+  explicit Raw(const std::string& path, const std::string& sync = "FULL") {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, 3000);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db, ("PRAGMA journal_mode = WAL; PRAGMA synchronous = " + sync + ";").c_str(),
+                 nullptr, nullptr, nullptr);
     auto prep = [&](const char* sql) {
       sqlite3_stmt* s;
       sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
@@ -250,11 +254,13 @@ void BM_Insert_Reccall(benchmark::State& state) {
     }
   }
 }
-void BM_Insert_Raw(benchmark::State& state) {
-  Raw raw(files().raw_ins);
-  static int next = 0;
-  for (auto _ : state) raw.write(raw.ins, 1, record(200000 + next++));
+int g_raw_next = 0;  // codes from 200000 on for raw inserts, of either setting
+void insert_raw(benchmark::State& state, const std::string& sync) {
+  Raw raw(files().raw_ins, sync);
+  for (auto _ : state) raw.write(raw.ins, 1, record(200000 + g_raw_next++));
 }
+void BM_Insert_Raw(benchmark::State& state) { insert_raw(state, "FULL"); }
+void BM_Insert_RawNormal(benchmark::State& state) { insert_raw(state, "NORMAL"); }
 
 void BM_Update_Reccall(benchmark::State& state) {
   Rc rc(files().rc_ins);
@@ -269,8 +275,8 @@ void BM_Update_Reccall(benchmark::State& state) {
     if (RECCALL(BTR_UPDATE, rc.block, rc.data.data(), &rc.len, key.data(), 6, 0)) std::abort();
   }
 }
-void BM_Update_Raw(benchmark::State& state) {
-  Raw raw(files().raw_ins);
+void update_raw(benchmark::State& state, const std::string& sync) {
+  Raw raw(files().raw_ins, sync);
   std::string key = code_of(2 * 500);
   int64_t id, version;
   sqlite3_bind_blob(raw.eq, 1, key.data(), 6, SQLITE_STATIC);
@@ -284,6 +290,9 @@ void BM_Update_Raw(benchmark::State& state) {
   }
 }
 
+void BM_Update_Raw(benchmark::State& state) { update_raw(state, "FULL"); }
+void BM_Update_RawNormal(benchmark::State& state) { update_raw(state, "NORMAL"); }
+
 BENCHMARK(BM_GetEqual_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetEqual_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -292,9 +301,12 @@ BENCHMARK(BM_Insert_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Insert_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Insert_RawNormal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update_RawNormal)->Unit(benchmark::kMicrosecond);
 
 // The console report, then a table of each operation's median time per call (per walk
-// for the walk) on both sides and the ratio RECCALL speed / raw speed.
+// for the walk), wall-clock and CPU, on both sides and the ratios RECCALL speed / raw
+// speed; for the writes also raw SQLite's times with synchronous=NORMAL.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -304,32 +316,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
       bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (!median && r.run_type != Run::RT_Iteration) continue;
       Seen& seen = times_[r.run_name.function_name];
-      if (median || !seen.median) seen = {micros(r), median};
+      if (median || !seen.median) {
+        seen = {micros(r, r.GetAdjustedRealTime()), micros(r, r.GetAdjustedCPUTime()), median};
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-14s %14s %14s %8s\n", "operation", "RECCALL", "raw SQLite", "ratio");
+    std::printf("\n%-12s %10s %10s %6s   %10s %10s %6s   %s\n", "operation", "RECCALL", "raw",
+                "ratio", "cpu", "raw cpu", "ratio", "raw NORMAL (wall, cpu)");
     for (const char* op : {"GetEqual", "WalkGreater", "Insert", "Update"}) {
       auto rc = times_.find(std::string("BM_") + op + "_Reccall");
       auto raw = times_.find(std::string("BM_") + op + "_Raw");
       if (rc == times_.end() || raw == times_.end()) continue;
-      bool walk = std::string(op) == "WalkGreater";
-      double scale = walk ? 1e-3 : 1.0;
-      std::printf("%-14s %11.2f %s %11.2f %s %8.2f\n", op, rc->second.us * scale,
-                  walk ? "ms" : "us", raw->second.us * scale, walk ? "ms" : "us",
-                  raw->second.us / rc->second.us);
+      const bool walk = std::string(op) == "WalkGreater";
+      const double scale = walk ? 1e-3 : 1.0;
+      const char* unit = walk ? "ms" : "us";
+      const Seen& a = rc->second;
+      const Seen& b = raw->second;
+      std::printf("%-12s %7.2f %s %7.2f %s %6.2f   %7.2f %s %7.2f %s %6.2f", op, a.wall * scale,
+                  unit, b.wall * scale, unit, b.wall / a.wall, a.cpu * scale, unit, b.cpu * scale,
+                  unit, b.cpu / a.cpu);
+      auto normal = times_.find(std::string("BM_") + op + "_RawNormal");
+      if (normal != times_.end()) {
+        std::printf("   %7.2f %s %7.2f %s", normal->second.wall, unit, normal->second.cpu, unit);
+      }
+      std::printf("\n");
     }
     std::printf("(medians; ratio = RECCALL speed / raw speed, 1.00 = equal)\n");
   }
 
  private:
   struct Seen {
-    double us = 0;
+    double wall = 0, cpu = 0;  // microseconds
     bool median = false;
   };
-  static double micros(const Run& r) {
-    double t = r.GetAdjustedRealTime();
+  static double micros(const Run& r, double t) {
     switch (r.time_unit) {
       case benchmark::kNanosecond: return t / 1e3;
       case benchmark::kMicrosecond: return t;
@@ -343,7 +365,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> defaults = {"--benchmark_repetitions=5",
+  std::vector<std::string> defaults = {"--benchmark_repetitions=9",
                                        "--benchmark_enable_random_interleaving=true",
                                        "--benchmark_report_aggregates_only=true"};
   std::vector<char*> args(argv, argv + argc);

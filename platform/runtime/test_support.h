@@ -6,6 +6,8 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,10 +46,25 @@ inline std::string command_output(const std::string& cmd) {
   return out;
 }
 
-// Creates a new directory /tmp/PREFIX + six random characters and returns its path;
-// throws std::runtime_error when the system refuses.
+// Where tests keep their files: the memory file system when it has room, /tmp otherwise.
+// The record manager syncs every write to disk, which on a disk would make the tests that
+// write many records slow; what a sync keeps is tested against a model of the disk
+// (platform/recmgr/power_loss_test.cpp), not by the disk under the tests.
+inline std::string temp_root() {
+  struct statvfs fs;
+  constexpr unsigned long long kRoom = 1ULL << 30;
+  if (statvfs("/dev/shm", &fs) == 0 &&
+      static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize >= kRoom &&
+      access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm/";
+  }
+  return "/tmp/";
+}
+
+// Creates a new directory PREFIX + six random characters under temp_root() and returns
+// its path; throws std::runtime_error when the system refuses.
 inline std::string make_temp_dir(std::string_view prefix) {
-  std::string tmpl = "/tmp/" + std::string(prefix) + "XXXXXX";
+  std::string tmpl = temp_root() + std::string(prefix) + "XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr)
     throw std::runtime_error("cannot create a temporary directory " + tmpl + ": " +
                              std::strerror(errno));

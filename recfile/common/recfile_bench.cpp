@@ -1,13 +1,14 @@
 // Benchmark of the load and save programs: DBFILL and DBDUMP run headless through their
-// screens on 100,000 partner records of 240 bytes, against raw SQLite doing the same work
-// on a file of the same schema, indexes and pragmas (made by the record manager itself):
-// the load inserts one row per statement in autocommit mode, the save reads in key order
-// with one query per record (the shape of a get-next walk), and, as the limit, one
-// ordered scan of the table. Every figure is the median of 5 runs, the program and raw
-// SQLite taking turns at going first; besides the wall-clock time the CPU time (user +
-// system, of the program's process or of the raw side's own work) is shown, which the
-// disk's other users on a shared machine disturb less. Not part of ctest.
-// Run: build/bin/recfile_bench
+// screens on partner records of 240 bytes, against raw SQLite doing the same work on a
+// file of the same schema, indexes and pragmas (made by the record manager itself): the
+// load inserts one row per statement in autocommit mode, each one synced as the record
+// manager syncs a confirmed write; the save reads in key order with one query per record
+// (the shape of a get-next walk), and, as the limit, one ordered scan of the table. Every
+// figure is the median of the runs, the program and raw SQLite taking turns at going
+// first; besides the wall-clock time the CPU time (user + system, of the program's process
+// or of the raw side's own work) is shown, which the disk's other users on a shared
+// machine disturb less. Not part of ctest.
+// Run: build/bin/recfile_bench [RECORDS [RUNS]]   (100,000 records, 5 runs unless told)
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -28,8 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kRecords = 100000;
-constexpr int kRounds = 5;
+int g_records = 100000;
 
 recmgr::FileSpec trh_spec() {
   return {240,
@@ -44,7 +44,7 @@ std::string record(int i) {
   std::snprintf(code, sizeof code, "%06d", i);
   std::string r(240, ' ');
   r.replace(0, 6, code);
-  std::string kana = "KANA" + std::to_string((i * 7919) % kRecords);
+  std::string kana = "KANA" + std::to_string((i * 7919) % g_records);
   r.replace(6, kana.size(), kana);
   r.replace(94, 5, std::string(code).substr(1));
   return r;
@@ -109,7 +109,7 @@ sqlite3* open_raw(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
   sqlite3_busy_timeout(db, 3000);
-  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
                nullptr);
   return db;
 }
@@ -195,14 +195,21 @@ std::string read(const std::string& p) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = 5;
+  if (argc > 1) g_records = std::atoi(argv[1]);
+  if (argc > 2) rounds = std::atoi(argv[2]);
+  if (argc > 3 || g_records < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: recfile_bench [RECORDS [RUNS]]\n");
+    return 2;
+  }
   char tmpl[] = "/tmp/recfile_bench.XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   std::string save;
-  for (int i = 0; i < kRecords; ++i) save += "240," + record(i) + "\r\n";
+  for (int i = 0; i < g_records; ++i) save += "240," + record(i) + "\r\n";
   { std::ofstream(dir + "/source.-B", std::ios::binary) << save; }
   std::vector<Times> fill, load, dump, per_record, scan;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::string prog = dir + "/BENCH1", raw = dir + "/raw";
     for (const std::string& p : {prog, raw}) {
       for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
@@ -246,7 +253,7 @@ int main() {
     std::printf("%-44s %7.3f %7.3f %7.3f %7.3f   %5.2fx %5.2fx\n", what, prog.wall, raw.wall,
                 prog.cpu, raw.cpu, raw.wall / prog.wall, raw.cpu / prog.cpu);
   };
-  std::printf("%d records of 240 bytes, median of %d runs (seconds)\n", kRecords, kRounds);
+  std::printf("%d records of 240 bytes, median of %d runs (seconds)\n", g_records, rounds);
   std::printf("%-44s %7s %7s %7s %7s   %s\n", "", "wall", "raw", "cpu", "raw",
               "speed vs raw (wall, cpu)");
   row("DBFILL (screens) / raw insert per statement", median(fill), median(load));
