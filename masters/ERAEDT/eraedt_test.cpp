@@ -77,20 +77,11 @@ TEST_F(EraedtTest, FailedOpenTakesTheAbnormalEnd) {
     uint16_t reclen;  // 0: no file
     const char* status;
   } cases[] = {{"missing", 0, "103"}, {"shorter", 24, "108"}};
+  const std::string meiji = nen("01", "MJ", "明治", "010908", "450730", "1868", "1912");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.reclen == 0)
-      fs::remove(dir_ / "ZZ-NEN");
-    else
-      replace_master(
-          "ZZ-NEN", c.reclen, 2,
-          nen("01", "MJ", "明治", "010908", "450730", "1868", "1912").substr(0, c.reclen));
-    RunResult r = run("{Dump:abort.txt}{Enter}");
-    EXPECT_EQ(r.exit_status, 1);
-    auto s = dump_rows("abort.txt");
-    EXPECT_EQ(cells(s, 0, 0, 45),
-              "  ZZ-NEN  OPEN   ERROR  !!       STAT =  " + std::string(c.status) + " ");
-    EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-NEN", c.reclen, 2,
+                     c.reclen ? meiji.substr(0, c.reclen) : "", c.status);
   }
 }
 

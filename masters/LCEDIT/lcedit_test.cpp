@@ -75,16 +75,7 @@ TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
                {"longer, empty", 90, "", "108"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.reclen == 0)
-      fs::remove(dir_ / "ZZ-ADR");
-    else
-      replace_master("ZZ-ADR", c.reclen, 5, c.record);
-    RunResult r = run("{Dump:abort.txt}{Enter}");
-    EXPECT_EQ(r.exit_status, 1);
-    auto s = dump_rows("abort.txt");
-    EXPECT_EQ(cells(s, 0, 0, 45),
-              "  ZZ-ADR  OPEN   ERROR  !!       STAT =  " + std::string(c.status) + " ");
-    EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-ADR", c.reclen, 5, c.record, c.status);
     EXPECT_FALSE(fs::exists(dir_ / "ZZ-ADR-wal"));
   }
 }

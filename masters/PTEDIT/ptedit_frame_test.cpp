@@ -86,21 +86,14 @@ TEST_F(PteditTest, EndQuestionEscAsksAgainUpReturnsEnterEndsWithFilesClosed) {
 TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
   struct Case {
     const char* what;
+    uint16_t reclen;  // 0: no file
     const char* status;
-  } cases[] = {{"missing", "103"}, {"shorter", "108"}};
+  } cases[] = {{"missing", 0, "103"}, {"shorter", 29, "108"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "missing")
-      fs::remove(dir_ / "ZZ-ADR");
-    else
-      replace_master("ZZ-ADR", 29, 5, rt::fit_width("13000", 29));
     // Only Enter ends the notice; the keys before it are ignored.
-    RunResult r = run("{Dump:abort.txt}x{Esc}0{Enter}");
-    EXPECT_EQ(r.exit_status, 1);
-    auto s = dump_rows("abort.txt");
-    EXPECT_EQ(cells(s, 0, 0, 45),
-              "  ZZ-ADR  OPEN   ERROR  !!       STAT =  " + std::string(c.status) + " ");
-    EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    RunResult r = run_refused_open("{Dump:abort.txt}x{Esc}0{Enter}", "ZZ-ADR", c.reclen, 5,
+                                   c.reclen ? rt::fit_width("13000", c.reclen) : "", c.status);
     EXPECT_EQ(r.beeps, 1);
     EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
   }

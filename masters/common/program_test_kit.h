@@ -222,10 +222,12 @@ class ProgramTest : public RunTest {
   }
 
   // Replaces master file WORD by a record file of RECLEN-byte records, key 0 their first
-  // KEYLEN bytes, that holds RECORD (RECLEN bytes), or nothing when RECORD is empty.
+  // KEYLEN bytes, that holds RECORD (RECLEN bytes), or nothing when RECORD is empty; RECLEN
+  // 0 leaves no file.
   void replace_master(const std::string& word, uint16_t reclen, uint16_t keylen,
                       const std::string& record) {
     fs::remove(dir_ / word);
+    if (reclen == 0) return;
     const std::string file = DRVDAT + word;
     ASSERT_EQ(
         RECMGR_CREATE(file, recmgr::create_buffer(
@@ -238,6 +240,22 @@ class ProgramTest : public RunTest {
     key.assign(keylen, ' ');
     EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, key, int16_t(keylen), 0), BST_OK);
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
+  }
+
+  // Runs the program with KEYS (which take a dump "abort.txt" at the abnormal end's
+  // question) after replace_master(WORD, RECLEN, KEYLEN, RECORD), and checks that the open
+  // of WORD was refused with STATUS: the record module's error line on row 0, the abort
+  // text on the job line, exit status 1. Returns the run.
+  RunResult run_refused_open(const std::string& keys, const std::string& word, uint16_t reclen,
+                             uint16_t keylen, const std::string& record,
+                             const std::string& status) {
+    replace_master(word, reclen, keylen, record);
+    RunResult r = run(keys);
+    EXPECT_EQ(r.exit_status, 1);
+    auto s = dump_rows("abort.txt");
+    EXPECT_EQ(cells(s, 0, 0, 45), "  " + word + "  OPEN   ERROR  !!       STAT =  " + status + " ");
+    EXPECT_EQ(cells(s, 10, int(s.size()) - 2, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    return r;
   }
 
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
