@@ -158,8 +158,7 @@ void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t data
                          int16_t& open_flag, const std::string& close_error_text) {
   if (open_flag == 0) return;
   std::string key;
-  uint32_t len = data_len;
-  int16_t status = RECCALL(BTR_CLOSE, pos_block, rec, len, key, 0, 0);
+  int16_t status = RECCALL(BTR_CLOSE, pos_block, rec, data_len, key, 0, 0);
   if (status == BST_OK) {
     open_flag = 0;
   } else {

@@ -162,10 +162,6 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
   return out;
 }
 
-}  // namespace console
-
-namespace console {
-
 std::deque<ScriptItem> read_key_script_file(const std::string& path) {
   auto refuse = [&path](int err) {
     throw std::runtime_error("cannot read the key script " + path + ": " + std::strerror(err));
