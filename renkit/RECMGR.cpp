@@ -107,13 +107,45 @@ void RECMGR_ERROR_LINE(const std::string& text, int16_t status) {
   console::print_line(text + rt::number_text(status));
 }
 
+namespace {
+
+// Whether the record file FILE_NAME holds records of DATA_LEN bytes, read through a block of
+// its own so that the module's position stays as the open left it: BST_OK, or
+// BST_BAD_RECORD_LENGTH when its first record along key 0 is shorter or longer. An empty
+// file has no record to tell, and the manager refuses a write of another length itself.
+// Any other failure is returned as it is.
+int16_t record_length_check(const std::string& file_name, uint32_t data_len) {
+  std::string pos(RECMGR_POS_BLOCK_LEN, ' '), probe(data_len, ' '), key = file_name + '\0';
+  uint32_t len = data_len;
+  int16_t status = RECCALL(BTR_OPEN, pos, probe, len, key, static_cast<int16_t>(key.size()), 0);
+  if (status != BST_OK) return status;
+  key.clear();
+  status = RECCALL(BTR_GET_FIRST, pos, probe, len, key, 0, 0);
+  if (status == BST_END_OF_FILE) status = BST_OK;
+  if (status == BST_DATA_BUFFER_SHORT || (status == BST_OK && len != data_len))
+    status = BST_BAD_RECORD_LENGTH;
+  key.clear();
+  RECCALL(BTR_CLOSE, pos, probe, len, key, 0, 0);
+  return status;
+}
+
+}  // namespace
+
 int16_t RECMGR_MODULE_OPEN(const std::string& file_name, int16_t mode, std::string& pos_block,
-                           std::string& rec, uint32_t& data_len, int16_t& open_flag,
+                           std::string& rec, uint32_t data_len, int16_t& open_flag,
                            const std::string& open_error_text) {
   if (open_flag == 1) return BST_OK;
   std::string key = file_name + '\0';
+  uint32_t len = data_len;  // the module's record length is never changed by a call
   int16_t status =
-      RECCALL(BTR_OPEN, pos_block, rec, data_len, key, static_cast<int16_t>(key.size()), mode);
+      RECCALL(BTR_OPEN, pos_block, rec, len, key, static_cast<int16_t>(key.size()), mode);
+  if (status == BST_OK) {
+    status = record_length_check(file_name, data_len);
+    if (status != BST_OK) {
+      key.clear();
+      RECCALL(BTR_CLOSE, pos_block, rec, len, key, 0, 0);
+    }
+  }
   if (status == BST_OK) {
     open_flag = 1;
   } else {
@@ -122,7 +154,7 @@ int16_t RECMGR_MODULE_OPEN(const std::string& file_name, int16_t mode, std::stri
   return status;
 }
 
-void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t& data_len,
+void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t data_len,
                          int16_t& open_flag, const std::string& close_error_text) {
   if (open_flag == 0) return;
   std::string key;
@@ -135,7 +167,10 @@ void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t& dat
 }
 
 int16_t RECMGR_MODULE_CALL(const std::string& key, int16_t op, int16_t keyno,
-                           std::string& pos_block, std::string& rec, uint32_t& data_len) {
+                           std::string& pos_block, std::string& rec, uint32_t data_len) {
   std::string copy = key;  // what the manager writes back into it is dropped
-  return RECCALL(op, pos_block, rec, data_len, copy, static_cast<int16_t>(copy.size()), keyno);
+  uint32_t len = data_len;
+  int16_t status = RECCALL(op, pos_block, rec, len, copy, static_cast<int16_t>(copy.size()), keyno);
+  // A record of another length would leave the buffer part old, part new.
+  return status == BST_OK && len != data_len ? BST_BAD_RECORD_LENGTH : status;
 }

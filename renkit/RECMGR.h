@@ -38,24 +38,29 @@ std::string RECMGR_MASTER_SPEC(const std::string& file_word);
 int16_t RECMGR_CREATE_MASTER(const std::string& file_word);
 
 // ---------------------------------------------------------------------------------------
-// The steps every record module (ZZ-TRH, ZZ-ADR, ZZ-NEN) takes with its own state.
+// The steps every record module (ZZ-TRH, ZZ-ADR, ZZ-NEN) takes with its own state. Each
+// hands the manager a copy of the module's record length DATA_LEN, which no call changes.
 
 // Prints TEXT and STATUS as a number on row 0 from column 0, cursor hidden, and ends the
 // line: the open and close error line of a record module.
 void RECMGR_ERROR_LINE(const std::string& text, int16_t status);
 
-// A module's open: nothing when OPEN_FLAG is 1 (returns 0); else opens FILE_NAME in MODE,
-// sets OPEN_FLAG on status 0 or prints OPEN_ERROR_TEXT with the status. Returns the status.
+// A module's open: nothing when OPEN_FLAG is 1 (returns 0); else opens FILE_NAME in MODE and
+// reads its first record along key 0 to learn that the file's records are DATA_LEN bytes
+// long (an empty file passes). Sets OPEN_FLAG on status 0; else leaves the file closed and
+// prints OPEN_ERROR_TEXT with the status: the manager's, or BST_BAD_RECORD_LENGTH for a
+// file of another record length. Returns the status.
 int16_t RECMGR_MODULE_OPEN(const std::string& file_name, int16_t mode, std::string& pos_block,
-                           std::string& rec, uint32_t& data_len, int16_t& open_flag,
+                           std::string& rec, uint32_t data_len, int16_t& open_flag,
                            const std::string& open_error_text);
 
 // A module's close: nothing when OPEN_FLAG is 0; else closes, clears OPEN_FLAG on status 0
 // or prints CLOSE_ERROR_TEXT with the status and leaves the flag.
-void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t& data_len,
+void RECMGR_MODULE_CLOSE(std::string& pos_block, std::string& rec, uint32_t data_len,
                          int16_t& open_flag, const std::string& close_error_text);
 
 // A module's get, add, update or delete: passes a copy of KEY (its length the key length),
-// OP and KEYNO with the module's block and record buffer; returns the status unchanged.
+// OP and KEYNO with the module's block and record buffer; returns the status unchanged, but
+// BST_BAD_RECORD_LENGTH for a record returned that is not DATA_LEN bytes long.
 int16_t RECMGR_MODULE_CALL(const std::string& key, int16_t op, int16_t keyno,
-                           std::string& pos_block, std::string& rec, uint32_t& data_len);
+                           std::string& pos_block, std::string& rec, uint32_t data_len);

@@ -1,5 +1,6 @@
 // Tests of the record manager binding: strings in and out of RECCALL, the library that
-// cannot be found (run-time error 5), and the creation of the suite's master files.
+// cannot be found (run-time error 5), the creation of the suite's master files, and the
+// record length that a record module keeps.
 #include "renkit/RECMGR.h"
 
 #include <stdlib.h>
@@ -9,8 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/console/testkit.h"
+#include "platform/recmgr/create_spec.h"
 #include "platform/runtime/rt_error.h"
 #include "platform/runtime/test_support.h"
+#include "renkit/ZZ-ADR.h"
 
 namespace {
 
@@ -81,6 +85,50 @@ TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
     std::string none;
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
   }
+}
+
+// A record module keeps its record length. A master file whose records are shorter or
+// longer is refused at the open; one that was empty then and got shorter records later
+// answers a read with BST_BAD_RECORD_LENGTH, and the module's writes are never cut.
+TEST_F(Binding, AModuleRefusesRecordsOfAnotherLength) {
+  console::testkit::start(80, 25);
+  const std::string file = DRVDAT + "ZZ-ADR";
+  auto create = [&](uint16_t reclen) {
+    fs::remove(dir_ + "/ZZ-ADR");
+    recmgr::FileSpec spec{reclen, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}};
+    ASSERT_EQ(RECMGR_CREATE(file, recmgr::create_buffer(spec)), BST_OK);
+  };
+  // Inserts a record of RECLEN bytes through a block of its own, as another program would.
+  auto insert = [&](uint32_t reclen) {
+    std::string pos(128, ' '), data = "13000" + std::string(reclen - 5, 'n'), key = file + '\0';
+    std::string none;
+    uint32_t len = reclen;
+    ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, int16_t(key.size()), 0), BST_OK);
+    EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, none, 0, 0), BST_OK);
+    EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
+  };
+  for (uint16_t reclen : {29, 90}) {
+    create(reclen);
+    insert(reclen);
+    VALSET_ADR();
+    EXPECT_EQ(OPEN_ADR(0), BST_BAD_RECORD_LENGTH) << reclen;
+    EXPECT_EQ(ADR_OPEN_FLAG, 0);
+    EXPECT_EQ(console::testkit::text_at(0, 0, 45), "  ZZ-ADR  OPEN   ERROR  !!       STAT =  108 ");
+  }
+
+  create(29);
+  VALSET_ADR();
+  ASSERT_EQ(OPEN_ADR(0), BST_OK);
+  insert(29);
+  ADR_REC.assign(85, '#');
+  EXPECT_EQ(GET_ADR("13000", BTR_GET_EQUAL, 0), BST_BAD_RECORD_LENGTH);
+  EXPECT_EQ(ADR_DATA_LEN, 85u);
+  ADR_CD = "13101";
+  SET_ADR();
+  EXPECT_EQ(ADD_ADR("     ", BTR_INSERT, 0), BST_BAD_RECORD_LENGTH);  // refused whole
+  EXPECT_EQ(GET_ADR("13101", BTR_GET_EQUAL, 0), BST_KEY_NOT_FOUND);
+  CLOSE_ADR();
+  EXPECT_EQ(ADR_OPEN_FLAG, 0);
 }
 
 // Runs one call in a child process with RENKIT_RECMGR_LIB = LIB; its exit code is the

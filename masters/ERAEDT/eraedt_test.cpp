@@ -69,13 +69,20 @@ TEST_F(EraedtTest, StartUpScreenThenTheKindPrompt) {
                   });
 }
 
+// A missing ZZ-NEN, and one whose records end before the Western end year, are refused at
+// the open with the status.
 TEST_F(EraedtTest, FailedOpenTakesTheAbnormalEnd) {
-  fs::remove(dir_ / "ZZ-NEN");
-  RunResult r = run("{Dump:abort.txt}{Enter}");
-  EXPECT_EQ(r.exit_status, 1);
-  auto s = dump_rows("abort.txt");
-  EXPECT_EQ(cells(s, 0, 0, 40), "  ZZ-NEN  OPEN   ERROR  !!       STAT = ");
-  EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+  struct Case {
+    const char* what;
+    uint16_t reclen;  // 0: no file
+    const char* status;
+  } cases[] = {{"missing", 0, "103"}, {"shorter", 24, "108"}};
+  const std::string meiji = nen("01", "MJ", "明治", "010908", "450730", "1868", "1912");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-NEN", c.reclen, 2,
+                     c.reclen ? meiji.substr(0, c.reclen) : "", c.status);
+  }
 }
 
 TEST_F(EraedtTest, DemoDataHoldsTheModernEras) {

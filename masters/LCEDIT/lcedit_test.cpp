@@ -8,7 +8,6 @@
 #include <map>
 
 #include "masters/common/program_test_kit.h"
-#include "platform/recmgr/create_spec.h"
 
 namespace lcedit_test {
 namespace {
@@ -62,13 +61,23 @@ TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
                   });
 }
 
+// A missing ZZ-ADR, and one whose records are shorter or longer than the program's 85
+// bytes (a shorter one would let every write be cut to its length; a longer one is
+// refused even while it is empty), are refused at the open with the status.
 TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
-  fs::remove(dir_ / "ZZ-ADR");
-  RunResult r = run("{Dump:abort.txt}{Enter}");
-  EXPECT_EQ(r.exit_status, 1);
-  auto s = dump_rows("abort.txt");
-  EXPECT_EQ(cells(s, 0, 0, 40), "  ZZ-ADR  OPEN   ERROR  !!       STAT = ");
-  EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+  struct Case {
+    const char* what;
+    uint16_t reclen;     // 0: no file
+    std::string record;  // the one record it holds, if any
+    const char* status;
+  } cases[] = {{"missing", 0, "", "103"},
+               {"shorter", 29, rt::fit_width("13000" + knj("東京都", 8), 29), "108"},
+               {"longer, empty", 90, "", "108"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-ADR", c.reclen, 5, c.record, c.status);
+    EXPECT_FALSE(fs::exists(dir_ / "ZZ-ADR-wal"));
+  }
 }
 
 // Stores bytes of the wrong length for the record with key 0 CODE in record file FILE,
@@ -86,30 +95,24 @@ void damage_record(const fs::path& file, const std::string& code) {
 // A look-up answered with a status other than found or not found ends the program:
 // the status and the look-up's call-site number (1 for a prefecture transaction, 2 for the
 // prefecture record of a municipality transaction, 3 for the municipality record), then
-// the abnormal end. ZZ-ADR holds longer records than the program reads, or one damaged
-// municipality record under a sound prefecture record.
+// the abnormal end. ZZ-ADR holds a damaged municipality record under a sound prefecture
+// record, then a damaged prefecture record too.
 TEST_F(LceditTest, UnexpectedLookUpStatusTakesTheAbnormalEnd) {
-  const recmgr::FileSpec longer{90, 512, 0, {recmgr::KeySpec{false, false, {{1, 5}}}}};
   struct Case {
+    const char* damaged;
     const char* city;
-    const char* status;
     const char* site;
-  } cases[] = {{"101", "116", "3"}, {"000", "107", "1"}, {"101", "107", "2"}};  // demo data first
+  } cases[] = {{"13101", "101", "3"}, {"13000", "000", "1"}, {"13000", "101", "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
-    if (std::string(c.site) == "3") {
-      damage_record(dir_ / "ZZ-ADR", "13101");
-    } else {
-      fs::remove(dir_ / "ZZ-ADR");
-      ASSERT_EQ(RECMGR_CREATE(DRVDAT + "ZZ-ADR", recmgr::create_buffer(longer)), BST_OK);
-    }
+    damage_record(dir_ / "ZZ-ADR", c.damaged);
     RunResult r = run(std::string("2{Enter}13{Enter}") + c.city +
                       "{Enter}{Dump:recm.txt}x"
                       "{Dump:abort.txt}{Enter}");
     EXPECT_EQ(r.exit_status, 1) << r.screen;
     EXPECT_EQ(cells(dump_rows("recm.txt"), 0, 0, 71),
-              "  エラーを、検出しました　！！           STAT = " + std::string(c.status) +
-                  "   RECM = " + c.site + "   LCEDIT");
+              "  エラーを、検出しました　！！           STAT = 116   RECM = " +
+                  std::string(c.site) + "   LCEDIT");
     EXPECT_EQ(cells(dump_rows("abort.txt"), 10, 26, 40),
               "  処  理  を  中  断  し  ま  す  ！！  ");
     EXPECT_EQ(r.beeps, 1);

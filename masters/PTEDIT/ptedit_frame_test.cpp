@@ -1,6 +1,9 @@
 // PTEDIT end to end: the start-up screen and its command-line switches, the end question,
 // the abnormal end after a failed open, the error trap's fatal path, and every case of the
-// category table (missing, short, a directory, LF line ends, over-long and odd names).
+// category table (missing, short, LF line ends, a directory or a FIFO, over-long and odd
+// names).
+#include <sys/stat.h>
+
 #include "masters/PTEDIT/ptedit_test_kit.h"
 
 namespace ptedit_test {
@@ -78,17 +81,22 @@ TEST_F(PteditTest, EndQuestionEscAsksAgainUpReturnsEnterEndsWithFilesClosed) {
   EXPECT_FALSE(wal_left()) << "record files left open";
 }
 
+// ZZ-ADR missing, or holding records shorter than the program's: refused at its open, after
+// ZZ-TRH opened.
 TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
-  fs::remove(dir_ / "ZZ-ADR");
-  // Only Enter ends the notice; the keys before it are ignored.
-  RunResult r = run("{Dump:abort.txt}x{Esc}0{Enter}");
-  EXPECT_EQ(r.exit_status, 1);
-  auto s = dump_rows("abort.txt");
-  EXPECT_EQ(cells(s, 0, 0, 40), "  ZZ-ADR  OPEN   ERROR  !!       STAT = ");
-  EXPECT_NE(cells(s, 40, 0, 6).find_first_of("0123456789"), std::string::npos);
-  EXPECT_EQ(cells(s, 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
+  struct Case {
+    const char* what;
+    uint16_t reclen;  // 0: no file
+    const char* status;
+  } cases[] = {{"missing", 0, "103"}, {"shorter", 29, "108"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Only Enter ends the notice; the keys before it are ignored.
+    RunResult r = run_refused_open("{Dump:abort.txt}x{Esc}0{Enter}", "ZZ-ADR", c.reclen, 5,
+                                   c.reclen ? rt::fit_width("13000", c.reclen) : "", c.status);
+    EXPECT_EQ(r.beeps, 1);
+    EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
+  }
 }
 
 TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
@@ -135,18 +143,6 @@ TEST_F(PteditTest, MissingCategoryTableLeavesTheNamesEmpty) {
                                       std::string(18, ' ') + ":  1");
 }
 
-TEST_F(PteditTest, CategoryTableWithLfLineEndsIsRead) {
-  std::string t;
-  for (int i = 0; i < 33; ++i) t += rt::cp932("区分" + std::to_string(i)) + "\n";
-  write_table(t);
-  RunResult r = run(kShowPage2);
-  EXPECT_EQ(r.exit_status, 0);
-  auto p2 = dump_rows("p2.txt");
-  EXPECT_EQ(cells(p2, 10, 14, 6), "区分1 ");
-  EXPECT_EQ(cells(p2, 32, 23, 7), "区分21 ");
-  EXPECT_EQ(cells(p2, 54, 23, 7), "区分32 ");
-}
-
 TEST_F(PteditTest, LongAndOddCategoryNamesStayInTheirRow) {
   std::vector<std::string> names(33, "x");
   names[1] = rt::cp932("とても長い取引先の区分名称です");  // 30 bytes
@@ -172,16 +168,21 @@ TEST_F(PteditTest, LongAndOddCategoryNamesStayInTheirRow) {
 }
 
 TEST_F(PteditTest, UnreadableCategoryTableEndsAtStartUpAfterTheScreen) {
+  std::string lf_only;  // 33 names, but one line: an LF alone ends no line
+  for (int i = 0; i < 33; ++i) lf_only += rt::cp932("区分" + std::to_string(i)) + "\n";
   struct Case {
     const char* what;
     int err;
-  } cases[] = {{"short", 54}, {"directory", 75}};
+  } cases[] = {{"short", 54}, {"lf-only", 54}, {"directory", 75}, {"fifo", 75}};
   for (const auto& c : cases) {
     remove_table();
-    if (c.err == 54)
-      write_table("a\r\nb\r\n");
-    else
-      fs::create_directory(dir_ / "TRHKBN.TBL");
+    const std::string what = c.what;
+    if (what == "short") write_table("a\r\nb\r\n");
+    if (what == "lf-only") write_table(lf_only);
+    if (what == "directory") fs::create_directory(dir_ / "TRHKBN.TBL");
+    if (what == "fifo") {
+      ASSERT_EQ(mkfifo((dir_ / "TRHKBN.TBL").c_str(), 0600), 0);
+    }
     RunResult r = run("{Dump:err.txt}x{Enter}");
     EXPECT_EQ(r.exit_status, 2) << c.what;
     auto s = dump_rows("err.txt");

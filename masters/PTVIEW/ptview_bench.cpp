@@ -1,7 +1,8 @@
 // Benchmark of PTVIEW's search walk (not a test): a partner file of 100,000 partners whose
 // only match for the criteria is the last one in kana order, so that the search reads every
 // partner before its first row. The real program runs headless; the time from the start
-// confirmation to the page prompt gives the records read per second. Beside it, raw SQLite
+// confirmation to the page prompt gives the records read per second, and the bench fails
+// unless that page lists the one partner selected. Beside it, raw SQLite
 // walks the same index of the same file: one statement stepping through it, and one
 // "greater than" query per record as a walk of single gets. Prints the figures.
 // Run: build/bin/ptview_bench [partners] (default 100000; the file is built first, untimed).
@@ -10,7 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "masters/common/demo/demo_writer.h"
 #include "platform/console/testkit.h"
@@ -54,12 +59,33 @@ bool build_partners(const std::string& dir, int count) {
   return true;
 }
 
-// Seconds PTVIEW takes from the start confirmation to the page prompt, criteria: group 2
-// slot 1 from 1 to 1.
+// The rows of a screen dump (UTF-8 lines).
+std::vector<std::string> rows_of(const std::string& dump) {
+  std::vector<std::string> rows;
+  std::istringstream in(dump);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+// True iff the result list of DUMP (rows 7 to 28) shows one partner, on its first row:
+// partner 000000.
+bool only_the_last_is_listed(const std::string& dump) {
+  std::vector<std::string> rows = rows_of(dump);
+  if (rows.size() < 29) return false;
+  int listed = 0;
+  for (int row = 7; row <= 28; ++row) listed += rows[row].find("取引先") != std::string::npos;
+  return listed == 1 && rows[7].rfind("  1 ", 0) == 0 &&
+         rows[7].find(" 000000 ") != std::string::npos;
+}
+
+// Seconds PTVIEW takes from the start confirmation to the page prompt, criteria: the
+// defaults (each field left with cursor-down, which keeps its value), but group 2 slot 1
+// from 1 to 1. Ends the bench when the page does not show the one partner selected.
 double ptview_search(const std::string& dir) {
+  const std::string dump = dir + "/found.txt";
   std::string keys = "1{Enter}";
-  for (int i = 0; i < 12 + 20; ++i) keys += "{Enter}";
-  keys += "1{Enter}{Esc}{Sync:go}{Enter}{Sync:found}99{Enter}9{Enter}{Enter}";
+  for (int i = 0; i < 12 + 20; ++i) keys += "{Down}";  // the six ranges, group 1
+  keys += "1{Enter}{Esc}{Sync:go}{Enter}{Sync:found}{Dump:" + dump + "}99{Enter}9{Enter}{Enter}";
   console::testkit::RunSpec spec;
   spec.exe = PTVIEW_EXE;
   spec.env = {{"DRVDAT", dir + "/"}};
@@ -70,6 +96,13 @@ double ptview_search(const std::string& dir) {
   console::testkit::RunResult r = console::testkit::run(spec);
   if (r.exit_status != 0) {
     std::fprintf(stderr, "PTVIEW ended with %d\n%s\n", r.exit_status, r.screen.c_str());
+    std::exit(1);
+  }
+  std::ifstream in(dump, std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!only_the_last_is_listed(page)) {
+    std::fprintf(stderr, "the search did not list partner 000000 alone; its page:\n%s\n",
+                 page.c_str());
     std::exit(1);
   }
   return std::chrono::duration<double>(found - go).count();

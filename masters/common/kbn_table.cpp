@@ -1,7 +1,9 @@
 // Reading the category name table, with the resumes of the error trap for a missing file.
 #include "masters/common/kbn_table.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,15 +19,21 @@ namespace mc {
 
 void KbnTableFile::open(const std::string& path) {
   close();
-  std::string os = rt::os_path(path);
+  // Opened without waiting, so that a FIFO or a device never holds up the start-up; only a
+  // regular file is read.
+  int fd = ::open(rt::os_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) RT_RAISE(errno == ENOENT || errno == ENOTDIR ? 63 : 75);
   struct stat st;
-  if (stat(os.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) RT_RAISE(63);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
     RT_RAISE(75);
   }
-  if (S_ISDIR(st.st_mode)) RT_RAISE(75);
-  f_ = std::fopen(os.c_str(), "rb");
-  if (!f_) RT_RAISE(errno == ENOENT ? 63 : 75);
+  f_ = fdopen(fd, "rb");
+  if (!f_) {
+    ::close(fd);
+    RT_RAISE(75);
+  }
 }
 
 std::string KbnTableFile::read_line() {
@@ -39,7 +47,6 @@ std::string KbnTableFile::read_line() {
       if (n != '\n' && n != EOF) std::ungetc(n, f_);
       break;
     }
-    if (c == '\n') break;
     if (c == 0x1A && at_end()) break;
     if (c == 0) continue;
     if (line.size() == 32767) RT_RAISE(15);

@@ -13,8 +13,9 @@ extern std::array<std::string, 11> KBN_NAME1, KBN_NAME2, KBN_NAME3;
 namespace mc {
 
 // Sequential reader of the table's lines. A line ends at CR (an LF right after it
-// belongs to the line end) or at a lone LF; the last line may end at the end of the
-// file; a 0x1A that is the file's last byte ends the data; NUL bytes are dropped.
+// belongs to the line end; an LF without a CR before it is a byte of the name, so an
+// LF-only table reads as one long line); the last line may end at the end of the file;
+// a 0x1A that is the file's last byte ends the data; NUL bytes are dropped.
 class KbnTableFile {
  public:
   KbnTableFile() = default;
@@ -23,7 +24,8 @@ class KbnTableFile {
   ~KbnTableFile() { close(); }
 
   // Opens the CP932 path for reading. Raises 63 when the file or its directory is
-  // missing, 75 for a directory or any other refusal.
+  // missing, 75 for anything that is not a regular file (a directory, a FIFO, a device)
+  // or any other refusal.
   void open(const std::string& path);
   // Returns the next line. Raises 57 when not open, 54 at the end of the data, 15 for a
   // line over 32767 bytes.

@@ -2,6 +2,8 @@
 // mark, NUL bytes, the errors of a short, missing, over-long or unreadable table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,10 +46,11 @@ TEST_F(KbnTableFileTest, LineRules) {
     std::vector<std::string> lines;  // the lines read before the error, if any
     int err;                         // error of the next read (0: all lines read)
   } cases[] = {
-      {"a\r\nb\r\nc", {"a", "b", "c"}, 0},    // last line without a line end
-      {"a\rb\rc\r", {"a", "b", "c"}, 0},      // CR alone
-      {"a\nb\nc\n", {"a", "b", "c"}, 0},      // LF alone
-      {"a\r\n\r\nc\r\n", {"a", "", "c"}, 0},  // an empty line is an empty name
+      {"a\r\nb\r\nc", {"a", "b", "c"}, 0},        // last line without a line end
+      {"a\rb\rc\r", {"a", "b", "c"}, 0},          // CR alone
+      {"a\nb\nc\n", {"a\nb\nc\n"}, 54},           // LF alone is a byte of the name ...
+      {"a\r\nb\nc\r\nd", {"a", "b\nc", "d"}, 0},  // ... and moves no name to another slot
+      {"a\r\n\r\nc\r\n", {"a", "", "c"}, 0},      // an empty line is an empty name
       {std::string("a\0b\r\nc\r\nd\x1A", 10), {"ab", "c", "d"}, 0},  // NUL dropped, final 0x1A
       {"a\x1A"
        "b\r\nc\r\nd\r\n",
@@ -85,6 +88,20 @@ TEST_F(KbnTableFileTest, OpenErrors) {
   fs::create_directories(dir_ / "adir");
   read((dir_ / "adir").string(), 1, &err);
   EXPECT_EQ(err, 75);
+
+  // Anything but a regular file is refused at the open, before a read could wait on it:
+  // a FIFO that holds a whole table, a device that never ends a line, one that is empty.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer, so no open waits
+  ASSERT_GE(writer, 0);
+  const std::string table = "a\r\nb\r\nc\r\n";
+  ASSERT_EQ(::write(writer, table.data(), table.size()), ssize_t(table.size()));
+  for (const char* path : {fifo.c_str(), "/dev/zero", "/dev/null"}) {
+    read(path, 3, &err);
+    EXPECT_EQ(err, 75) << path;
+  }
+  ::close(writer);
 
   mc::KbnTableFile unopened;
   EXPECT_EQ(testsupport::error_of([&] { unopened.read_line(); }), 57);

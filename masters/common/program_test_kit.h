@@ -19,6 +19,7 @@
 
 #include "masters/common/demo/demo_writer.h"
 #include "platform/console/testkit.h"
+#include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
@@ -218,6 +219,43 @@ class ProgramTest : public RunTest {
   // True while ZZ-TRH or ZZ-ADR is open somewhere (its -wal file lies beside it).
   bool wal_left() const {
     return fs::exists(dir_ / "ZZ-TRH-wal") || fs::exists(dir_ / "ZZ-ADR-wal");
+  }
+
+  // Replaces master file WORD by a record file of RECLEN-byte records, key 0 their first
+  // KEYLEN bytes, that holds RECORD (RECLEN bytes), or nothing when RECORD is empty; RECLEN
+  // 0 leaves no file.
+  void replace_master(const std::string& word, uint16_t reclen, uint16_t keylen,
+                      const std::string& record) {
+    fs::remove(dir_ / word);
+    if (reclen == 0) return;
+    const std::string file = DRVDAT + word;
+    ASSERT_EQ(
+        RECMGR_CREATE(file, recmgr::create_buffer(
+                                {reclen, 512, 0, {recmgr::KeySpec{false, false, {{1, keylen}}}}})),
+        BST_OK);
+    if (record.empty()) return;
+    std::string pos(RECMGR_POS_BLOCK_LEN, ' '), data = record, key = file + '\0', none;
+    uint32_t len = reclen;
+    ASSERT_EQ(RECCALL(BTR_OPEN, pos, data, len, key, int16_t(key.size()), 0), BST_OK);
+    key.assign(keylen, ' ');
+    EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, key, int16_t(keylen), 0), BST_OK);
+    EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
+  }
+
+  // Runs the program with KEYS (which take a dump "abort.txt" at the abnormal end's
+  // question) after replace_master(WORD, RECLEN, KEYLEN, RECORD), and checks that the open
+  // of WORD was refused with STATUS: the record module's error line on row 0, the abort
+  // text on the job line, exit status 1. Returns the run.
+  RunResult run_refused_open(const std::string& keys, const std::string& word, uint16_t reclen,
+                             uint16_t keylen, const std::string& record,
+                             const std::string& status) {
+    replace_master(word, reclen, keylen, record);
+    RunResult r = run(keys);
+    EXPECT_EQ(r.exit_status, 1);
+    auto s = dump_rows("abort.txt");
+    EXPECT_EQ(cells(s, 0, 0, 45), "  " + word + "  OPEN   ERROR  !!       STAT =  " + status + " ");
+    EXPECT_EQ(cells(s, 10, int(s.size()) - 2, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
+    return r;
   }
 
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field

@@ -532,6 +532,24 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
     EXPECT_NE(r.err.find(hint), std::string::npos) << hint << " in " << r.err;
 }
 
+TEST(ConsoleRun, KeyScriptThatCannotBeReadExits2WithOneLine) {
+  testsupport::TempDir tmp("rk_keys_");
+  const std::string dir = tmp.path(), bad = dir + "/bad.txt";
+  std::ofstream(bad) << "a{Nokey}";
+  struct Case {
+    std::string path, says;
+  } cases[] = {{dir, "Is a directory"}, {dir + "/none.txt", "No such file"}, {bad, "Nokey"}};
+  for (const Case& c : cases) {
+    tk::RunSpec s = probe("");
+    s.env = {{"RENKIT_KEYS", c.path}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_EQ(r.exit_status, console::kExitNoInput) << c.path;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
   testsupport::TempDir tmp("rk_snap_");
   const std::string& dir = tmp.path();

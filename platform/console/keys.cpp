@@ -17,16 +17,13 @@
 namespace console {
 
 void Engine::load_key_script_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "console: cannot read the key script %s\n", path.c_str());
-    std::_Exit(kExitNoInput);
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A script that cannot be read or parsed ends the run here, before the console is up:
+  // one line, like a missing display.
   try {
-    script = parse_key_script(text);
+    script = read_key_script_file(path);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "console: %s (%s)\n", e.what(), path.c_str());
+    std::fprintf(stderr, "console: %s\n", e.what());
+    std::fflush(stderr);
     std::_Exit(kExitNoInput);
   }
   has_script = true;

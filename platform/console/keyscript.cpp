@@ -1,7 +1,14 @@
-// Key script parsing: plain text becomes CP932 bytes, braces name keys and requests.
+// Key script reading and parsing: plain text becomes CP932 bytes, braces name keys and
+// requests.
 #include "platform/console/keyscript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -153,6 +160,32 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
   }
   flush();
   return out;
+}
+
+std::deque<ScriptItem> read_key_script_file(const std::string& path) {
+  auto refuse = [&path](int err) {
+    throw std::runtime_error("cannot read the key script " + path + ": " + std::strerror(err));
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) refuse(errno);
+  std::string text;
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  for (char buf[4096]; err == 0;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n > 0)
+      text.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      err = errno;
+  }
+  ::close(fd);
+  if (err != 0) refuse(err);
+  try {
+    return parse_key_script(text);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + " (" + path + ")");
+  }
 }
 
 }  // namespace console

@@ -7,29 +7,15 @@
 namespace rt {
 
 std::string number_text(double v) {
-  std::string out = v < 0 ? "-" : " ";
-  double a = std::fabs(v);
+  // Rounded to 15 significant digits, a value from 1E-04 up to below 1E+15 is written out
+  // plainly; one beyond either end keeps its digits in exponent form, "E", the sign and
+  // at least two digits of the exponent, so that no text outgrows 22 bytes but for the
+  // exponent's third digit.
   char buf[64];
-  if (a >= 1e15 || (a != 0 && a < 1e-15)) {
-    std::snprintf(buf, sizeof buf, "%.14E", a);
-    std::string s = buf;  // mantissa without trailing zeros, then the exponent
-    auto epos = s.find('E');
-    std::string mant = s.substr(0, epos), ex = s.substr(epos);
-    while (mant.back() == '0') mant.pop_back();
-    if (mant.back() == '.') mant.pop_back();
-    out += mant + ex;
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", a);
-    std::string s = buf;
-    if (s.find('e') != std::string::npos) {  // %g chose an exponent: write it out plainly
-      std::snprintf(buf, sizeof buf, "%.15f", a);
-      s = buf;
-      while (s.back() == '0') s.pop_back();
-      if (s.back() == '.') s.pop_back();
-    }
-    out += s;
-  }
-  return out + " ";
+  std::snprintf(buf, sizeof buf, "%.15g", std::fabs(v));
+  std::string s = buf;
+  if (auto e = s.find('e'); e != std::string::npos) s[e] = 'E';
+  return (v < 0 ? "-" : " ") + s + " ";
 }
 
 }  // namespace rt

@@ -37,8 +37,24 @@ TEST(NumberText, SignPlaceDigitsAndTrailingBlank) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{0, " 0 "},     {16, " 16 "},      {-3, "-3 "},
-               {2.5, " 2.5 "}, {-0.25, "-0.25 "}, {123456789012, " 123456789012 "}};
+  } cases[] = {
+      {0, " 0 "},
+      {16, " 16 "},
+      {-3, "-3 "},
+      {2.5, " 2.5 "},
+      {-0.25, "-0.25 "},
+      {123456789012, " 123456789012 "},
+      // Small values keep their 15 significant digits in exponent form.
+      {1.24331830600142e-11, " 1.24331830600142E-11 "},
+      {-1.23456789012345e-5, "-1.23456789012345E-05 "},
+      {1e-5, " 1E-05 "},
+      {4.44089209850063e-16, " 4.44089209850063E-16 "},
+      {1.23456789012345e-4, " 0.000123456789012345 "},  // still plain from 1E-04
+      // Large values: plain below 1E+15, also when they only round up to it.
+      {123456789012345, " 123456789012345 "},
+      {999999999999999.9, " 1E+15 "},
+      {-1.5e300, "-1.5E+300 "},
+  };
   for (const Case& c : cases) EXPECT_EQ(rt::number_text(c.v), c.text) << c.v;
 }
 
