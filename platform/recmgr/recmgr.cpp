@@ -79,6 +79,8 @@ struct Handle {
   Connection conn;
   sqlite3*& db = conn.db;
   std::string os_path;    // the file's OS path
+  dev_t dev = 0;          // the file's device and inode number
+  ino_t ino = 0;
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connected to the file alone (see Access::kDetached)
   FileLayout layout;
@@ -310,10 +312,18 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   // a journal beside the file on its first read, so such a file is checked through one
   // that cannot first). Whatever way this returns, the handle takes its connection and
   // statements with it.
-  int16_t status = check_header(os);
+  // A file this process has open already was known to be ours; its header is not read
+  // again, since closing a descriptor of a file ends every lock this process holds on it,
+  // the open handles' locks included.
+  const bool open_here = std::any_of(g_handles.begin(), g_handles.end(), [&](const auto& o) {
+    return o && o->dev == st.st_dev && o->ino == st.st_ino;
+  });
+  int16_t status = open_here ? BST_OK : check_header(os);
   if (status != BST_OK) return status;
   auto h = std::make_unique<Handle>();
   h->os_path = os;
+  h->dev = st.st_dev;
+  h->ino = st.st_ino;
   h->reader = !may_write(os);
   const bool had_log = access((os + "-wal").c_str(), F_OK) == 0;
   if (!h->reader) status = check_before_recovery(os);

@@ -1245,6 +1245,24 @@ TEST_F(RecFile, AnotherProcessInsertingChangingDeleting) {
   EXPECT_EQ(peer({path_, "insert", "000002"}), "5");
 }
 
+// A second handle of the same file in this process, opened and closed, leaves the first in
+// step with other processes. (Closing a descriptor of the file ends every lock this process
+// holds on it: another process's close then took itself for the last, folded the log into
+// the file and removed it, and the first handle's next write went to the removed log.)
+TEST_F(RecFile, ASecondHandleHereLeavesTheFirstInStepWithOtherProcesses) {
+  ASSERT_EQ(a_.insert(trh("000001", "MINE")), BST_OK);
+  {
+    Pb b;
+    ASSERT_EQ(b.open(path_), BST_OK);
+    b.close();
+  }
+  ASSERT_EQ(peer({path_, "update", "000001"}), "0");
+  ASSERT_EQ(a_.insert(trh("000002", "MINE")), BST_OK);
+  EXPECT_EQ(peer({path_, "read", "000002"}), "0");
+  ASSERT_EQ(peer({path_, "insert", "000003"}), "0");
+  EXPECT_EQ(a_.get(BTR_GET_EQUAL, "000003"), BST_OK);
+}
+
 // Runs the peer's "fill FILL" on PATH and kills it (SIGKILL) once it has acknowledged ACKS
 // inserts; returns every code it acknowledged, also those read after the kill was sent.
 // Empty if the writer was not killed.
