@@ -78,8 +78,8 @@ struct Handle {
   uint32_t pid = 0;
   Connection conn;
   sqlite3*& db = conn.db;
-  std::string os_path;    // the file's OS path
-  dev_t dev = 0;          // the file's device and inode number
+  std::string os_path;  // the file's OS path
+  dev_t dev = 0;        // the file's device and inode number
   ino_t ino = 0;
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connected to the file alone (see Access::kDetached)
@@ -331,7 +331,8 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     status = connect(*h, [had_log](Handle& h) {
       // Until the open succeeds, a writer's close copies nothing of a log that was there
       // into the file (a log its own read made is empty, and its close removes it).
-      if (had_log && !h.reader) sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      if (had_log && !h.reader)
+        sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       return check_file(h);
     });
   }

@@ -121,9 +121,8 @@ int16_t check_before_recovery(const std::string& os_path) {
   // A read-only connection reads the committed schema (through a log, if there is one)
   // and refuses to roll a hot journal back.
   sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(uri_of(os_path, "").c_str(), &db,
-                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(uri_of(os_path, "").c_str(), &db,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db, busy_wait_ms());
     sqlite3_extended_result_codes(db, 1);
