@@ -282,7 +282,8 @@ class RealQueueTest : public PdfTest {
  protected:
   void SetUp() override {
     PdfTest::SetUp();
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(queue_tmp_.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     std::string out = command_output(std::string("bash '") + PRINT_QUEUE_SCRIPT + "' '" +
                                      cups_dir().string() + "' office-pdf 2>&1; echo \"rc=$?\"");
     if (out.find("rc=0\n") == std::string::npos) GTEST_SKIP() << out;
@@ -295,7 +296,10 @@ class RealQueueTest : public PdfTest {
                      cups_dir().string() + "'");
     unsetenv("CUPS_SERVER");
   }
-  fs::path cups_dir() const { return dir / "cups"; }
+  // The scheduler takes a file queue's path under /dev for a device, so the queue's files
+  // stay in /tmp whatever the tests' own temporary directories are on.
+  testsupport::TempDir queue_tmp_{"prnqueue", "/tmp/"};
+  fs::path cups_dir() const { return fs::path(queue_tmp_.path()) / "cups"; }
   // What the queue made of the last job, once it is done (at most 30 s).
   fs::path printed() const {
     fs::path out = cups_dir() / "out" / "job.pdf";

@@ -61,10 +61,10 @@ inline std::string temp_root() {
   return "/tmp/";
 }
 
-// Creates a new directory PREFIX + six random characters under temp_root() and returns
-// its path; throws std::runtime_error when the system refuses.
-inline std::string make_temp_dir(std::string_view prefix) {
-  std::string tmpl = temp_root() + std::string(prefix) + "XXXXXX";
+// Creates a new directory PREFIX + six random characters under ROOT (ending in '/') and
+// returns its path; throws std::runtime_error when the system refuses.
+inline std::string make_temp_dir(std::string_view prefix, const std::string& root = temp_root()) {
+  std::string tmpl = root + std::string(prefix) + "XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr)
     throw std::runtime_error("cannot create a temporary directory " + tmpl + ": " +
                              std::strerror(errno));
@@ -75,7 +75,8 @@ inline std::string make_temp_dir(std::string_view prefix) {
 // make_temp_dir does, removed with everything in it at destruction.
 class TempDir {
  public:
-  explicit TempDir(std::string_view prefix) : path_(make_temp_dir(prefix)) {}
+  explicit TempDir(std::string_view prefix, const std::string& root = temp_root())
+      : path_(make_temp_dir(prefix, root)) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
