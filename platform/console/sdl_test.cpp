@@ -59,12 +59,12 @@ start_probe() {
 )";
 
 // Runs the shell script BODY (after the prelude) in DIR under a virtual X server, at most
-// 60 s, with PROBE as the probe. WRAP goes before the X server (another user) and INNER
-// before the script (a session bus).
+// 120 s (room for a busy machine and a sanitizer build), with PROBE as the probe. WRAP goes
+// before the X server (another user) and INNER before the script (a session bus).
 void run_in_x(const std::string& dir, const std::string& body, const std::string& wrap = "",
               const std::string& inner = "", const std::string& probe = SDL_PROBE) {
   std::ofstream(dir + "/run.sh") << kPrelude << body;
-  std::string cmd = "cd " + dir + " && timeout 60 " + wrap +
+  std::string cmd = "cd " + dir + " && timeout 120 " + wrap +
                     " xvfb-run -a -s '-screen 0 1280x1024x24' " + inner + " bash " + dir +
                     "/run.sh " + dir + " " + probe + " >" + dir + "/xvfb.log 2>&1";
   std::system(cmd.c_str());
@@ -185,7 +185,9 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
-  // Font size and colour scheme; six screenshots over about two blink periods each.
+  // Font size and colour scheme; six screenshots over about two blink periods each, the
+  // pauses between them of different lengths, so that a screenshot that takes as long as a
+  // blink period (a busy machine) cannot catch the cursor in the same phase every time.
   const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
   std::string body;
   for (auto [size, cc] : configs) {
@@ -193,8 +195,9 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
     body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
             "\ncp \"$dir/geom\" \"$dir/geom_" + tag +
             "\"\nsleep 0.2\n"
-            "for k in 1 2 3 4 5 6; do import -window root \"$dir/cur_" +
-            tag + "_$k.png\"; sleep 0.15; done\nxdotool key Escape\nwait $pid\n";
+            "k=0; for pause in 0.1 0.35 0.2 0.45 0.15 0.3; do k=$((k + 1)); "
+            "import -window root \"$dir/cur_" +
+            tag + "_$k.png\"; sleep $pause; done\nxdotool key Escape\nwait $pid\n";
   }
   run_in_x(dir, body);
   for (auto [size, cc] : configs) {
