@@ -1,6 +1,7 @@
 // Fuzz target: the category table's line reader on a file of any bytes. It reads lines
 // until the end of the data (run-time error 54) or a line too long (15), never any other
-// error, and the lines hold no line end or NUL byte and no more bytes than the file.
+// error, and the lines hold no CR (an LF alone is a byte of the name) or NUL byte and no
+// more bytes than the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(e.number() == 54 || e.number() == 15);
       break;
     }
-    FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+    FUZZ_CHECK(line.find_first_of(std::string("\r\0", 2)) == std::string::npos);
     FUZZ_CHECK(line.size() <= 32767);
     bytes += line.size();
     FUZZ_CHECK(bytes <= size);
