@@ -1,10 +1,10 @@
-// Module ZZ-NEN: the era name master file's record module, on the template of the
-// library's record modules (ZZ-TRH, ZZ-ADR). It owns the file's name, open flag, position
+// Module ZZ-NEN of the common library: the era name master file's record module, on the
+// template of ZZ-TRH and ZZ-ADR. It owns the file's name, open flag, position
 // block and record buffer (NEN_REC, 85 bytes) and one field variable per field, which the
 // era name maintenance program reads and sets directly; its ten routines open and close
 // the file, move the record between buffer and variables, clear the variables and pass
-// gets and writes to the record manager, returning its status. Built with the era name
-// maintenance program (and the demo data writer), not into the library.
+// gets and writes to the record manager, returning its status. Only the era name
+// maintenance program (and the demo data writer) opens the file.
 #pragma once
 
 #include <cstdint>
