@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 #include <vector>
 
 #include "platform/console/console.h"
@@ -22,17 +24,41 @@ namespace {
 void* g_library = nullptr;  // loaded at the first call, kept for the process's life
 constexpr size_t kMaxBackedLength = 1 << 20;
 
-void* load_library() {
-  const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
-  if (!chosen.empty()) return dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
-    if (void* lib = dlopen((dir + "librecmgr.so").c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+// Writes why the record manager cannot be reached to standard error; the screen shows
+// only run-time error 5.
+void report_unreachable(const std::string& cause) {
+  std::fprintf(stderr, "RECCALL: record manager unreachable: %s\n", cause.c_str());
+  std::fflush(stderr);
+}
+
+// Opens NAME; on failure adds the loader's reason to CAUSES.
+void* open_library(const std::string& name, std::string& causes) {
+  void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    causes += (causes.empty() ? "" : "; ") + std::string(why ? why : name + ": not loaded");
   }
-  return dlopen("librecmgr.so", RTLD_NOW | RTLD_LOCAL);
+  return lib;
+}
+
+void* load_library() {
+  std::string causes;
+  void* lib = nullptr;
+  const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
+  if (!chosen.empty()) {
+    lib = open_library(chosen, causes);
+  } else {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+      std::string dir(exe, static_cast<size_t>(n));
+      dir.erase(dir.find_last_of('/') + 1);
+      lib = open_library(dir + "librecmgr.so", causes);
+    }
+    if (!lib) lib = open_library("librecmgr.so", causes);
+  }
+  if (!lib) report_unreachable(causes);
+  return lib;
 }
 
 // A NUL-ended copy of S, at least LEN bytes before the NUL (zero-filled beyond S).
@@ -49,7 +75,11 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
   if (!g_library) g_library = load_library();
   if (!g_library) RT_RAISE(5);
   auto entry = reinterpret_cast<RECCALL_FN>(dlsym(g_library, "RECCALL"));
-  if (!entry) RT_RAISE(5);
+  if (!entry) {
+    const char* why = dlerror();
+    report_unreachable(why ? why : "no entry RECCALL");
+    RT_RAISE(5);
+  }
   if (POS_BLOCK.size() < RECMGR_POS_BLOCK_LEN) POS_BLOCK.resize(RECMGR_POS_BLOCK_LEN, ' ');
   std::vector<char> pos = copy_of(POS_BLOCK, RECMGR_POS_BLOCK_LEN);
   // A data length beyond the string is backed by zero bytes, up to a sane bound; beyond

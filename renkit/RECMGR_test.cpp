@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/console/testkit.h"
@@ -132,7 +133,7 @@ TEST_F(Binding, AModuleRefusesRecordsOfAnotherLength) {
 }
 
 // Runs one call in a child process with RENKIT_RECMGR_LIB = LIB; its exit code is the
-// run-time error number raised (0 when none).
+// run-time error number raised (0 when none), and the loader's reason for it is on stderr.
 void call_with_library(const char* lib) {
   setenv("RENKIT_RECMGR_LIB", lib, 1);
   std::string pos(128, ' '), data(85, ' '), key = "/nonexistent/ZZ-ADR";
@@ -148,9 +149,17 @@ void call_with_library(const char* lib) {
 
 TEST(BindingErrors, MissingLibraryOrEntryRaisesError5) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(call_with_library("librecmgr-none.so"), ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(call_with_library("/nonexistent/dir/librecmgr.so"), ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(call_with_library("libm.so.6"), ::testing::ExitedWithCode(5), "");  // no RECCALL
+  EXPECT_EXIT(call_with_library("librecmgr-none.so"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*librecmgr-none\\.so: cannot open shared object file");
+  EXPECT_EXIT(call_with_library("/nonexistent/dir/librecmgr.so"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*/nonexistent/dir/librecmgr\\.so: cannot open shared object file");
+  EXPECT_EXIT(call_with_library("libm.so.6"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*undefined symbol: RECCALL");  // no entry
+  testsupport::TempDir tmp("renkit_recmgr.");
+  const std::string broken = tmp.path() + "/librecmgr.so";
+  std::ofstream(broken) << std::string(256, 'x');
+  EXPECT_EXIT(call_with_library(broken.c_str()), ::testing::ExitedWithCode(5),
+              "RECCALL: .*/librecmgr\\.so: invalid ELF header");
   // Unset: the library beside the test executable answers (the open fails, no error).
   EXPECT_EXIT(call_with_library(""), ::testing::ExitedWithCode(0), "");
 }
