@@ -16,6 +16,10 @@
 #include "platform/runtime/number_text.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
+#include "renkit/RECLAYOUT.h"
+#include "renkit/ZZ-ADR.h"
+#include "renkit/ZZ-NEN.h"
+#include "renkit/ZZ-TRH.h"
 
 std::string DRVDAT = "./";
 
@@ -106,22 +110,46 @@ int16_t RECMGR_CREATE(const std::string& path, const std::string& create_buffer)
   return RECCALL(BTR_CREATE, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
 }
 
+namespace {
+
+// The page size every master file is created with: the file's choice, not its layout's.
+constexpr uint16_t kMasterPageSize = 512;
+
+// A master file: its word, its record layout and length, and its keys by number.
+struct Master {
+  const char* word;
+  std::span<const RecField> layout;
+  size_t rec_len;
+  std::span<const RecKey> keys;
+};
+
+const Master kMasters[] = {
+    {"ZZ-TRH", TRH_LAYOUT, TRH_REC_LEN, TRH_KEYS},
+    {"ZZ-ADR", ADR_LAYOUT, ADR_REC_LEN, ADR_KEYS},
+    {"ZZ-NEN", NEN_LAYOUT, NEN_REC_LEN, NEN_KEYS},
+};
+
+// The create specification of master M: one segment per key field, at the field's
+// position (from 1) and of its length.
+recmgr::FileSpec master_file_spec(const Master& m) {
+  recmgr::FileSpec spec{static_cast<uint16_t>(m.rec_len), kMasterPageSize, 0, {}};
+  for (const RecKey& k : m.keys) {
+    recmgr::KeySpec& key = spec.keys.emplace_back(recmgr::KeySpec{k.dup, k.mod, {}});
+    for (const std::string* var : k.fields) {
+      if (const RecField* f = RECLAYOUT_FIELD(m.layout, var)) {
+        key.segments.emplace_back(static_cast<uint16_t>(f->offset + 1),
+                                  static_cast<uint16_t>(f->width * f->count));
+      }
+    }
+  }
+  return spec;
+}
+
+}  // namespace
+
 std::string RECMGR_MASTER_SPEC(const std::string& file_word) {
-  using recmgr::KeySpec;
-  if (file_word == "ZZ-TRH") {
-    // Partner: code; kana index + code; address code + code (both may change).
-    return recmgr::create_buffer(
-        {240,
-         512,
-         0,
-         {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
-          KeySpec{false, true, {{95, 5}, {1, 6}}}}});
-  }
-  if (file_word == "ZZ-ADR") {
-    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}});  // address code
-  }
-  if (file_word == "ZZ-NEN") {
-    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}});  // era code
+  for (const Master& m : kMasters) {
+    if (file_word == m.word) return recmgr::create_buffer(master_file_spec(m));
   }
   return "";
 }

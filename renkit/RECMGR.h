@@ -31,7 +31,8 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
 int16_t RECMGR_CREATE(const std::string& path, const std::string& create_buffer);
 
 // Returns the create buffer of the suite's master file FILE_WORD ("ZZ-TRH", "ZZ-ADR" or
-// "ZZ-NEN") with the keys the programs rely on; "" for any other word.
+// "ZZ-NEN"): the record length and keys of its record module's layout (TRH_KEYS, ...), the
+// keys the programs rely on; "" for any other word.
 std::string RECMGR_MASTER_SPEC(const std::string& file_word);
 
 // Creates the empty master file DRVDAT + FILE_WORD; returns the status

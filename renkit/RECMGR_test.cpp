@@ -67,8 +67,7 @@ TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
   }
   EXPECT_EQ(RECMGR_CREATE_MASTER("ZZ-XYZ"), BST_BAD_CREATE_BUFFER);
   EXPECT_FALSE(fs::exists(dir_ + "/ZZ-XYZ"));
-  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-TRH").size(), 96u);  // 5 segments
-  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-NEN").size(), 32u);  // 1 segment
+  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-XYZ"), "");
 
   struct Case {
     const char* word;
@@ -86,6 +85,35 @@ TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
     std::string none;
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
   }
+}
+
+// The master files' create buffers byte for byte, as the layouts' keys give them: a header
+// of 16-bit words (record length, page size 512, key count, file flags 0), then one slot
+// per segment (position from 1, length, key flags: 0x02 may change, 0x10 another segment
+// of the key follows).
+TEST(MasterSpec, CreateBuffersAreTheMastersLayoutsAndKeys) {
+  auto words = [](std::initializer_list<uint16_t> ws) {
+    std::string s;
+    for (uint16_t w : ws) s += {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+    return s;
+  };
+  auto head = [&](uint16_t reclen, uint16_t keys) {
+    return words({reclen, 512, keys, 0, 0, 0, 0, 0});
+  };
+  auto slot = [&](uint16_t pos, uint16_t len, uint16_t flags) {
+    return words({pos, len, flags, 0, 0, 0, 0, 0});
+  };
+  struct Case {
+    const char* word;
+    std::string bytes;
+  } cases[] = {
+      {"ZZ-TRH", head(240, 3) + slot(1, 6, 0) +              // key 0: code
+                     slot(7, 20, 0x12) + slot(1, 6, 0x02) +  // key 1: kana index + code
+                     slot(95, 5, 0x12) + slot(1, 6, 0x02)},  // key 2: address code + code
+      {"ZZ-ADR", head(85, 1) + slot(1, 5, 0)},               // code
+      {"ZZ-NEN", head(85, 1) + slot(1, 2, 0)},               // era code
+  };
+  for (const Case& c : cases) EXPECT_EQ(RECMGR_MASTER_SPEC(c.word), c.bytes) << c.word;
 }
 
 // A record module keeps its record length. A master file whose records are shorter or

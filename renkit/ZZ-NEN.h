@@ -43,6 +43,8 @@ static_assert(RECLAYOUT_OK(NEN_LAYOUT, NEN_REC_LEN));
 
 // Key number: key 0, the era code, the file's only key.
 inline constexpr int16_t NEN_KEY0 = 0;
+inline constexpr RecKey NEN_KEYS[] = {{{&NEN_CD}}};  // no duplicates, never changed
+static_assert(RECLAYOUT_KEYS_OK(NEN_LAYOUT, NEN_KEYS));
 
 // Sets the module state: file name from DRVDAT, data length 85, closed, 128-blank block.
 void VALSET_NEN();
