@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 #include <vector>
 
 #include "platform/console/console.h"
@@ -14,6 +16,10 @@
 #include "platform/runtime/number_text.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
+#include "renkit/RECLAYOUT.h"
+#include "renkit/ZZ-ADR.h"
+#include "renkit/ZZ-NEN.h"
+#include "renkit/ZZ-TRH.h"
 
 std::string DRVDAT = "./";
 
@@ -22,17 +28,41 @@ namespace {
 void* g_library = nullptr;  // loaded at the first call, kept for the process's life
 constexpr size_t kMaxBackedLength = 1 << 20;
 
-void* load_library() {
-  const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
-  if (!chosen.empty()) return dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
-    if (void* lib = dlopen((dir + "librecmgr.so").c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+// Writes why the record manager cannot be reached to standard error; the screen shows
+// only run-time error 5.
+void report_unreachable(const std::string& cause) {
+  std::fprintf(stderr, "RECCALL: record manager unreachable: %s\n", cause.c_str());
+  std::fflush(stderr);
+}
+
+// Opens NAME; on failure adds the loader's reason to CAUSES.
+void* open_library(const std::string& name, std::string& causes) {
+  void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    causes += (causes.empty() ? "" : "; ") + std::string(why ? why : name + ": not loaded");
   }
-  return dlopen("librecmgr.so", RTLD_NOW | RTLD_LOCAL);
+  return lib;
+}
+
+void* load_library() {
+  std::string causes;
+  void* lib = nullptr;
+  const std::string chosen = rt::env("RENKIT_RECMGR_LIB");
+  if (!chosen.empty()) {
+    lib = open_library(chosen, causes);
+  } else {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+      std::string dir(exe, static_cast<size_t>(n));
+      dir.erase(dir.find_last_of('/') + 1);
+      lib = open_library(dir + "librecmgr.so", causes);
+    }
+    if (!lib) lib = open_library("librecmgr.so", causes);
+  }
+  if (!lib) report_unreachable(causes);
+  return lib;
 }
 
 // A NUL-ended copy of S, at least LEN bytes before the NUL (zero-filled beyond S).
@@ -49,7 +79,11 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
   if (!g_library) g_library = load_library();
   if (!g_library) RT_RAISE(5);
   auto entry = reinterpret_cast<RECCALL_FN>(dlsym(g_library, "RECCALL"));
-  if (!entry) RT_RAISE(5);
+  if (!entry) {
+    const char* why = dlerror();
+    report_unreachable(why ? why : "no entry RECCALL");
+    RT_RAISE(5);
+  }
   if (POS_BLOCK.size() < RECMGR_POS_BLOCK_LEN) POS_BLOCK.resize(RECMGR_POS_BLOCK_LEN, ' ');
   std::vector<char> pos = copy_of(POS_BLOCK, RECMGR_POS_BLOCK_LEN);
   // A data length beyond the string is backed by zero bytes, up to a sane bound; beyond
@@ -76,22 +110,46 @@ int16_t RECMGR_CREATE(const std::string& path, const std::string& create_buffer)
   return RECCALL(BTR_CREATE, pos, data, len, key, static_cast<int16_t>(key.size()), 0);
 }
 
+namespace {
+
+// The page size every master file is created with: the file's choice, not its layout's.
+constexpr uint16_t kMasterPageSize = 512;
+
+// A master file: its word, its record layout and length, and its keys by number.
+struct Master {
+  const char* word;
+  std::span<const RecField> layout;
+  size_t rec_len;
+  std::span<const RecKey> keys;
+};
+
+const Master kMasters[] = {
+    {"ZZ-TRH", TRH_LAYOUT, TRH_REC_LEN, TRH_KEYS},
+    {"ZZ-ADR", ADR_LAYOUT, ADR_REC_LEN, ADR_KEYS},
+    {"ZZ-NEN", NEN_LAYOUT, NEN_REC_LEN, NEN_KEYS},
+};
+
+// The create specification of master M: one segment per key field, at the field's
+// position (from 1) and of its length.
+recmgr::FileSpec master_file_spec(const Master& m) {
+  recmgr::FileSpec spec{static_cast<uint16_t>(m.rec_len), kMasterPageSize, 0, {}};
+  for (const RecKey& k : m.keys) {
+    recmgr::KeySpec& key = spec.keys.emplace_back(recmgr::KeySpec{k.dup, k.mod, {}});
+    for (const std::string* var : k.fields) {
+      if (const RecField* f = RECLAYOUT_FIELD(m.layout, var)) {
+        key.segments.emplace_back(static_cast<uint16_t>(f->offset + 1),
+                                  static_cast<uint16_t>(f->width * f->count));
+      }
+    }
+  }
+  return spec;
+}
+
+}  // namespace
+
 std::string RECMGR_MASTER_SPEC(const std::string& file_word) {
-  using recmgr::KeySpec;
-  if (file_word == "ZZ-TRH") {
-    // Partner: code; kana index + code; address code + code (both may change).
-    return recmgr::create_buffer(
-        {240,
-         512,
-         0,
-         {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
-          KeySpec{false, true, {{95, 5}, {1, 6}}}}});
-  }
-  if (file_word == "ZZ-ADR") {
-    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 5}}}}});  // address code
-  }
-  if (file_word == "ZZ-NEN") {
-    return recmgr::create_buffer({85, 512, 0, {KeySpec{false, false, {{1, 2}}}}});  // era code
+  for (const Master& m : kMasters) {
+    if (file_word == m.word) return recmgr::create_buffer(master_file_spec(m));
   }
   return "";
 }

@@ -1,9 +1,10 @@
 // Module RECMGR of the common library: the binding to the record manager and what every
 // record module shares. RECCALL loads librecmgr.so by name at its first call and keeps it,
 // looks the entry up again on every call, and raises run-time error 5 when the library or
-// the entry is missing. It hands the manager NUL-ended copies of the strings and copies
-// back what the manager wrote, never changing a string's length. Operation codes, statuses
-// and the create buffer's layout: platform/recmgr/recmgr.h.
+// the entry is missing, after one line on standard error with the loader's reason. It hands the
+// manager NUL-ended copies of the strings and copies back what the manager wrote, never changing a
+// string's length. Operation codes, statuses and the create buffer's layout:
+// platform/recmgr/recmgr.h.
 //
 // Where the library is looked for: RENKIT_RECMGR_LIB when set (a file name or path; meant
 // for tests), else librecmgr.so in the directory of the running executable, else the
@@ -30,7 +31,8 @@ int16_t RECCALL(int16_t OP, std::string& POS_BLOCK, std::string& DATA_BUF, uint3
 int16_t RECMGR_CREATE(const std::string& path, const std::string& create_buffer);
 
 // Returns the create buffer of the suite's master file FILE_WORD ("ZZ-TRH", "ZZ-ADR" or
-// "ZZ-NEN") with the keys the programs rely on; "" for any other word.
+// "ZZ-NEN"): the record length and keys of its record module's layout (TRH_KEYS, ...), the
+// keys the programs rely on; "" for any other word.
 std::string RECMGR_MASTER_SPEC(const std::string& file_word);
 
 // Creates the empty master file DRVDAT + FILE_WORD; returns the status

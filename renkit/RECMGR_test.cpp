@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/console/testkit.h"
@@ -66,8 +67,7 @@ TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
   }
   EXPECT_EQ(RECMGR_CREATE_MASTER("ZZ-XYZ"), BST_BAD_CREATE_BUFFER);
   EXPECT_FALSE(fs::exists(dir_ + "/ZZ-XYZ"));
-  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-TRH").size(), 96u);  // 5 segments
-  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-NEN").size(), 32u);  // 1 segment
+  EXPECT_EQ(RECMGR_MASTER_SPEC("ZZ-XYZ"), "");
 
   struct Case {
     const char* word;
@@ -85,6 +85,35 @@ TEST_F(Binding, TheThreeMastersAreCreatedOnceWithTheirRecordLengths) {
     std::string none;
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
   }
+}
+
+// The master files' create buffers byte for byte, as the layouts' keys give them: a header
+// of 16-bit words (record length, page size 512, key count, file flags 0), then one slot
+// per segment (position from 1, length, key flags: 0x02 may change, 0x10 another segment
+// of the key follows).
+TEST(MasterSpec, CreateBuffersAreTheMastersLayoutsAndKeys) {
+  auto words = [](std::initializer_list<uint16_t> ws) {
+    std::string s;
+    for (uint16_t w : ws) s += {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+    return s;
+  };
+  auto head = [&](uint16_t reclen, uint16_t keys) {
+    return words({reclen, 512, keys, 0, 0, 0, 0, 0});
+  };
+  auto slot = [&](uint16_t pos, uint16_t len, uint16_t flags) {
+    return words({pos, len, flags, 0, 0, 0, 0, 0});
+  };
+  struct Case {
+    const char* word;
+    std::string bytes;
+  } cases[] = {
+      {"ZZ-TRH", head(240, 3) + slot(1, 6, 0) +              // key 0: code
+                     slot(7, 20, 0x12) + slot(1, 6, 0x02) +  // key 1: kana index + code
+                     slot(95, 5, 0x12) + slot(1, 6, 0x02)},  // key 2: address code + code
+      {"ZZ-ADR", head(85, 1) + slot(1, 5, 0)},               // code
+      {"ZZ-NEN", head(85, 1) + slot(1, 2, 0)},               // era code
+  };
+  for (const Case& c : cases) EXPECT_EQ(RECMGR_MASTER_SPEC(c.word), c.bytes) << c.word;
 }
 
 // A record module keeps its record length. A master file whose records are shorter or
@@ -132,7 +161,7 @@ TEST_F(Binding, AModuleRefusesRecordsOfAnotherLength) {
 }
 
 // Runs one call in a child process with RENKIT_RECMGR_LIB = LIB; its exit code is the
-// run-time error number raised (0 when none).
+// run-time error number raised (0 when none), and the loader's reason for it is on stderr.
 void call_with_library(const char* lib) {
   setenv("RENKIT_RECMGR_LIB", lib, 1);
   std::string pos(128, ' '), data(85, ' '), key = "/nonexistent/ZZ-ADR";
@@ -148,9 +177,17 @@ void call_with_library(const char* lib) {
 
 TEST(BindingErrors, MissingLibraryOrEntryRaisesError5) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(call_with_library("librecmgr-none.so"), ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(call_with_library("/nonexistent/dir/librecmgr.so"), ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(call_with_library("libm.so.6"), ::testing::ExitedWithCode(5), "");  // no RECCALL
+  EXPECT_EXIT(call_with_library("librecmgr-none.so"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*librecmgr-none\\.so: cannot open shared object file");
+  EXPECT_EXIT(call_with_library("/nonexistent/dir/librecmgr.so"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*/nonexistent/dir/librecmgr\\.so: cannot open shared object file");
+  EXPECT_EXIT(call_with_library("libm.so.6"), ::testing::ExitedWithCode(5),
+              "RECCALL: .*undefined symbol: RECCALL");  // no entry
+  testsupport::TempDir tmp("renkit_recmgr.");
+  const std::string broken = tmp.path() + "/librecmgr.so";
+  std::ofstream(broken) << std::string(256, 'x');
+  EXPECT_EXIT(call_with_library(broken.c_str()), ::testing::ExitedWithCode(5),
+              "RECCALL: .*/librecmgr\\.so: invalid ELF header");
   // Unset: the library beside the test executable answers (the open fails, no error).
   EXPECT_EXIT(call_with_library(""), ::testing::ExitedWithCode(0), "");
 }

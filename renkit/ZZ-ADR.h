@@ -34,6 +34,8 @@ static_assert(RECLAYOUT_OK(ADR_LAYOUT, ADR_REC_LEN));
 
 // Key number: key 0, the code, the file's only key.
 inline constexpr int16_t ADR_KEY0 = 0;
+inline constexpr RecKey ADR_KEYS[] = {{{&ADR_CD}}};  // no duplicates, never changed
+static_assert(RECLAYOUT_KEYS_OK(ADR_LAYOUT, ADR_KEYS));
 
 // As the ZZ-TRH routines of the same prefix.
 void VALSET_ADR();

@@ -1,10 +1,10 @@
-// Module ZZ-NEN: the era name master file's record module, on the template of the
-// library's record modules (ZZ-TRH, ZZ-ADR). It owns the file's name, open flag, position
+// Module ZZ-NEN of the common library: the era name master file's record module, on the
+// template of ZZ-TRH and ZZ-ADR. It owns the file's name, open flag, position
 // block and record buffer (NEN_REC, 85 bytes) and one field variable per field, which the
 // era name maintenance program reads and sets directly; its ten routines open and close
 // the file, move the record between buffer and variables, clear the variables and pass
-// gets and writes to the record manager, returning its status. Built with the era name
-// maintenance program (and the demo data writer), not into the library.
+// gets and writes to the record manager, returning its status. Only the era name
+// maintenance program (and the demo data writer) opens the file.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,8 @@ static_assert(RECLAYOUT_OK(NEN_LAYOUT, NEN_REC_LEN));
 
 // Key number: key 0, the era code, the file's only key.
 inline constexpr int16_t NEN_KEY0 = 0;
+inline constexpr RecKey NEN_KEYS[] = {{{&NEN_CD}}};  // no duplicates, never changed
+static_assert(RECLAYOUT_KEYS_OK(NEN_LAYOUT, NEN_KEYS));
 
 // Sets the module state: file name from DRVDAT, data length 85, closed, 128-blank block.
 void VALSET_NEN();

@@ -48,6 +48,13 @@ static_assert(RECLAYOUT_OK(TRH_LAYOUT, TRH_REC_LEN));
 
 // Key numbers: key 0 the code; key 1 the kana index + code; key 2 the address code + code.
 inline constexpr int16_t TRH_KEY0 = 0, TRH_KEY1 = 1, TRH_KEY2 = 2;
+// The keys by number, as the file is created: no duplicates; keys 1 and 2 may change.
+inline constexpr RecKey TRH_KEYS[] = {
+    {{&TRH_CD}},
+    {{&TRH_KANA, &TRH_CD}, false, true},
+    {{&TRH_ADRCD, &TRH_CD}, false, true},
+};
+static_assert(RECLAYOUT_KEYS_OK(TRH_LAYOUT, TRH_KEYS));
 
 // Sets the module state: file name from DRVDAT, data length 240, closed, 128-blank block.
 void VALSET_TRH();

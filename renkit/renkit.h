@@ -5,6 +5,7 @@
 #include "renkit/RECMGR.h"     // record manager binding, master file creation
 #include "renkit/RECLAYOUT.h"  // record layouts as tables of fields
 #include "renkit/ZZ-ADR.h"     // address name master record access
+#include "renkit/ZZ-NEN.h"     // era name master record access
 #include "renkit/ZZ-TRH.h"     // partner master record access
 #include "renkit/SUB000.h"  // character classes, message and job lines, confirmations, number text
 #include "renkit/SUB001.h"  // numeric and code field editors

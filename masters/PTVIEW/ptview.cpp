@@ -13,8 +13,11 @@
 #include "masters/common/screen.h"
 #include "renkit/renkit.h"
 
+// Key 1's length: the kana index and the partner code.
+constexpr auto kKey1Len = static_cast<int16_t>(RECLAYOUT_KEY_LEN(TRH_LAYOUT, TRH_KEYS[TRH_KEY1]));
+
 int16_t KBN_EXEC = 1;
-int16_t PAGE_ROWS = 22, SEARCH_KEY_LEN = 26, DIR_FWD = 1, DIR_BACK = 2;
+int16_t PAGE_ROWS = 22, SEARCH_KEY_LEN = kKey1Len, DIR_FWD = 1, DIR_BACK = 2;
 std::array<int16_t, 3> PAGE_OP{}, PAGE_STEP{};
 std::string KEY_FROM, KEY_TO, READ_KEY, KEY_BUF;
 int16_t PAGE_DIR = 1, ROW_NO = 0, FOUND_FLAG = 0, SHOWN_ROWS = 0, DISP_NO = 0;
@@ -63,7 +66,7 @@ mc::ProgramValues values() {
     PAGE_ROWS = 22;
     PAGE_KEY.assign(PAGE_ROWS + 1, "");
     PAGE_CODE.assign(PAGE_ROWS + 1, "");
-    SEARCH_KEY_LEN = 26;
+    SEARCH_KEY_LEN = kKey1Len;
     DIR_FWD = 1;
     PAGE_OP[DIR_FWD] = BTR_GET_GREATER;
     PAGE_STEP[DIR_FWD] = 1;

@@ -12,7 +12,7 @@
 // Constants (TITLE_SET).
 extern int16_t KBN_EXEC;                  // 1: run a search (KBN_END, 9: end)
 extern int16_t PAGE_ROWS;                 // 22 result rows a page
-extern int16_t SEARCH_KEY_LEN;            // 26: kana index (20) + partner code (6), key 1
+extern int16_t SEARCH_KEY_LEN;            // key 1's length: kana index + partner code
 extern int16_t DIR_FWD, DIR_BACK;         // 1, 2: paging directions, indexes of the table below
 extern std::array<int16_t, 3> PAGE_OP;    // record-manager operation per direction
 extern std::array<int16_t, 3> PAGE_STEP;  // row step per direction: +1, -1

@@ -131,8 +131,8 @@ RawWalk raw_walk(const std::string& dir) {
   t = Clock::now();
   sqlite3_prepare_v2(db, "SELECT data, k1 FROM rm_record WHERE k1 > ?1 ORDER BY k1, id LIMIT 1", -1,
                      &st, nullptr);
-  std::string key(26, ' ');
-  key[25] = '/';
+  std::string key(RECLAYOUT_KEY_LEN(TRH_LAYOUT, TRH_KEYS[TRH_KEY1]), ' ');
+  key.back() = '/';
   for (;;) {
     sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_ROW) break;
