@@ -250,22 +250,6 @@ class ProgramTest : public RunTest {
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
   }
 
-  // Runs the program with KEYS (which take a dump "abort.txt" at the abnormal end's
-  // question) after replace_master(WORD, RECLEN, KEYLEN, RECORD), and checks that the open
-  // of WORD was refused with STATUS: the record module's error line on row 0, the abort
-  // text on the job line, exit status 1. Returns the run.
-  RunResult run_refused_open(const std::string& keys, const std::string& word, uint16_t reclen,
-                             uint16_t keylen, const std::string& record,
-                             const std::string& status) {
-    replace_master(word, reclen, keylen, record);
-    RunResult r = run(keys);
-    EXPECT_EQ(r.exit_status, 1);
-    auto s = dump_rows("abort.txt");
-    EXPECT_EQ(cells(s, 0, 0, 45), "  " + word + "  OPEN   ERROR  !!       STAT =  " + status + " ");
-    EXPECT_EQ(cells(s, 10, int(s.size()) - 2, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
-    return r;
-  }
-
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field
   // variables are cleared (CLR_TRH) and SET_FIELDS(I) sets them (TRH_CD included).
   void fill_partners(int count, const std::function<void(int)>& set_fields) {
