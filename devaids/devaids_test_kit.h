@@ -122,17 +122,6 @@ class ProgramRun : public mctest::RunTest {
     return RunTest::run(keys, std::move(env));
   }
 
-  // Runs the program with run-time error ERR raised as its main loop starts, and expects
-  // the trap's fatal path: one beep, the error line with ERR and NAME, the abort notice,
-  // exit 2.
-  void expect_error_ends(const std::string& err, const std::string& name) {
-    auto r = run("x{Enter}", {{"RENKIT_TEST_RAISE_ERROR", err}});
-    EXPECT_EQ(r.exit_status, 2) << name;
-    EXPECT_EQ(r.beeps, 1) << name;
-    EXPECT_NE(r.lines.at(0).find("ERR = " + err + " "), std::string::npos) << r.lines.at(0);
-    EXPECT_NE(r.lines.at(0).find("  " + name), std::string::npos) << r.lines.at(0);
-  }
-
   // The PDFs the runs printed, in name order.
   std::vector<std::string> pdfs() const {
     std::vector<std::string> v;

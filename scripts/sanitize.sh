@@ -46,8 +46,11 @@ if [ "$mode" = test ]; then
 fi
 
 [ "$mode" = fuzz ] || { echo "usage: $0 [fuzz [SECONDS]]" >&2; exit 2; }
-targets=(keyscript cp932 create_buffer kbn_table recmgr_open)
-cmake --build build-asan -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
+# fuzz/CMakeLists.txt lists the targets: fuzz_targets builds them all, fuzz-targets.txt
+# names them (TARGET_fuzz, its seeds in fuzz/corpus/TARGET).
+cmake --build build-asan -j"$(nproc)" --target fuzz_targets
+mapfile -t targets < <(sed -n 's/_fuzz$//p' build-asan/fuzz-targets.txt)
+[ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in build-asan/fuzz-targets.txt" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p build-asan/fuzz-artifacts

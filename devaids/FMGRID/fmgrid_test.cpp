@@ -105,11 +105,6 @@ TEST_F(FmgridRun, FirstScreenPaperListAndCancelledSetUp) {
   EXPECT_TRUE(pdfs().empty());
 }
 
-TEST_F(FmgridRun, EvenErrorSixtyThreeEndsTheProgram) {
-  // The trap resumes nothing: 63 beeps, names FMGRID and ends after the abort notice.
-  expect_error_ends("63", "FMGRID");
-}
-
 TEST_F(FmgridRun, RealPdfsForEachPaper) {
   // A3 portrait and B5 landscape at 10 points; the counts show after each print.
   auto r =

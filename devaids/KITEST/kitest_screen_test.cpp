@@ -37,8 +37,6 @@ class Snapshot {
 
 const char* kEnd = "9{Enter}{Enter}";
 
-TEST_F(KitestRun, AnErrorInTheMainModuleNamesTheProgram) { expect_error_ends("6", "KITEST"); }
-
 TEST_F(KitestRun, ErrorsSixtyThreeAndFiftySevenInTheMainModuleArePassedOver) {
   for (const char* err : {"63", "57"}) {
     auto r = run(std::string("{Dump:menu}") + kEnd, {{"RENKIT_TEST_RAISE_ERROR", err}});

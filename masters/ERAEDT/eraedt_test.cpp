@@ -69,22 +69,6 @@ TEST_F(EraedtTest, StartUpScreenThenTheKindPrompt) {
                   });
 }
 
-// A missing ZZ-NEN, and one whose records end before the Western end year, are refused at
-// the open with the status.
-TEST_F(EraedtTest, FailedOpenTakesTheAbnormalEnd) {
-  struct Case {
-    const char* what;
-    uint16_t reclen;  // 0: no file
-    const char* status;
-  } cases[] = {{"missing", 0, "103"}, {"shorter", 24, "108"}};
-  const std::string meiji = nen("01", "MJ", "明治", "010908", "450730", "1868", "1912");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-NEN", c.reclen, 2,
-                     c.reclen ? meiji.substr(0, c.reclen) : "", c.status);
-  }
-}
-
 TEST_F(EraedtTest, DemoDataHoldsTheModernEras) {
   EXPECT_EQ(era("01"), nen("01", "M", "明治", "010908", "450729", "1868", "1912"));
   EXPECT_EQ(era("03"), nen("03", "S", "昭和", "011225", "640107", "1926", "1989"));

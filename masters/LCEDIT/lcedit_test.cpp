@@ -61,25 +61,6 @@ TEST_F(LceditTest, StartUpScreenThenTheKindPrompt) {
                   });
 }
 
-// A missing ZZ-ADR, and one whose records are shorter or longer than the program's 85
-// bytes (a shorter one would let every write be cut to its length; a longer one is
-// refused even while it is empty), are refused at the open with the status.
-TEST_F(LceditTest, FailedOpenTakesTheAbnormalEnd) {
-  struct Case {
-    const char* what;
-    uint16_t reclen;     // 0: no file
-    std::string record;  // the one record it holds, if any
-    const char* status;
-  } cases[] = {{"missing", 0, "", "103"},
-               {"shorter", 29, rt::fit_width("13000" + knj("東京都", 8), 29), "108"},
-               {"longer, empty", 90, "", "108"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    run_refused_open("{Dump:abort.txt}{Enter}", "ZZ-ADR", c.reclen, 5, c.record, c.status);
-    EXPECT_FALSE(fs::exists(dir_ / "ZZ-ADR-wal"));
-  }
-}
-
 // Stores bytes of the wrong length for the record with key 0 CODE in record file FILE,
 // as a damaged file holds them: reading that record alone fails (status 116).
 void damage_record(const fs::path& file, const std::string& code) {

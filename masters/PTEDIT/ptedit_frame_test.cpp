@@ -1,7 +1,7 @@
 // PTEDIT end to end: the start-up screen and its command-line switches, the end question,
-// the abnormal end after a failed open, the error trap's fatal path, and every case of the
-// category table (missing, short, LF line ends, a directory or a FIFO, over-long and odd
-// names).
+// and every case of the category table (missing, short, LF line ends, a directory or a
+// FIFO, over-long and odd names). Its abnormal ends are tested with every program's, in
+// tests/program_ends_test.cpp.
 #include <sys/stat.h>
 
 #include "masters/PTEDIT/ptedit_test_kit.h"
@@ -79,40 +79,6 @@ TEST_F(PteditTest, EndQuestionEscAsksAgainUpReturnsEnterEndsWithFilesClosed) {
   EXPECT_EQ(cells(back, 10, 26, 40), std::string(40, ' '));
   EXPECT_EQ(cells(back, 27, 4, 1), "9");
   EXPECT_FALSE(wal_left()) << "record files left open";
-}
-
-// ZZ-ADR missing, or holding records shorter than the program's: refused at its open, after
-// ZZ-TRH opened.
-TEST_F(PteditTest, FailedOpenTakesTheAbnormalEnd) {
-  struct Case {
-    const char* what;
-    uint16_t reclen;  // 0: no file
-    const char* status;
-  } cases[] = {{"missing", 0, "103"}, {"shorter", 29, "108"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    // Only Enter ends the notice; the keys before it are ignored.
-    RunResult r = run_refused_open("{Dump:abort.txt}x{Esc}0{Enter}", "ZZ-ADR", c.reclen, 5,
-                                   c.reclen ? rt::fit_width("13000", c.reclen) : "", c.status);
-    EXPECT_EQ(r.beeps, 1);
-    EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
-  }
-}
-
-TEST_F(PteditTest, RunTimeErrorTakesTheFatalPath) {
-  RunResult r = run("{Dump:err.txt}x{Dump:abt.txt}y{Enter}", {{"RENKIT_TEST_RAISE_ERROR", "11"}});
-  EXPECT_EQ(r.exit_status, 2);
-  std::string line = rt::utf8(rt::cp932(dump_rows("err.txt")[0]));
-  EXPECT_EQ(line.rfind(rt::utf8(sub000::text_error()) + " ERR = 11   ERL =", 0), 0u) << line;
-  EXPECT_NE(line.find("  PTEDIT"), std::string::npos) << line;
-  EXPECT_EQ(cells(dump_rows("abt.txt"), 10, 26, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
-  EXPECT_EQ(r.beeps, 1);
-  EXPECT_FALSE(wal_left()) << "the trap did not close the record files";
-}
-
-TEST_F(PteditTest, SecondErrorInsideTheFatalPathEndsAtOnce) {
-  RunResult r = run("", {{"RENKIT_TEST_RAISE_ERROR", "11/5"}});
-  EXPECT_EQ(r.exit_status, 2);  // not the console's end-of-script status: nothing waited
 }
 
 // Kind 3 on partner 000101 shows page 2 before the confirmation; cursor-up there goes back

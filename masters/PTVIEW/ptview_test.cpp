@@ -390,16 +390,6 @@ TEST_F(PtviewTest, AnUnexpectedStatusOfTheWalkEndsTheProgram) {
   EXPECT_FALSE(wal_left()) << "the record files were not closed";
 }
 
-TEST_F(PtviewTest, AFailedOpenTakesTheAbnormalEnd) {
-  fs::remove(dir_ / "ZZ-ADR");
-  RunResult res = view("{Dump:abort.txt}x{Enter}");
-  EXPECT_EQ(res.exit_status, 1) << res.screen;
-  auto abort = dump_rows("abort.txt");
-  EXPECT_EQ(cells(abort, 0, 0, 40), "  ZZ-ADR  OPEN   ERROR  !!       STAT = ");
-  EXPECT_EQ(cells(abort, 10, 30, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
-  EXPECT_FALSE(wal_left()) << "ZZ-TRH, opened first, was not closed";
-}
-
 TEST_F(PtviewTest, ScreensHeaderListFrameAndCriteria) {
   RunResult res =
       view("{Dump:start.txt}" + kRun + "{Esc}" + kStart + "{Dump:list.txt}99{Enter}" + kEnd);

@@ -1,7 +1,7 @@
-// End-to-end test kit of the master data programs: a data directory holding the demo data
-// (real record files), a run of the real program under the headless console with a key
-// script, and reading back screen cells (as CP932 columns), snapshot pixels and the
-// records of the master files. A program's tests derive their fixture from ProgramTest
+// End-to-end test kit of the master data programs: a data directory holding a copy of the
+// demo data (real record files), a run of the real program under the headless console
+// with a key script, and reading back screen cells (as CP932 columns), snapshot pixels and
+// the records of the master files. A program's tests derive their fixture from ProgramTest
 // with the program's executable (from RunTest, its run and read-back alone, when the
 // program keeps no master data).
 #pragma once
@@ -81,6 +81,14 @@ inline void expect_hline(const Picture& p, int x1, int x2, int y, uint32_t color
     EXPECT_EQ(p.at(x, py) == color, on)
         << "line (" << x1 << "," << y << ")-(" << x2 << "," << y << ") at pixel " << x;
   }
+}
+
+// Copies the demo data into directory TO. The build writes it once (demo-data into
+// DEMO_DATA_DIR, a directory no test writes to); each test takes a fresh copy.
+inline void copy_demo_data(const fs::path& to) {
+  std::error_code ec;
+  fs::copy(DEMO_DATA_DIR, to, fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << "cannot copy the demo data from " << DEMO_DATA_DIR << ": " << ec.message();
 }
 
 // A program's executable run under the headless console in a temporary directory of the
@@ -178,7 +186,7 @@ class ProgramTest : public RunTest {
   using RunTest::RunTest;
 
   void SetUp() override {
-    ASSERT_EQ(demo::write_demo_data(dir_.string()), "");
+    copy_demo_data(dir_);
     DRVDAT = rt::cp932((dir_ / "").string());
   }
 
@@ -240,22 +248,6 @@ class ProgramTest : public RunTest {
     key.assign(keylen, ' ');
     EXPECT_EQ(RECCALL(BTR_INSERT, pos, data, len, key, int16_t(keylen), 0), BST_OK);
     EXPECT_EQ(RECCALL(BTR_CLOSE, pos, data, len, none, 0, 0), BST_OK);
-  }
-
-  // Runs the program with KEYS (which take a dump "abort.txt" at the abnormal end's
-  // question) after replace_master(WORD, RECLEN, KEYLEN, RECORD), and checks that the open
-  // of WORD was refused with STATUS: the record module's error line on row 0, the abort
-  // text on the job line, exit status 1. Returns the run.
-  RunResult run_refused_open(const std::string& keys, const std::string& word, uint16_t reclen,
-                             uint16_t keylen, const std::string& record,
-                             const std::string& status) {
-    replace_master(word, reclen, keylen, record);
-    RunResult r = run(keys);
-    EXPECT_EQ(r.exit_status, 1);
-    auto s = dump_rows("abort.txt");
-    EXPECT_EQ(cells(s, 0, 0, 45), "  " + word + "  OPEN   ERROR  !!       STAT =  " + status + " ");
-    EXPECT_EQ(cells(s, 10, int(s.size()) - 2, 40), "  処  理  を  中  断  し  ま  す  ！！  ");
-    return r;
   }
 
   // Replaces ZZ-TRH by a new file of COUNT partners: for each I from 0, the field

@@ -2,7 +2,6 @@
 // through its screens, DBFILL loads save files of Japanese text with commas and an LF
 // inside a record, DBDUMP writes save files byte-identical to those loaded, and the
 // partner maintenance program then works on the partner master DBMAKE made.
-#include "masters/common/demo/demo_writer.h"
 #include "recfile/common/recfile_test_kit.h"
 
 namespace recfile_test {
@@ -42,12 +41,8 @@ class RoundTripTest : public RecfileTest {
 
 TEST_F(RoundTripTest, CreateLoadSaveAndMaintain) {
   // The address master and category table of the demo data, for PTEDIT.
-  std::string demo_dir = path("demo");
-  ASSERT_EQ(demo::write_demo_data(demo_dir), "");
-  fs::copy_file(demo_dir + "/ZZ-ADR", path("ZZ-ADR"));
-  fs::copy_file(demo_dir + "/TRHKBN.TBL", path("TRHKBN.TBL"));
-  fs::remove_all(demo_dir);
-  DRVDAT = (dir_ / "").string();  // the demo writer leaves its own directory there
+  for (const char* name : {"ZZ-ADR", "TRHKBN.TBL"})
+    fs::copy_file(fs::path(DEMO_DATA_DIR) / name, dir_ / name);
 
   auto seg = [](const std::string& pos, const std::string& len, const std::string& mod,
                 const std::string& sg) {
