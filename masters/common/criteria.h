@@ -65,6 +65,10 @@ void SELECT_CHK();
 
 namespace mc {
 
+// The column of the kind prompt's label on the screens that carry the criteria (their
+// labels start at column 2 too).
+constexpr int16_t kCriteriaKindCol = 2;
+
 // How one program uses the criteria.
 struct CriteriaForm {
   int16_t filter_items = 6;       // SELECT_CHK applies range items 1 to this (lists: 5)

@@ -183,6 +183,20 @@ bool page_job(int16_t& paper, int16_t& orient, const std::function<void()>& draw
   return true;
 }
 
+void kind_prompt_draw(const char* legend, int16_t col) {
+  screen_put_u8(col, kKindRow, "[ 処理区分 ]  :");
+  screen_put_u8(col + 22, kKindRow, legend);
+}
+
+void kind_underline_draw(int16_t col) {
+  const float x = static_cast<float>(col + 17), y = kKindRow + 1;
+  CRT_LINE(x, y, x + 1, y, 0);
+}
+
+int16_t kind_input(int16_t col) {
+  return NUME_INT(PROC_KBN, static_cast<int16_t>(col + 17), kKindRow, 1, 0, 1, 9);
+}
+
 void test_fault_point() {
   // "N" or "N/M": run-time error N here, M again inside the fatal path.
   std::string v = rt::env("RENKIT_TEST_RAISE_ERROR");
@@ -243,7 +257,7 @@ void FILE_CLOSE() {
 
 void KBN_INPUT() {
   do {
-    RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+    RET_KEY = mc::kind_input();
     MSGCLS();
   } while (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN);
 }
