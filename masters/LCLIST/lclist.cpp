@@ -28,13 +28,11 @@ const mc::RangeItem kItems[3] = {
 };
 
 mc::CriteriaForm range_form() {
-  mc::CriteriaForm f;
-  f.filter_items = RANGE_CNT;
-  f.items = kItems;
-  f.from_col = kFromCol;
-  f.to_col = kToCol;
-  f.categories = false;
-  return f;
+  return {.filter_items = RANGE_CNT,
+          .items = kItems,
+          .from_col = kFromCol,
+          .to_col = kToCol,
+          .categories = false};
 }
 
 void SCREEN_DRAW() {
