@@ -49,7 +49,7 @@ void SCREEN_DRAW() {
   screen_put_u8(10, 10, " 文字サイズ   :          ポイント  (   ５  ～   ２０  ) ");
   screen_put_u8(10, 12, " 　用紙列数   :          列                             ");
   screen_put_u8(10, 14, " 　用紙行数   :          行                             ");
-  screen_put_u8(57, G_CRT_ROWS - 2, "Yes : Enter");
+  mc::yes_enter_draw(57);
 }
 
 void VALUE_SHOW() {

@@ -1,6 +1,9 @@
 // PTEDIT page 1: the screen, the page-1 field chain and the two address look-ups
 // (prefecture 00 = no address and municipality 000 = the prefecture alone, both skipping
 // the street).
+#include <algorithm>
+#include <span>
+
 #include "masters/common/frame.h"
 #include "masters/common/mnt_cycle.h"
 #include "masters/common/screen.h"
@@ -15,6 +18,16 @@ using mc::screen_put;
 using mc::screen_blanks;
 using mc::screen_put_u8;
 void line(float x1, float y1, float x2, float y2) { CRT_LINE(x1, y1, x2, y2, 0); }
+
+// The boxes on row 16 that show the looked-up prefecture and municipality names.
+struct NameBox {
+  const std::string* text;
+  int16_t col, width;
+  void draw() const { CRT_LINE_BOX(col, 16, col + width, 17, 0); }
+  void clear() const { screen_blanks(col, 16, width); }
+  void show() const { screen_put(col, 16, *text); }
+};
+const NameBox kPrefName{&ADR_PREF, 43, 8}, kCityName{&ADR_CITY, 51, 20};
 
 // Looks TRH_ADRCD up in ZZ-ADR (its own position block: the partner record made current
 // for a later update or delete stays current); returns FILE_STAT.
@@ -42,14 +55,14 @@ void PAGE1_DRAW() {
   for (int row = 14; row <= 24; ++row) screen_blanks(0, row, 79);
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
   UPPER_LINES_DRAW();
-  line(27, 15, 35, 15);             // postal code
-  line(27, 17, 29, 17);             // prefecture code
-  line(32, 17, 35, 17);             // municipality number
-  CRT_LINE_BOX(43, 16, 51, 17, 0);  // prefecture name box
-  CRT_LINE_BOX(51, 16, 71, 17, 0);  // municipality name box
-  line(27, 19, 67, 19);             // street
-  line(27, 21, 47, 21);             // telephone
-  line(27, 23, 47, 23);             // fax
+  line(27, 15, 35, 15);  // postal code
+  line(27, 17, 29, 17);  // prefecture code
+  line(32, 17, 35, 17);  // municipality number
+  kPrefName.draw();
+  kCityName.draw();
+  line(27, 19, 67, 19);  // street
+  line(27, 21, 47, 21);  // telephone
+  line(27, 23, 47, 23);  // fax
   screen_put_u8(10, 14, "郵便番号<〒>  :");
   screen_put_u8(10, 16, "住所・コード  :     -    ");
   screen_put_u8(10, 18, " 〃 ・番地等  :");
@@ -58,48 +71,11 @@ void PAGE1_DRAW() {
 }
 
 void UPPER_LINES_DRAW() {
-  line(27, 5, 28, 5);    // kind
+  mc::kind_underline_draw();
   line(27, 7, 33, 7);    // partner code
   line(27, 9, 47, 9);    // kana
   line(27, 11, 67, 11);  // name
   line(27, 13, 47, 13);  // short name
-}
-
-void VALUE_CLEAR() {
-  screen_blanks(27, 8, 20);
-  screen_blanks(27, 10, 40);
-  screen_blanks(27, 12, 20);
-}
-
-void VALUE_SHOW() {
-  screen_put(27, 8, TRH_KANA);
-  screen_put(27, 10, TRH_NAME);
-  screen_put(27, 12, TRH_RNAME);
-}
-
-void LOWER_CLEAR() {
-  screen_blanks(27, 14, 10);
-  screen_blanks(27, 16, 2);
-  screen_blanks(32, 16, 3);
-  screen_blanks(43, 16, 8);
-  screen_blanks(51, 16, 20);
-  screen_blanks(27, 18, 40);
-  screen_blanks(27, 20, 20);
-  screen_blanks(27, 22, 20);
-}
-
-void ADR_NAME_SHOW() {
-  screen_put(27, 14, TRH_ZIP);
-  screen_put(27, 16, TRH_PREFCD);
-  screen_put(32, 16, TRH_CITYCD);
-  screen_put(27, 18, TRH_ADDR);
-  screen_put(27, 20, TRH_TEL);
-  screen_put(27, 22, TRH_FAX);
-  // A look-up only to show names: any failure shows blank boxes, without a message.
-  CLR_ADR();
-  if (get_address() == BST_OK) REC_ADR();
-  screen_put(43, 16, ADR_PREF);
-  screen_put(51, 16, ADR_CITY);
 }
 
 namespace ptedit {
@@ -123,8 +99,8 @@ Step skip_street() {
 
 Step prefecture_step() {
   CLR_ADR();
-  screen_blanks(43, 16, 8);
-  screen_blanks(51, 16, 20);
+  kPrefName.clear();
+  kCityName.clear();
   if (TRH_PREFCD == "00") {  // no address: the municipality and the street are skipped
     TRH_CITYCD = "000";
     TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
@@ -134,53 +110,74 @@ Step prefecture_step() {
   TRH_ADRCD = TRH_PREFCD + "000";
   if (get_address() != BST_OK) return address_refused(8);
   REC_ADR();
-  screen_put(43, 16, ADR_PREF);
+  kPrefName.show();
   return Step::kCity;
 }
 
 Step municipality_step() {
   CLR_ADR();
-  screen_blanks(51, 16, 20);
+  kCityName.clear();
   TRH_ADRCD = TRH_PREFCD + TRH_CITYCD;
   if (TRH_CITYCD == "000") return skip_street();  // the prefecture as a whole
   if (get_address() != BST_OK) return address_refused(9);
   REC_ADR();
-  screen_put(51, 16, ADR_CITY);
+  kCityName.show();
   return Step::kStreet;
 }
 
-// The page-1 fields: editor, cell, whether the input method is open around it, and where
-// cursor-up and Enter (or cursor-down) lead; the address codes lead on through their
-// look-up steps.
+// The page-1 fields in screen order: editor, cell, whether the input method is open
+// around it, where cursor-up and Enter (or cursor-down) lead (the address codes lead on
+// through their look-up steps), and how many bytes clearing it blanks.
 struct Page1Field {
   Step step;
   mc::MntField field;
   Step up, next;
   Step (*next_step)();  // taken instead of NEXT when set
+  int16_t blanks;
 };
 
 constexpr auto kAnk = mc::FieldEditor::kAnk, kKnj = mc::FieldEditor::kKnj,
                kCode = mc::FieldEditor::kCode;
 
 const Page1Field kPage1[] = {
-    {Step::kKana, {kAnk, &TRH_KANA, 27, 8, true}, Step::kToKey, Step::kName, nullptr},
-    {Step::kName, {kKnj, &TRH_NAME, 27, 10, true}, Step::kKana, Step::kRname, nullptr},
-    {Step::kRname, {kKnj, &TRH_RNAME, 27, 12, true}, Step::kName, Step::kZip, nullptr},
-    {Step::kZip, {kAnk, &TRH_ZIP, 27, 14, false}, Step::kRname, Step::kPref, nullptr},
+    {Step::kKana, {kAnk, &TRH_KANA, 27, 8, true}, Step::kToKey, Step::kName, nullptr, 20},
+    {Step::kName, {kKnj, &TRH_NAME, 27, 10, true}, Step::kKana, Step::kRname, nullptr, 40},
+    {Step::kRname, {kKnj, &TRH_RNAME, 27, 12, true}, Step::kName, Step::kZip, nullptr, 20},
+    {Step::kZip, {kAnk, &TRH_ZIP, 27, 14, false}, Step::kRname, Step::kPref, nullptr, 10},
     {Step::kPref,
      {kCode, &TRH_PREFCD, 27, 16, false, 0, 99},
      Step::kZip,
      Step::kCity,
-     prefecture_step},
+     prefecture_step,
+     2},
     {Step::kCity,
      {kCode, &TRH_CITYCD, 32, 16, false, 0, 999},
      Step::kPref,
      Step::kStreet,
-     municipality_step},
-    {Step::kStreet, {kKnj, &TRH_ADDR, 27, 18, true}, Step::kPref, Step::kTel, nullptr},
-    {Step::kTel, {kAnk, &TRH_TEL, 27, 20, false}, Step::kPref, Step::kFax, nullptr},
-    {Step::kFax, {kAnk, &TRH_FAX, 27, 22, false}, Step::kTel, Step::kNextScreen, nullptr},
+     municipality_step,
+     3},
+    {Step::kStreet, {kKnj, &TRH_ADDR, 27, 18, true}, Step::kPref, Step::kTel, nullptr, 40},
+    {Step::kTel, {kAnk, &TRH_TEL, 27, 20, false}, Step::kPref, Step::kFax, nullptr, 20},
+    {Step::kFax, {kAnk, &TRH_FAX, 27, 22, false}, Step::kTel, Step::kNextScreen, nullptr, 20},
 };
+
+// The fields from FIRST to LAST, in screen order.
+std::span<const Page1Field> fields(Step first, Step last) {
+  const auto at = [](Step s) {
+    return std::find_if(std::begin(kPage1), std::end(kPage1),
+                        [s](const Page1Field& f) { return f.step == s; });
+  };
+  return {at(first), at(last) + 1};
+}
+
+void fields_clear(Step first, Step last) {
+  for (const Page1Field& f : fields(first, last)) screen_blanks(f.field.col, f.field.row, f.blanks);
+}
+
+void fields_show(Step first, Step last) {
+  for (const Page1Field& f : fields(first, last))
+    screen_put(f.field.col, f.field.row, *f.field.text);
+}
 
 }  // namespace
 
@@ -200,3 +197,24 @@ Step page1_field(Step step) {
 }
 
 }  // namespace ptedit
+
+using ptedit::Step;
+
+void VALUE_CLEAR() { ptedit::fields_clear(Step::kKana, Step::kRname); }
+
+void VALUE_SHOW() { ptedit::fields_show(Step::kKana, Step::kRname); }
+
+void LOWER_CLEAR() {
+  ptedit::fields_clear(Step::kZip, Step::kFax);
+  kPrefName.clear();
+  kCityName.clear();
+}
+
+void ADR_NAME_SHOW() {
+  ptedit::fields_show(Step::kZip, Step::kFax);
+  // A look-up only to show names: any failure shows blank boxes, without a message.
+  CLR_ADR();
+  if (get_address() == BST_OK) REC_ADR();
+  kPrefName.show();
+  kCityName.show();
+}

@@ -188,7 +188,7 @@ void INQ_SEARCH() {
       SHOWN_ROWS = PAGE_DIR == DIR_BACK ? PAGE_ROWS : ROW_NO;
       mc::beep();
       PAGE_PROMPT_SHOW();
-      RET_KEY = NUME_INT(DISP_NO, 70, G_CRT_ROWS - 2, 2, 0, 0, 99);
+      RET_KEY = mc::answer_input(DISP_NO, 2, kDispEnd);
       PAGE_PROMPT_CLEAR();
       if (RET_KEY == KC_UP) {
         page_start(DIR_BACK, PAGE_KEY[1]);
@@ -225,7 +225,7 @@ void search_start() {
 bool start_confirmed() {
   for (;;) {
     JOBMSG(JOB_TABLE[kJobStart]);
-    RET_KEY = NUME_INT(YES_ANS, 70, G_CRT_ROWS - 2, 1, 0, 0, 0);
+    RET_KEY = mc::answer_input(YES_ANS);
     JOBCLS();
     MSGCLS();
     if (RET_KEY == KC_UP) return false;
@@ -237,7 +237,7 @@ bool start_confirmed() {
 [[noreturn]] void INQ_LOOP() {
   mc::test_fault_point();
   for (;;) {
-    RET_KEY = NUME_INT(PROC_KBN, 19, 4, 1, 0, 1, 9);
+    RET_KEY = mc::kind_input(mc::kCriteriaKindCol);
     if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) continue;
     RANGE_ITEM = 1;
     if (PROC_KBN == KBN_END) {

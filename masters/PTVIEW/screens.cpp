@@ -27,7 +27,7 @@ std::string ROW_NAME, ROW_CITY;
 // Clears the drawn lines and draws the kind digit's underline again.
 void lines_restart() {
   mc::screen_clear_graphics();
-  CRT_LINE(19, 5, 20, 5, 0);
+  mc::kind_underline_draw(mc::kCriteriaKindCol);
 }
 
 void lower_blank() {
@@ -91,17 +91,16 @@ const DetailGroup kDetailGroups[] = {
 
 void HEAD_DRAW() {
   mc::screen_clear_all();
-  CRT_LINE(19, 5, 20, 5, 0);
+  mc::kind_underline_draw(mc::kCriteriaKindCol);
   mc::header_draw();
-  screen_put_u8(2, 4, "[ 処理区分 ]  :");
-  screen_put_u8(24, 4, "(  1: 実行  9: 終了  )");
-  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+  mc::kind_prompt_draw("(  1: 実行  9: 終了  )", mc::kCriteriaKindCol);
+  mc::yes_enter_draw();
 }
 
 void SCREEN_DRAW() {
   lines_restart();
   mc::criteria_draw(true);
-  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+  mc::yes_enter_draw();
 }
 
 void LIST_FRAME() {

@@ -16,31 +16,19 @@ std::string EDIT_CODE, EDIT_TEXT;
 namespace mc {
 namespace {
 
-CriteriaForm g_form;
-
-// One range item: the partner field it tests, its width, whether CODE edits it (and its
-// top), its row and its defaults.
-struct RangeItem {
-  std::string* field;
-  size_t width;
-  bool code;
-  double max;
-  int16_t row;
-  char from_fill, to_fill;  // the default is the width of this byte, or the code's bounds
+const RangeItem kPartnerItems[7] = {
+    {},
+    {&TRH_CD, 6, true, 999999, 6, '0', '9'},
+    {&TRH_KANA, 20, false, 0, 8, ' ', '\xDF'},
+    {&TRH_ADRCD, 5, true, 99999, 10, '0', '9'},
+    {&TRH_ZIP, 8, false, 0, 12, ' ', '\xDF'},
+    {&TRH_TEL, 20, false, 0, 14, ' ', '\xDF'},
+    {&TRH_FAX, 20, false, 0, 16, ' ', '\xDF'},
 };
 
-const RangeItem& item(int i) {
-  static const RangeItem kItems[7] = {
-      {},
-      {&TRH_CD, 6, true, 999999, 6, '0', '9'},
-      {&TRH_KANA, 20, false, 0, 8, ' ', '\xDF'},
-      {&TRH_ADRCD, 5, true, 99999, 10, '0', '9'},
-      {&TRH_ZIP, 8, false, 0, 12, ' ', '\xDF'},
-      {&TRH_TEL, 20, false, 0, 14, ' ', '\xDF'},
-      {&TRH_FAX, 20, false, 0, 16, ' ', '\xDF'},
-  };
-  return kItems[i];
-}
+CriteriaForm g_form;
+
+const RangeItem& item(int i) { return g_form.items[static_cast<size_t>(i)]; }
 
 // Category groups 1 to 3: the from and to slots, their columns, the record's slots and
 // the screen column of the names.
@@ -62,8 +50,6 @@ const KbnGroup& group(int g) {
   return kGroups[g];
 }
 
-constexpr int kFromCol = 19, kToCol = 45;
-
 // LO <= V <= HI. std::string orders its bytes as unsigned char, the record manager's
 // order of string keys; the values compared here always have equal widths.
 bool within(const std::string& v, const std::string& lo, const std::string& hi) {
@@ -72,7 +58,7 @@ bool within(const std::string& v, const std::string& lo, const std::string& hi) 
 
 // A place of the entry loop.
 struct Place {
-  enum Kind { kItemFrom, kItemTo, kSlotFrom, kSlotTo, kCheck, kBack } kind;
+  enum Kind { kItemFrom, kItemTo, kSlotFrom, kSlotTo, kCheck, kDone, kBack } kind;
   int n = 0;     // range item (1-6) or category group (1-3)
   int slot = 0;  // category slot (1-10)
 };
@@ -94,9 +80,15 @@ int16_t item_edit(int i, bool from) {
   return RET_KEY;
 }
 
+// Where ESC in a range field leads: the final check, or with no categories the end.
+Place range_escape() {
+  ESC_FLAG = 1;
+  return {g_form.categories ? Place::kCheck : Place::kDone};
+}
+
 Place item_from_field(int i) {
   switch (item_edit(i, true)) {
-    case KC_ESC: ESC_FLAG = 1; return {Place::kCheck};
+    case KC_ESC: return range_escape();
     case KC_UP:
       if (i == 1) {
         BACK_FLAG = 1;
@@ -111,14 +103,15 @@ Place item_from_field(int i) {
 
 Place item_to_field(int i) {
   switch (item_edit(i, false)) {
-    case KC_ESC: ESC_FLAG = 1; return {Place::kCheck};
+    case KC_ESC: return range_escape();
     case KC_UP: return {Place::kItemFrom, i};
     case KC_DOWN:
     case KC_ENTER:
       CUR_ITEM = i;
       RANGE_CHK();
       if (!RANGE_OK) return {Place::kItemFrom, i};
-      return i < RANGE_CNT ? Place{Place::kItemFrom, i + 1} : Place{Place::kSlotFrom, 1, 1};
+      if (i < RANGE_CNT) return {Place::kItemFrom, i + 1};
+      return g_form.categories ? Place{Place::kSlotFrom, 1, 1} : Place{Place::kDone};
     default: return {Place::kItemTo, i};
   }
 }
@@ -195,13 +188,20 @@ bool in_group1(const Place& p) {
 
 void criteria_form_set(const CriteriaForm& form) { g_form = form; }
 
-void criteria_draw(bool blank_rows) {
+void range_lines_draw() {
+  const float from = g_form.from_col, to = g_form.to_col;
   for (int i = 1; i <= RANGE_CNT; ++i) {
     const RangeItem& it = item(i);
     float y = it.row + 1, w = static_cast<float>(it.width);
-    CRT_LINE(kFromCol, y, kFromCol + w, y, 0);
-    CRT_LINE(kToCol, y, kToCol + w, y, 0);
+    CRT_LINE(from, y, from + w, y, 0);
+    CRT_LINE(to, y, to + w, y, 0);
   }
+}
+
+std::span<const RangeItem> partner_range_items() { return kPartnerItems; }
+
+void criteria_draw(bool blank_rows) {
+  range_lines_draw();
   for (int s = 1; s <= 10; ++s) {
     float y = s + 18;
     for (int g = 1; g <= 3; ++g) {
@@ -236,6 +236,7 @@ CriteriaEnd RANGE_ENTRY(CriteriaStart start) {
       case Place::kCheck:
         if (final_check(next)) return CriteriaEnd::kChecked;
         break;
+      case Place::kDone: return CriteriaEnd::kChecked;
       case Place::kBack: return CriteriaEnd::kBack;
     }
     if (in_group1(at) && !in_group1(next)) RANGE_ITEM = RANGE_CNT;  // leaving group 1
@@ -252,6 +253,7 @@ void RANGE_INIT() {
     RANGE_FROM[i] = std::string(it.width, it.from_fill);
     RANGE_TO[i] = std::string(it.width, it.to_fill);
   }
+  if (!mc::g_form.categories) return;
   for (int g = 1; g <= 3; ++g) {
     const mc::KbnGroup& k = mc::group(g);
     for (int s = 1; s <= 10; ++s) {
@@ -263,9 +265,10 @@ void RANGE_INIT() {
 
 void RANGE_SHOW() {
   for (int i = 1; i <= RANGE_CNT; ++i) {
-    mc::screen_put(mc::kFromCol, mc::item(i).row, RANGE_FROM[i]);
-    mc::screen_put(mc::kToCol, mc::item(i).row, RANGE_TO[i]);
+    mc::screen_put(mc::g_form.from_col, mc::item(i).row, RANGE_FROM[i]);
+    mc::screen_put(mc::g_form.to_col, mc::item(i).row, RANGE_TO[i]);
   }
+  if (!mc::g_form.categories) return;
   for (int s = 1; s <= 10; ++s) {
     for (int g = 1; g <= 3; ++g)
       mc::screen_put(mc::group(g).from_col, 17 + s, (*mc::group(g).from)[s]);
@@ -293,8 +296,8 @@ const std::string& edited() { return mc::item(CUR_ITEM).code ? EDIT_CODE : EDIT_
 
 }  // namespace
 
-void FROM_SET() { edit_set(mc::kFromCol, RANGE_FROM[CUR_ITEM]); }
-void TO_SET() { edit_set(mc::kToCol, RANGE_TO[CUR_ITEM]); }
+void FROM_SET() { edit_set(mc::g_form.from_col, RANGE_FROM[CUR_ITEM]); }
+void TO_SET() { edit_set(mc::g_form.to_col, RANGE_TO[CUR_ITEM]); }
 void FROM_GET() { RANGE_FROM[CUR_ITEM] = edited(); }
 void TO_GET() { RANGE_TO[CUR_ITEM] = edited(); }
 
@@ -309,6 +312,7 @@ void SELECT_CHK() {
   for (int i = 1; i <= mc::g_form.filter_items; ++i)
     if (!mc::within(*mc::item(i).field, RANGE_FROM[i], RANGE_TO[i])) return;
   SELECT_OK = 1;
+  if (!mc::g_form.categories) return;
   for (int s = 1; s <= 10; ++s) {
     for (int g = 1; g <= 3; ++g) {
       const mc::KbnGroup& k = mc::group(g);

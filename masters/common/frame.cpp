@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <stdexcept>
 
@@ -71,6 +72,25 @@ void MSG_SET(const ProgramValues& v) {
   for (int i = 1; i <= 10; ++i) JOB_TABLE[i] = text40(v.job[i - 1]);
 }
 
+// What exception P says: std::exception's what(), or "unknown exception".
+std::string cause_of(std::exception_ptr p) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// An exception that is not a run-time error of ours, shown as error NUMBER: the screen
+// shows only the number, so its cause goes to standard error for the developer.
+rt::RuntimeError unexpected(std::exception_ptr p, int number) {
+  std::cerr << PRG_NAME << ": unexpected exception, shown as error " << number << ": "
+            << cause_of(p) << std::endl;
+  return rt::RuntimeError(number, 0);
+}
+
 // Maps what is not a run-time error of ours onto one, so that the trap sees every fault.
 rt::RuntimeError as_runtime_error(std::exception_ptr p) {
   try {
@@ -78,11 +98,11 @@ rt::RuntimeError as_runtime_error(std::exception_ptr p) {
   } catch (const rt::RuntimeError& e) {
     return e;
   } catch (const std::bad_alloc&) {
-    return rt::RuntimeError(7, 0);  // out of memory
+    return unexpected(p, 7);  // out of memory
   } catch (const std::out_of_range&) {
-    return rt::RuntimeError(9, 0);  // subscript out of range
+    return unexpected(p, 9);  // subscript out of range
   } catch (...) {
-    return rt::RuntimeError(5, 0);  // invalid argument or call
+    return unexpected(p, 5);  // invalid argument or call
   }
 }
 
@@ -104,9 +124,13 @@ void WINDOW_INIT(int16_t pos) {
 namespace {
 
 // The fatal path of every handler: beep, FILE_CLOSE when CLOSE_FILES, the error line
-// naming NAME, SURE_ABT_PRG, exit 2. A second error on the way ends the program at once.
+// naming NAME, SURE_ABT_PRG, exit 2. A second error on the way ends the program at once,
+// its cause on standard error.
 [[noreturn]] void fatal_path(const std::string& name, const rt::RuntimeError& e, bool close_files) {
-  if (g_in_fatal_path) throw ProgramExit{2};
+  if (g_in_fatal_path) {
+    std::cerr << name << ": error inside the error trap: " << e.what() << std::endl;
+    throw ProgramExit{2};
+  }
   g_in_fatal_path = true;
   try {
     beep();
@@ -117,6 +141,8 @@ namespace {
   } catch (const ProgramExit&) {
     throw;
   } catch (...) {
+    std::cerr << name << ": error inside the error trap: " << cause_of(std::current_exception())
+              << std::endl;
     throw ProgramExit{2};
   }
   throw ProgramExit{2};
@@ -183,6 +209,20 @@ bool page_job(int16_t& paper, int16_t& orient, const std::function<void()>& draw
   return true;
 }
 
+void kind_prompt_draw(const char* legend, int16_t col) {
+  screen_put_u8(col, kKindRow, "[ 処理区分 ]  :");
+  screen_put_u8(col + 22, kKindRow, legend);
+}
+
+void kind_underline_draw(int16_t col) {
+  const float x = static_cast<float>(col + 17), y = kKindRow + 1;
+  CRT_LINE(x, y, x + 1, y, 0);
+}
+
+int16_t kind_input(int16_t col) {
+  return NUME_INT(PROC_KBN, static_cast<int16_t>(col + 17), kKindRow, 1, 0, 1, 9);
+}
+
 void test_fault_point() {
   // "N" or "N/M": run-time error N here, M again inside the fatal path.
   std::string v = rt::env("RENKIT_TEST_RAISE_ERROR");
@@ -243,7 +283,7 @@ void FILE_CLOSE() {
 
 void KBN_INPUT() {
   do {
-    RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+    RET_KEY = mc::kind_input();
     MSGCLS();
   } while (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN);
 }

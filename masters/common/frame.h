@@ -105,8 +105,28 @@ void test_fault_point();
 // The abnormal end: beep, FILE_CLOSE (by form), SURE_ABT_PRG, exit 1.
 [[noreturn]] void PRG_ABORT();
 
-// The processing-kind prompt: RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9), then
-// MSGCLS; asked again until it ends with Enter or cursor-down.
+namespace mc {
+
+// The processing-kind prompt on row 4, placed by the column of its label: the label
+// "[ 処理区分 ]  :" there, the kind digit (underlined) 17 columns on, the program's legend
+// 22 columns on. Most screens put the label at column 10; the partner inquiry's and
+// lists' at column 2.
+constexpr int16_t kKindRow = 4;
+constexpr int16_t kKindCol = 10;
+
+// Prints the label and LEGEND (UTF-8) of the prompt whose label stands at COL.
+void kind_prompt_draw(const char* legend, int16_t col = kKindCol);
+
+// Draws the kind digit's underline.
+void kind_underline_draw(int16_t col = kKindCol);
+
+// Reads PROC_KBN (1 to 9) in the kind digit's cell; returns the ending key.
+int16_t kind_input(int16_t col = kKindCol);
+
+}  // namespace mc
+
+// The processing-kind prompt at its usual place: mc::kind_input, then MSGCLS; asked again
+// until it ends with Enter or cursor-down.
 void KBN_INPUT();
 
 // The end question: Enter closes the files and ends (exit 0); returns after cursor-up;

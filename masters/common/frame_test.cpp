@@ -1,7 +1,11 @@
 // The frame's ways out, in process over a headless console: the end question, the
 // abnormal end and the error trap in each of its forms (which errors resume, whether the
-// files are closed, the exit status).
+// files are closed, the exit status), and the cause of an unexpected exception kept on
+// standard error.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "masters/common/frame.h"
 #include "platform/console/testkit.h"
@@ -104,6 +108,44 @@ TEST(Frame, AModuleHasItsOwnHandlerUntilItReturns) {
       std::string line = console::testkit::row_utf8(0);
       EXPECT_NE(line.find(std::string("  ") + c.named), std::string::npos)
           << c.what << ": " << line;
+    }
+  }
+}
+
+TEST(Frame, UnexpectedExceptionKeepsItsCauseOnStandardError) {
+  // The screen shows the mapped error number as for our own error; standard error says
+  // what the exception was.
+  const auto error_line = [](const std::function<void()>& body) {
+    FrameRun r = run_frame(mc::TrapForm::kCloseFiles, "x{Enter}{Enter}", body);
+    EXPECT_EQ(r.status, 2);
+    return console::testkit::row_utf8(0);
+  };
+  const std::string line5 = error_line([] { throw rt::RuntimeError(5, 0); });
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    const char* raise;  // RENKIT_TEST_RAISE_ERROR, or null
+    const char* said;   // what standard error holds
+    bool same_line;     // the error line is the one of run-time error 5 at line 0
+  } cases[] = {
+      {"logic error", [] { throw std::logic_error("bad call"); }, nullptr,
+       "FRAME: unexpected exception, shown as error 5: bad call", true},
+      {"not a std::exception", [] { throw 42; }, nullptr,
+       "FRAME: unexpected exception, shown as error 5: unknown exception", true},
+      {"in a module", [] { mc::run_module("MODULE01", [] { throw std::runtime_error("gone"); }); },
+       nullptr, "FRAME: unexpected exception, shown as error 5: gone", false},
+      {"second error in the trap", [] { mc::test_fault_point(); }, "54/6",
+       "FRAME: error inside the error trap: run-time error 6 at line", false},
+  };
+  for (const auto& c : cases) {
+    if (c.raise) setenv("RENKIT_TEST_RAISE_ERROR", c.raise, 1);
+    testing::internal::CaptureStderr();
+    std::string line = error_line(c.body);
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("RENKIT_TEST_RAISE_ERROR");
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+    if (c.same_line) {
+      EXPECT_EQ(line, line5) << c.what;
     }
   }
 }

@@ -68,9 +68,8 @@ FieldMove field_move(int16_t ret_key) {
 }
 
 void mnt_draw_cells() {
-  screen_put(10, 4, rt::cp932("[ 処理区分 ]  :"));
-  screen_put(32, 4, rt::cp932("(  1: 追加  2: 変更  3: 削除  9: 終了  )"));
-  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+  kind_prompt_draw("(  1: 追加  2: 変更  3: 削除  9: 終了  )");
+  yes_enter_draw();
 }
 
 namespace {
@@ -122,7 +121,7 @@ void conflict_notice(int slot, const std::string* hint) {
   for (;;) {
     switch (step) {
       case Step::kKind:
-        RET_KEY = NUME_INT(PROC_KBN, 27, 4, 1, 0, 1, 9);
+        RET_KEY = kind_input();
         if (p.msgcls_after_kind) MSGCLS();
         if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) break;
         if (PROC_KBN == KBN_ADD || PROC_KBN == KBN_CHG || PROC_KBN == KBN_DEL)
@@ -178,7 +177,7 @@ void conflict_notice(int slot, const std::string* hint) {
 
       case Step::kConfirm:
         JOBMSG(JOB_TABLE[PROC_KBN]);
-        RET_KEY = NUME_INT(YES_ANS, 70, G_CRT_ROWS - 2, 1, 0, 0, 0);
+        RET_KEY = answer_input(YES_ANS);
         if (p.msgcls_in_confirm) MSGCLS();
         JOBCLS();
         if (RET_KEY == KC_UP)

@@ -105,8 +105,8 @@ void mnt_writes(MntProgram& p, const MntMaster& m);
 const std::string& hint_insert();
 const std::string& hint_update();
 
-// Draws the cycle's own cells, the same in every maintenance program: the kind label at
-// (10,4), the kind legend at (32,4) and "Yes : Enter" at (56, G_CRT_ROWS-2).
+// Draws the cycle's own cells, the same in every maintenance program: the kind prompt at
+// its usual place with the legend of kinds 1, 2, 3 and 9, and "Yes : Enter".
 void mnt_draw_cells();
 
 // Runs the cycle from the kind prompt; never returns.

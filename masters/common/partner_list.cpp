@@ -13,19 +13,18 @@ namespace mc {
 
 void PARTNER_LIST_SCREEN(const PartnerList& p) {
   screen_clear_all();
-  CRT_LINE(19, 5, 20, 5, 0);
+  kind_underline_draw(kCriteriaKindCol);
   header_draw();
-  screen_put_u8(2, 4, "[ 処理区分 ]  :");
-  screen_put_u8(24, 4, p.legend);
+  kind_prompt_draw(p.legend, kCriteriaKindCol);
   criteria_draw(false);  // the screen has just been cleared
-  screen_put(56, G_CRT_ROWS - 2, "Yes : Enter");
+  yes_enter_draw();
   RANGE_SHOW();
 }
 
 void PARTNER_LIST_LOOP(const PartnerList& p) {
   test_fault_point();
   for (;;) {
-    RET_KEY = NUME_INT(PROC_KBN, 19, 4, 1, 0, 1, 9);
+    RET_KEY = kind_input(kCriteriaKindCol);
     if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) continue;
     RANGE_ITEM = 1;
     if (PROC_KBN == KBN_END) {

@@ -14,7 +14,7 @@
 namespace mc {
 
 struct PartnerList {
-  const char* legend = "";           // the kinds offered, at (24,4) (UTF-8)
+  const char* legend = "";           // the kinds offered, the kind prompt's legend (UTF-8)
   std::vector<int16_t> kinds;        // the list kinds (KBN_END, 9, ends the program)
   std::function<ListValues()> list;  // the list of kind PROC_KBN with the current criteria
 };

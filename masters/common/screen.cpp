@@ -3,6 +3,7 @@
 
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+#include "renkit/renkit.h"
 
 namespace mc {
 
@@ -45,5 +46,13 @@ int screen_wait_key() { return console::wait_key(); }
 void screen_hard_copy() { console::hardcopy(); }
 
 void screen_cell_mode() { console::set_coord_mode(0); }
+
+int16_t job_row() { return static_cast<int16_t>(G_CRT_ROWS - 2); }
+
+void yes_enter_draw(int col) { screen_put(col, job_row(), kYesEnter); }
+
+int16_t answer_input(int16_t& value, int16_t digits, int16_t max) {
+  return NUME_INT(value, kAnswerCol, job_row(), digits, 0, 0, max);
+}
 
 }  // namespace mc

@@ -1,7 +1,7 @@
 // Screen services the programs share beyond the library's routines: positioned text with
 // the cursor hidden (clipped at the grid's last column, never wrapping or scrolling),
-// the clears, the display mode, the key waits, the screen hard copy, and the console's
-// coordinate mode.
+// the clears, the display mode, the key waits, the screen hard copy, the console's
+// coordinate mode, and the cells every program's confirmation uses on the job row.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +46,22 @@ void screen_hard_copy();
 
 // Text positions in character cells (the console's default coordinate mode).
 void screen_cell_mode();
+
+// The job row's confirmation cells (row G_CRT_ROWS-2 of an 80-column screen): the answer
+// cell at column 70, where YES_ANS and a page number are typed, and "Yes : Enter" before
+// it, usually from column 56.
+constexpr int16_t kAnswerCol = 70;
+constexpr int16_t kYesEnterCol = 56;
+inline constexpr char kYesEnter[] = "Yes : Enter";
+
+// The job row, G_CRT_ROWS - 2.
+int16_t job_row();
+
+// Prints "Yes : Enter" on the job row from COL.
+void yes_enter_draw(int col = kYesEnterCol);
+
+// Reads VALUE (DIGITS digits, 0 to MAX) in the answer cell with NUME_INT; returns the
+// ending key.
+int16_t answer_input(int16_t& value, int16_t digits = 1, int16_t max = 0);
 
 }  // namespace mc

@@ -265,7 +265,7 @@ Step name_field() {
 Step confirm() {
   for (;;) {
     JOBMSG(JOB_TABLE[1]);
-    RET_KEY = NUME_INT(YES_ANS, 70, G_CRT_ROWS - 2, 1, 0, 0, 0);
+    RET_KEY = mc::answer_input(YES_ANS);
     JOBCLS();
     if (RET_KEY == KC_ENTER) return Step::kCreate;
     if (RET_KEY == KC_UP) return Step::kKeySpec;

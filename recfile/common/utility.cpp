@@ -44,7 +44,7 @@ void frame_box() {
   CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
 }
 
-void frame_yes_enter() { mc::screen_put_u8(56, G_CRT_ROWS - 2, "Yes : Enter"); }
+void frame_yes_enter() { mc::yes_enter_draw(); }
 
 void grid_draw(const char* row4_label, const char* row6_label) {
   frame_box();
