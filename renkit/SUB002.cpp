@@ -121,72 +121,32 @@ int16_t ACCEPT_ANY_ARGCHK(const std::string& TEXT, int16_t COL, int16_t ROW) {
   return ok ? 1 : 0;
 }
 
-// Single-byte editor: every byte that is neither a control code nor a lead byte is stored;
-// a double-byte character typed into the field is dropped whole.
-int16_t ACCEPT_ANK(std::string& TEXT, int16_t COL, int16_t ROW) {
-  if (ACCEPT_ANK_ARGCHK(TEXT, COL, ROW) != 1) return argument_error();
-  drain();
-  Field f(TEXT, COL, ROW);
-  const int n = f.n();
-  int p = 1;
-  int16_t k = 0;
-  for (;;) {
-    k = f.read_key(p);
-    if (is_ending_key(k, p)) break;
-    if ((k == KC_BS || k == KC_LEFT) && p == 1) {
-      drain();
-    } else if ((k == KC_DEL || k == KC_INS || k == KC_RIGHT) && p == n + 1) {
-      drain();
-    } else if (k == KC_UP) {
-      drain();
-      p = 1;
-    } else if (k == KC_DEL) {
-      drain();
-      for (int i = p; i < n; ++i) f.at(i) = f.at(i + 1);
-      f.at(n) = BLANK;
-      f.redraw(p, n);
-    } else if (k == KC_BS) {
-      drain();
-      for (int i = p - 1; i < n; ++i) f.at(i) = f.at(i + 1);
-      f.at(n) = BLANK;
-      f.redraw(p - 1, n);
-      --p;
-    } else if (k == KC_INS) {
-      drain();
-      for (int i = n; i > p; --i) f.at(i) = f.at(i - 1);
-      f.at(p) = BLANK;
-      f.redraw(p, n);
-    } else if (k == KC_LEFT) {
-      drain();
-      --p;
-    } else if (k == KC_RIGHT) {
-      drain();
-      ++p;
-    } else if (IS_CTL(k)) {
-      drain();
-    } else if (p == n + 1) {
-      // no room: the byte is ignored, and a trail byte after it in its turn
-    } else if (IS_KANJI1(k)) {
-      Field::next_key();  // the trail byte goes with its lead byte
-    } else {
-      f.at(p) = static_cast<uint8_t>(k);
-      f.redraw(p, p);
-      ++p;
-    }
-  }
-  drain();
-  TEXT = f.text();
-  return k;
-}
+namespace {
 
-// Double-byte editor: the cursor moves in steps of two over character pairs; single-byte
-// keys are ignored. A lead byte is stored with the key after it only when that key is a
-// trail byte; otherwise the lead byte is dropped and the key is taken as itself.
-int16_t ACCEPT_KNJ(std::string& TEXT, int16_t COL, int16_t ROW) {
-  if (ACCEPT_KNJ_ARGCHK(TEXT, COL, ROW) != 1) return argument_error();
+// The overtype loop of ACCEPT_ANK and ACCEPT_KNJ, whose cursor moves in steps of WIDTH
+// cells (1: single-byte characters, 2: double-byte characters) and whose deletes and
+// inserts shift whole steps, filling with the blank of that width. A typed character of
+// the other width is not stored: ACCEPT_ANK drops a lead byte with the key after it;
+// ACCEPT_KNJ ignores a single-byte key, and drops a lead byte that is not followed by a
+// trail byte, taking the key after it as itself.
+int16_t overtype_edit(std::string& TEXT, int16_t COL, int16_t ROW, int width) {
   drain();
   Field f(TEXT, COL, ROW);
   const int n = f.n();
+  // Cells I..I + WIDTH - 1 become one blank of the step's width.
+  auto blank = [&](int i) {
+    if (width == 1) {
+      f.at(i) = BLANK;
+    } else {
+      f.at(i) = WIDE_BLANK_1;
+      f.at(i + 1) = WIDE_BLANK_2;
+    }
+  };
+  // Cells I + WIDTH..N move one step left; the last step becomes a blank.
+  auto pull = [&](int i) {
+    for (int j = i; j <= n - width; ++j) f.at(j) = f.at(j + width);
+    blank(n - width + 1);
+  };
   int p = 1;
   int16_t k = 0;
   bool carried = false;  // k already holds a key to act on
@@ -203,33 +163,36 @@ int16_t ACCEPT_KNJ(std::string& TEXT, int16_t COL, int16_t ROW) {
       p = 1;
     } else if (k == KC_DEL) {
       drain();
-      for (int i = p; i < n - 1; ++i) f.at(i) = f.at(i + 2);
-      f.at(n - 1) = WIDE_BLANK_1;
-      f.at(n) = WIDE_BLANK_2;
+      pull(p);
       f.redraw(p, n);
     } else if (k == KC_BS) {
       drain();
-      for (int i = p - 2; i < n - 1; ++i) f.at(i) = f.at(i + 2);
-      f.at(n - 1) = WIDE_BLANK_1;
-      f.at(n) = WIDE_BLANK_2;
-      f.redraw(p - 2, n);
-      p -= 2;
+      p -= width;
+      pull(p);
+      f.redraw(p, n);
     } else if (k == KC_INS) {
       drain();
-      for (int i = n; i > p + 1; --i) f.at(i) = f.at(i - 2);
-      f.at(p) = WIDE_BLANK_1;
-      f.at(p + 1) = WIDE_BLANK_2;
+      for (int i = n; i >= p + width; --i) f.at(i) = f.at(i - width);
+      blank(p);
       f.redraw(p, n);
     } else if (k == KC_LEFT) {
       drain();
-      p -= 2;
+      p -= width;
     } else if (k == KC_RIGHT) {
       drain();
-      p += 2;
+      p += width;
     } else if (IS_CTL(k)) {
       drain();
-    } else if (!IS_KANJI1(k) || p == n + 1) {
-      // a single-byte key, or no room left: ignored, pending keys stay
+    } else if (p == n + 1) {
+      // no room: the byte is ignored, and a trail byte after it in its turn
+    } else if (!IS_KANJI1(k)) {
+      if (width == 1) {
+        f.at(p) = static_cast<uint8_t>(k);
+        f.redraw(p, p);
+        ++p;
+      }  // else a single-byte key: ignored, pending keys stay
+    } else if (width == 1) {
+      Field::next_key();  // the trail byte goes with its lead byte
     } else {
       const int16_t t = Field::next_key();
       if (!IS_KANJI2(t)) {
@@ -247,6 +210,18 @@ int16_t ACCEPT_KNJ(std::string& TEXT, int16_t COL, int16_t ROW) {
   drain();
   TEXT = f.text();
   return k;
+}
+
+}  // namespace
+
+int16_t ACCEPT_ANK(std::string& TEXT, int16_t COL, int16_t ROW) {
+  if (ACCEPT_ANK_ARGCHK(TEXT, COL, ROW) != 1) return argument_error();
+  return overtype_edit(TEXT, COL, ROW, 1);
+}
+
+int16_t ACCEPT_KNJ(std::string& TEXT, int16_t COL, int16_t ROW) {
+  if (ACCEPT_KNJ_ARGCHK(TEXT, COL, ROW) != 1) return argument_error();
+  return overtype_edit(TEXT, COL, ROW, 2);
 }
 
 namespace {

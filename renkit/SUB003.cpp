@@ -83,6 +83,10 @@ void CRT_SET_COLOR() {
   console::color(G_CRT_FCOLOR, G_CRT_BCOLOR, G_CRT_XCOLOR, G_CRT_ATTR);
 }
 
+void CRT_HOURGLASS(bool BUSY) {
+  console::set_pointer(BUSY ? console::kPointerWait : console::kPointerNormal);
+}
+
 namespace {
 
 // A cell corner as a pixel point: X x cell - 1, never negative.
@@ -94,13 +98,13 @@ float corner(float cells, float cell_size) {
 }  // namespace
 
 void CRT_LINE(float X1, float Y1, float X2, float Y2, int16_t STYLE) {
-  if (STYLE < 0 || STYLE > 5) return;
+  if (STYLE < PEN_SOLID || STYLE > PEN_NULL) return;
   console::line(corner(X1, G_CRT_CHR_W), corner(Y1, G_CRT_CHR_H), corner(X2, G_CRT_CHR_W),
                 corner(Y2, G_CRT_CHR_H), STYLE);
 }
 
 void CRT_LINE_BOX(float X1, float Y1, float X2, float Y2, int16_t STYLE) {
-  if (STYLE < 0 || STYLE > 5) return;
+  if (STYLE < PEN_SOLID || STYLE > PEN_NULL) return;
   console::box(corner(X1, G_CRT_CHR_W), corner(Y1, G_CRT_CHR_H), corner(X2, G_CRT_CHR_W),
                corner(Y2, G_CRT_CHR_H), STYLE);
 }

@@ -1,13 +1,16 @@
 // Module SUB003: the console window set-up (cell and client metrics, font, grid, window
-// size, placement, colours), lines and boxes on cell boundaries, and super- and subscript
-// characters. Holds the library's shared console variables below, which the programs set at
-// start-up and every routine reads when it is called (a change takes effect at the next call).
+// size, placement, colours, mouse pointer), the pen styles with lines and boxes on cell
+// boundaries, and super- and subscript characters. Holds the library's shared console
+// variables below, which the programs set at start-up and every routine reads when it is
+// called (a change takes effect at the next call).
 // Start-up order: CRT_USER_SIZE, CRT_SET_FONT, CRT_SET_TEXTSIZE, CRT_GET_WINDOWSIZE,
 // CRT_SET_WINDOWSIZE, CRT_WINDOW_SHOW(2), CRT_SET_COLOR, then coordinate mode 0.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/console/console.h"
 
 // ---- Shared console variables (16-bit unless single; strings are CP932 bytes).
 extern int16_t G_CRT_COLS;              // grid columns (80)
@@ -38,8 +41,18 @@ void CRT_SET_WINDOWSIZE();          // resizes the window so its client area is 
 void CRT_WINDOW_SHOW(int16_t POS);  // places the window (1 top right, 2 centred, else top
                                     // left; negative -> 0), hides and shows it
 void CRT_SET_COLOR();               // applies G_CRT_FCOLOR, _BCOLOR, _XCOLOR and mode G_CRT_ATTR
+// The mouse pointer over the console window: the hourglass while BUSY, else the normal one.
+void CRT_HOURGLASS(bool BUSY);
 
-// ---- Lines and boxes between cell corners (X, Y in cells; STYLE pen 0-5, else nothing).
+// ---- Pen styles of the line and box routines, on the console (CRT_) and the printer (PRN_).
+inline constexpr int16_t PEN_SOLID = console::kSolid;
+inline constexpr int16_t PEN_DASH = console::kDash;
+inline constexpr int16_t PEN_DOT = console::kDot;
+inline constexpr int16_t PEN_DASHDOT = console::kDashDot;
+inline constexpr int16_t PEN_DASHDOTDOT = console::kDashDotDot;
+inline constexpr int16_t PEN_NULL = console::kInvisible;
+
+// ---- Lines and boxes between cell corners (X, Y in cells; STYLE a pen style, else nothing).
 // Point (X, Y) is the pixel (X x G_CRT_CHR_W - 1, Y x G_CRT_CHR_H - 1), negatives 0.
 void CRT_LINE(float X1, float Y1, float X2, float Y2, int16_t STYLE);
 void CRT_LINE_BOX(float X1, float Y1, float X2, float Y2, int16_t STYLE);

@@ -111,6 +111,14 @@ TEST(CrtSetUp, WindowShowPlacement) {
   }
 }
 
+TEST(CrtSetUp, HourglassWhileBusyThenTheNormalPointer) {
+  start_up(80, 28);
+  CRT_HOURGLASS(true);
+  EXPECT_EQ(console::pointer(), console::kPointerWait);
+  CRT_HOURGLASS(false);
+  EXPECT_EQ(console::pointer(), console::kPointerNormal);
+}
+
 TEST(CrtLine, ZeroCoordinatesDrawAlongPixelZero) {
   start_up(80, 28);
   CRT_LINE(0, 0, 10, 0, 0);

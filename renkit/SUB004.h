@@ -6,17 +6,17 @@
 
 #include "platform/console/console.h"
 
-// Key codes the editors and programs compare with (the console's codes).
-inline constexpr int16_t KC_ENTER = console::KC_ENTER;  // 13
-inline constexpr int16_t KC_ESC = console::KC_ESC;      // 27
-inline constexpr int16_t KC_BS = console::KC_BS;        // 8
-inline constexpr int16_t KC_UP = console::KC_UP;        // 30
-inline constexpr int16_t KC_DOWN = console::KC_DOWN;    // 31
-inline constexpr int16_t KC_LEFT = console::KC_LEFT;    // 29
-inline constexpr int16_t KC_RIGHT = console::KC_RIGHT;  // 28
-inline constexpr int16_t KC_HOME = console::KC_HOME;    // 11
-inline constexpr int16_t KC_INS = console::KC_INS;      // 18
-inline constexpr int16_t KC_DEL = console::KC_DEL;      // 127
+// Key codes the editors and programs compare with: the console's own.
+using console::KC_BS;
+using console::KC_DEL;
+using console::KC_DOWN;
+using console::KC_ENTER;
+using console::KC_ESC;
+using console::KC_HOME;
+using console::KC_INS;
+using console::KC_LEFT;
+using console::KC_RIGHT;
+using console::KC_UP;
 
 // The composition font in the 60-byte layout the input method takes:
 //   [0..3] height  [4..7] width  [8..11] escapement  [12..15] orientation  [16..19] weight

@@ -3,7 +3,9 @@
 // stops once the operator has chosen to stop printing; the page and the job then end.
 #include "devaids/FMGRID/fmgrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "masters/common/screen.h"
 #include "platform/runtime/numconv.h"
@@ -19,10 +21,10 @@ namespace {
 
 constexpr int16_t KBN_EXEC = 1;
 constexpr int16_t KBN_END = 9;
-constexpr int16_t kSolid = 0;
-constexpr int16_t kDotted = 2;
 constexpr float kMmPerInch = 25.4f;
 constexpr float kTwipsPerInch = 1440.0f;
+// The papers the sheet is offered on, as the screen's legend lists them.
+constexpr int16_t kPapers[] = {prn::kPaperA3, prn::kPaperA4, prn::kPaperB4, prn::kPaperB5};
 
 using mc::screen_put;
 using mc::screen_put_u8;
@@ -41,7 +43,7 @@ void SCREEN_DRAW() {
   mc::screen_clear_all();
   const int under[][3] = {{27, 28, 5},  {27, 30, 7},  {27, 30, 9},
                           {27, 33, 11}, {27, 30, 13}, {27, 30, 15}};
-  for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], 0);
+  for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], PEN_SOLID);
   mc::header_draw();
   screen_put_u8(10, 4, "【処理区分】  :          (  1 : 実行       9 : 終了   ) ");
   screen_put_u8(10, 6, " 用紙サイズ   :          (  A3:8  A4:9  B4:12  B5:13  ) ");
@@ -65,24 +67,24 @@ void GRID_DRAW() {
   const int16_t c = PAPER_COLS, r = PAPER_ROWS;
   const float cf = c, rf = r;
   const float tick_v = 0.3f, tick_h = 0.6f;
-  PRN_LINE_BOX(0, 0, cf, rf, kSolid);
+  PRN_LINE_BOX(0, 0, cf, rf, PEN_SOLID);
   for (int16_t x = 2; x <= c - 1; x += 2) {
     if (stopped()) return;
-    PRN_LINE(x, 0, x, rf, kDotted);
+    PRN_LINE(x, 0, x, rf, PEN_DOT);
   }
   for (int16_t x = 10; x <= c - 1; x += 10) {
     if (stopped()) return;
-    PRN_LINE(x, 0, x, tick_v, kSolid);
-    PRN_LINE(x, rf - tick_v, x, rf, kSolid);
+    PRN_LINE(x, 0, x, tick_v, PEN_SOLID);
+    PRN_LINE(x, rf - tick_v, x, rf, PEN_SOLID);
   }
   for (int16_t y = 1; y <= r - 1; ++y) {
     if (stopped()) return;
-    PRN_LINE(0, y, cf, y, kDotted);
+    PRN_LINE(0, y, cf, y, PEN_DOT);
   }
   for (int16_t y = 10; y <= r - 1; y += 10) {
     if (stopped()) return;
-    PRN_LINE(0, y, tick_h, y, kSolid);
-    PRN_LINE(cf - tick_h, y, cf, y, kSolid);
+    PRN_LINE(0, y, tick_h, y, PEN_SOLID);
+    PRN_LINE(cf - tick_h, y, cf, y, PEN_SOLID);
   }
 }
 
@@ -96,11 +98,12 @@ Step kind_input() {
 }
 
 Step paper_input() {
-  RET_KEY = NUME_INT(PAPER_CODE, 27, 6, 3, 0, 8, 13);
+  RET_KEY = NUME_INT(PAPER_CODE, 27, 6, 3, 0, prn::kPaperA3, prn::kPaperB5);
   MSGCLS();
   if (RET_KEY == KC_UP) return Step::kKind;
   if (RET_KEY != KC_ENTER && RET_KEY != KC_DOWN) return Step::kPaper;
-  if (PAPER_CODE == 10 || PAPER_CODE == 11) return Step::kPaper;  // no such paper
+  if (std::find(std::begin(kPapers), std::end(kPapers), PAPER_CODE) == std::end(kPapers))
+    return Step::kPaper;  // a code between them names no paper offered
   return Step::kOrient;
 }
 

@@ -13,7 +13,7 @@ using mc::screen_put_u8;
 void SCREEN_DRAW() {
   kitest::frame_draw("<CRT-00>");
   screen_put_u8(10, 4, "＜処理番号＞  :");
-  CRT_LINE(27, 5, 28, 5, 0);
+  CRT_LINE(27, 5, 28, 5, PEN_SOLID);
   screen_put_u8(10, 6, "１． 数値入力制御用サブプログラムのテスト               ");
   screen_put_u8(10, 8, "２． 文字列入力制御サブプログラムのテスト               ");
   screen_put_u8(10, 10, "３． プリンター印字制御のサンプルルーチン （ Ａ４・縦 ）");

@@ -49,7 +49,7 @@ void SCREEN_DRAW() {
   for (const Label& l : kLabels) screen_put_u8(l.col, l.row, l.text);
   const int under[][3] = {{25, 29, 7},  {25, 33, 9},  {25, 35, 11}, {25, 31, 13},
                           {25, 35, 15}, {25, 35, 17}, {25, 31, 21}};
-  for (const auto& u : under) CRT_LINE(u[0], u[2], u[1], u[2], 0);
+  for (const auto& u : under) CRT_LINE(u[0], u[2], u[1], u[2], PEN_SOLID);
 }
 
 void VALUE_SHOW(const Values& v) {

@@ -12,10 +12,10 @@ using mc::screen_put_u8;
 
 void SCREEN_DRAW() {
   mc::screen_clear_all();
-  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
-  CRT_LINE(27, 7, 57, 7, 0);
-  CRT_LINE(27, 9, 57, 9, 0);
-  CRT_LINE(27, 11, 57, 11, 0);
+  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, PEN_SOLID);
+  CRT_LINE(27, 7, 57, 7, PEN_SOLID);
+  CRT_LINE(27, 9, 57, 9, PEN_SOLID);
+  CRT_LINE(27, 11, 57, 11, PEN_SOLID);
   kitest::frame_draw_texts("<CRT-02>");
   struct Label {
     int col, row;

@@ -12,13 +12,10 @@ namespace {
 
 using rt::cp932;
 
-constexpr int16_t kSolid = 0;
-constexpr int16_t kDotted = 2;
-
 void GRID_DRAW() {
-  PRN_LINE_BOX(0, 0, 113, 81, kSolid);
-  for (int16_t x = 1; x <= 112; ++x) PRN_LINE(x, 0, x, 81, kDotted);
-  for (int16_t y = 1; y <= 80; ++y) PRN_LINE(0, y, 113, y, kDotted);
+  PRN_LINE_BOX(0, 0, 113, 81, PEN_SOLID);
+  for (int16_t x = 1; x <= 112; ++x) PRN_LINE(x, 0, x, 81, PEN_DOT);
+  for (int16_t y = 1; y <= 80; ++y) PRN_LINE(0, y, 113, y, PEN_DOT);
 }
 
 void ARROWS_DRAW() {

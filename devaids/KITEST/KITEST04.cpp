@@ -13,16 +13,12 @@ namespace {
 
 using rt::cp932;
 
-constexpr int16_t kSolid = 0;
-constexpr int16_t kDashed = 1;
-constexpr int16_t kDotted = 2;
-
 void GRID_DRAW() {
-  PRN_LINE_BOX(0, 0, 162, 56, kSolid);
-  for (int16_t x = 1; x <= 161; ++x) PRN_LINE(x, 0, x, 56, kDotted);
-  for (int16_t x = 10; x <= 161; x += 10) PRN_LINE(x, 0, x, 56, kSolid);
-  for (int16_t y = 1; y <= 55; ++y) PRN_LINE(0, y, 162, y, kDashed);
-  for (int16_t y = 10; y <= 56; y += 10) PRN_LINE(0, y, 162, y, kSolid);
+  PRN_LINE_BOX(0, 0, 162, 56, PEN_SOLID);
+  for (int16_t x = 1; x <= 161; ++x) PRN_LINE(x, 0, x, 56, PEN_DOT);
+  for (int16_t x = 10; x <= 161; x += 10) PRN_LINE(x, 0, x, 56, PEN_SOLID);
+  for (int16_t y = 1; y <= 55; ++y) PRN_LINE(0, y, 162, y, PEN_DASH);
+  for (int16_t y = 10; y <= 56; y += 10) PRN_LINE(0, y, 162, y, PEN_SOLID);
 }
 
 // Four circles about (11999, 5999) twips: at 10 points the crossing of column 120 and

@@ -107,7 +107,7 @@ void CUBIC_SOLVE(Visit& v) {
 
 void LINEAR_DRAW(Visit& v) {
   mc::screen_clear_graphics();
-  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
+  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, PEN_SOLID);
   blank_rows();
   screen_put_u8(10, 6, "  連立１次方程式の解  （ ５行 , ６列 ）            ");
   for (int row = 8; row <= 12; ++row)

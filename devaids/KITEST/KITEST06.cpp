@@ -42,7 +42,7 @@ void SCREEN_DRAW() {
   screen_put_u8(10, 16, "ﾃｷｽﾄｱﾄﾘﾋﾞｭｰﾄ  :       (  0 : 通常輝度   1 : 低 輝 度  )");
   screen_put_u8(10, 18, "画面ﾌｫﾝﾄ名称  :       (  0 : 明 朝 体   1 : ゴシック  )");
   screen_put_u8(10, 20, "画面ﾌｫﾝﾄｻｲｽﾞ  :       (  １２  ～  ２４  )");
-  for (const Field& f : kFields) CRT_LINE(27, f.row + 1, 27 + f.dig, f.row + 1, 0);
+  for (const Field& f : kFields) CRT_LINE(27, f.row + 1, 27 + f.dig, f.row + 1, PEN_SOLID);
 }
 
 void APPLY(const int16_t (&v)[8]) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/number_text.h"
 #include "renkit/renkit.h"
 
@@ -45,7 +44,7 @@ std::string console_number(double v) {
 
 void frame_draw(const char* marker) {
   mc::screen_clear_all();
-  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
+  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, PEN_SOLID);
   frame_draw_texts(marker);
 }
 

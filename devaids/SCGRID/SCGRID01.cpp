@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int16_t kSolid = 0;
-constexpr int16_t kDotted = 2;
-
 bool stopped() { return PRN_ABT == 1; }
 
 void SHEET_DRAW() {
@@ -18,18 +15,18 @@ void SHEET_DRAW() {
   const float p = grid_left;
   const float c = SCR_COLS;
   const float r = SCR_ROWS;
-  PRN_LINE(p, 3, p + 20, 3, kSolid);
+  PRN_LINE(p, 3, p + 20, 3, PEN_SOLID);
   if (stopped()) return;
-  PRN_LINE(p + c - 10, 3, p + c, 3, kSolid);
+  PRN_LINE(p + c - 10, 3, p + c, 3, PEN_SOLID);
   if (stopped()) return;
-  PRN_LINE_BOX(p, 5, p + c, r + 5, kSolid);
+  PRN_LINE_BOX(p, 5, p + c, r + 5, PEN_SOLID);
   for (int16_t x = grid_left + 2; x <= grid_left + SCR_COLS - 2; x += 2) {
     if (stopped()) return;
-    PRN_LINE(x, 5, x, r + 5, kDotted);
+    PRN_LINE(x, 5, x, r + 5, PEN_DOT);
   }
   for (int16_t y = 6; y <= SCR_ROWS + 4; ++y) {
     if (stopped()) return;
-    PRN_LINE(p, y, p + c, y, kDotted);
+    PRN_LINE(p, y, p + c, y, PEN_DOT);
   }
   if (stopped()) return;
   G_PRN_LINE = 4;

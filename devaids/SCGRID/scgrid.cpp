@@ -40,10 +40,10 @@ void VALUE_INIT() {
 
 void SCREEN_DRAW() {
   mc::screen_clear_all();
-  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
+  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, PEN_SOLID);
   const int under[][3] = {{27, 28, 5},  {27, 30, 7},  {27, 30, 9}, {27, 33, 11},
                           {27, 30, 13}, {27, 30, 15}, {27, 30, 17}};
-  for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], 0);
+  for (const auto& u : under) CRT_LINE_BOX(u[0], u[2], u[1], u[2], PEN_SOLID);
   mc::header_draw();
   screen_put_u8(10, 4, "[ 処理番号 ]  :       (  1 : 実行  9 : 終了  )");
   screen_put_u8(10, 6, "＜画面列数＞  :       (  ８０列 ～ １３２列  )");

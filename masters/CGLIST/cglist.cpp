@@ -50,20 +50,20 @@ const std::array<std::string, 11>* const kNames[4] = {nullptr, &KBN_NAME1, &KBN_
 const std::array<std::string, 11>* const kFlags[4] = {nullptr, &TRH_KBN1, &TRH_KBN2, &TRH_KBN3};
 
 void page_frame() {
-  PRN_LINE_BOX(0, 3, 191, 66, 0);
-  PRN_LINE(0, 8, 191, 8, 0);
-  PRN_LINE(0, 15, 71, 15, 0);
-  PRN_LINE(0, 16, 191, 16, 0);
+  PRN_LINE_BOX(0, 3, 191, 66, PEN_SOLID);
+  PRN_LINE(0, 8, 191, 8, PEN_SOLID);
+  PRN_LINE(0, 15, 71, 15, PEN_SOLID);
+  PRN_LINE(0, 16, 191, 16, PEN_SOLID);
   for (int y = 17; y <= 65; ++y) {
-    PRN_LINE(0, y, 71, y, 0);
-    PRN_LINE(71, y, 191, y, 2);
+    PRN_LINE(0, y, 71, y, PEN_SOLID);
+    PRN_LINE(71, y, 191, y, PEN_DOT);
   }
-  PRN_LINE(8, 15, 8, 66, 0);
-  PRN_LINE(26, 15, 26, 66, 0);
-  PRN_LINE(71, 8, 71, 66, 0);
+  PRN_LINE(8, 15, 8, 66, PEN_SOLID);
+  PRN_LINE(26, 15, 26, 66, PEN_SOLID);
+  PRN_LINE(71, 8, 71, 66, PEN_SOLID);
   for (int x = 75; x <= 187; x += 4) {
-    PRN_LINE(x, 8, x, 16, 0);
-    PRN_LINE(x, 16, x, 66, 2);
+    PRN_LINE(x, 8, x, 16, PEN_SOLID);
+    PRN_LINE(x, 16, x, 66, PEN_DOT);
   }
 }
 

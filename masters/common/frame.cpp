@@ -10,7 +10,6 @@
 
 #include "masters/common/options.h"
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/printer/page_printer.h"
 #include "platform/runtime/process.h"
@@ -246,7 +245,7 @@ int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<
     try {
       ctrl_c_off();
       CLOSE_BUTTON_OFF();
-      if (v.busy_start_up) console::set_pointer(2);
+      if (v.busy_start_up) CRT_HOURGLASS(true);
       DRV_SET();
       OPTION_SET();
       SCREEN_SIZE_SET(v.rows);
@@ -254,7 +253,7 @@ int START_UP(int argc, char** argv, const ProgramValues& v, const std::function<
       PRN_FONT_SET(v.print_font_size);
       TITLE_SET(v);
       if (v.has_tables) MSG_SET(v);
-      if (v.busy_start_up) console::set_pointer(0);
+      if (v.busy_start_up) CRT_HOURGLASS(false);
       body();
     } catch (const ProgramExit&) {
       throw;

@@ -199,9 +199,9 @@ void check_cell(int col, int row) {
 
 void plot_line(int x1, int y1, int x2, int y2, int style, uint32_t rgb) {
   // On/off run lengths in pixels of the pen styles (dash, dot, dash-dot, dash-dot-dot).
-  static const std::vector<int> kPatterns[5] = {
+  static const std::vector<int> kPatterns[kDashDotDot + 1] = {
       {1, 0}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
-  if (style < 0 || style > 4) return;  // 5 invisible; anything else draws nothing
+  if (style < kSolid || style > kDashDotDot) return;  // invisible, or no pen: nothing
   const std::vector<int>& pat = kPatterns[style];
   int period = 0;
   for (int v : pat) period += v;
@@ -211,7 +211,7 @@ void plot_line(int x1, int y1, int x2, int y2, int style, uint32_t rgb) {
   int err = dx + dy, step = 0;
   while (true) {
     bool on = true;
-    if (style != 0) {
+    if (style != kSolid) {
       int pos = step % period, acc = 0;
       for (size_t k = 0; k < pat.size(); ++k) {
         acc += pat[k];
@@ -444,7 +444,7 @@ bool window_visible() { return E().backend->visible(); }
 void set_close_enabled(bool enabled) { E().close_enabled = enabled; }
 bool close_enabled() { return E().close_enabled; }
 void set_pointer(int shape) {
-  E().pointer = shape == 2 ? 2 : 0;
+  E().pointer = shape == kPointerWait ? kPointerWait : kPointerNormal;
   E().backend->set_pointer(E().pointer);
 }
 int pointer() { return E().pointer; }

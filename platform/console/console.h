@@ -172,7 +172,8 @@ bool window_visible();
 void set_close_enabled(bool enabled);
 bool close_enabled();
 
-// Mouse pointer: 0 normal, 2 hourglass (the wait cursor); any other value is normal.
+// Mouse pointer shapes; any other value shows the normal pointer.
+enum PointerShape { kPointerNormal = 0, kPointerWait = 2 };  // wait: the hourglass
 void set_pointer(int shape);
 int pointer();
 

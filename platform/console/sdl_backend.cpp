@@ -195,7 +195,7 @@ class SdlBackend : public Backend {
       SDL_HideWindow(win_);
   }
   bool visible() override { return (SDL_GetWindowFlags(win_) & SDL_WINDOW_SHOWN) != 0; }
-  void set_pointer(int shape) override { SDL_SetCursor(shape == 2 ? wait_ : arrow_); }
+  void set_pointer(int shape) override { SDL_SetCursor(shape == kPointerWait ? wait_ : arrow_); }
   void set_ime(bool open, int x, int y, int h) override {
     SDL_Rect r{x, y, h, h};
     SDL_SetTextInputRect(&r);

@@ -37,7 +37,7 @@ void notice_refused(const std::string& kept) {
   int cols = console::cols();
   console::Panel panel(0, 0, cols, 1);
   int pointer = console::pointer();
-  console::set_pointer(0);
+  console::set_pointer(console::kPointerNormal);
   console::beep();
   console::locate(0, 0, false);
   std::string text = rt::fit_width(rt::cp932("  印刷キューに送れませんでした 保存先："),
@@ -62,15 +62,17 @@ class PagePrinter : public Printer {
                                         const std::string& kept) { notice_refused(kept); });
             },
             console_setup_dialog) {
-    set_pointer_hook([](bool busy) { console::set_pointer(busy ? 2 : 0); });
+    set_pointer_hook([](bool busy) {
+      console::set_pointer(busy ? console::kPointerWait : console::kPointerNormal);
+    });
     std::weak_ptr<PagePrinter*> token = alive_;
     console::set_hardcopy_handler([token] {
       std::shared_ptr<PagePrinter*> self = token.lock();
       if (!self) return;
       console::Framebuffer fb = console::framebuffer();
       struct Hourglass {
-        Hourglass() { console::set_pointer(2); }
-        ~Hourglass() { console::set_pointer(0); }
+        Hourglass() { console::set_pointer(console::kPointerWait); }
+        ~Hourglass() { console::set_pointer(console::kPointerNormal); }
       } busy;
       (*self)->hard_copy(fb.pixels.data(), fb.width, fb.height);
     });

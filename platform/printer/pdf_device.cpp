@@ -259,11 +259,11 @@ class PdfDevice : public Device {
     static const double kDashDot[] = {4, 1.5, 1, 1.5};
     static const double kDashDotDot[] = {4, 1.5, 1, 1.5, 1, 1.5};
     switch (pen.style) {
-      case 1: cairo_set_dash(cr_, kDash, 2, 0); break;
-      case 2: cairo_set_dash(cr_, kDot, 2, 0); break;
-      case 3: cairo_set_dash(cr_, kDashDot, 4, 0); break;
-      case 4: cairo_set_dash(cr_, kDashDotDot, 6, 0); break;
-      case 5: return false;
+      case console::kDash: cairo_set_dash(cr_, kDash, 2, 0); break;
+      case console::kDot: cairo_set_dash(cr_, kDot, 2, 0); break;
+      case console::kDashDot: cairo_set_dash(cr_, kDashDot, 4, 0); break;
+      case console::kDashDotDot: cairo_set_dash(cr_, kDashDotDot, 6, 0); break;
+      case console::kInvisible: return false;
       default: cairo_set_dash(cr_, nullptr, 0, 0); break;
     }
     set_color(pen.color);

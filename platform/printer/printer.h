@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/console.h"
+
 namespace prn {
 
 // Paper codes (the programs use these four; 0 leaves the printer's own value).
@@ -24,9 +26,9 @@ inline constexpr int kLandscape = 2;
 
 // Scale mode of twips, the only one the printer works in.
 inline constexpr int kScaleTwips = 6;
-// Pen styles: solid, dashed, dotted, dash-dot, dash-dot-dot, invisible.
-inline constexpr int kPenSolid = 0;
-inline constexpr int kPenNull = 5;
+// Pen styles: the console's (console::PenStyle), solid to invisible.
+inline constexpr int kPenSolid = console::kSolid;
+inline constexpr int kPenNull = console::kInvisible;
 // Line style argument meaning "the printer's current pen style".
 inline constexpr int kCurrentPen = -1;
 // Device capability indexes: printable width and height in whole millimetres.

@@ -4,7 +4,6 @@
 // whole walk and the record file's close have succeeded.
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/process.h"
 #include "recfile/common/save_file.h"
@@ -50,7 +49,7 @@ void SCREEN_DRAW() {
 // The file-name field and its checks; returns when a name has passed them.
 void name_field() {
   for (;;) {
-    if (rf::field([] { return ACCEPT_ANK(BASE_NAME, 27, 4); }) == console::KC_UP) continue;
+    if (rf::field([] { return ACCEPT_ANK(BASE_NAME, 27, 4); }) == KC_UP) continue;
     switch (rf::CHECK_FILE_NAME(BASE_NAME, DRVDAT + BASE_NAME, true)) {
       case rf::NameFault::kForbidden: rf::field_error(MSG_TABLE[1]); continue;
       case rf::NameFault::kBlank: rf::field_error(MSG_TABLE[2]); continue;

@@ -5,7 +5,6 @@
 // load of exactly the lines checked ends as a success.
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
@@ -132,7 +131,7 @@ bool CHECK_SAVE_FILE() {
 // The file-name field with every check of the name step; returns when all have passed.
 void name_field() {
   for (;;) {
-    if (rf::field([] { return ACCEPT_ANK(BASE_NAME, 27, 4); }) == console::KC_UP) continue;
+    if (rf::field([] { return ACCEPT_ANK(BASE_NAME, 27, 4); }) == KC_UP) continue;
     switch (rf::CHECK_FILE_NAME(BASE_NAME, save_path(), true)) {
       case rf::NameFault::kForbidden: rf::field_error(MSG_TABLE[1]); continue;
       case rf::NameFault::kBlank: rf::field_error(MSG_TABLE[2]); continue;

@@ -3,7 +3,6 @@
 // and the create through the record manager; then back to the file name for the next file.
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "recfile/DBMAKE/create_buffer.h"
 #include "recfile/common/utility.h"
@@ -11,9 +10,6 @@
 
 namespace {
 
-using console::KC_DOWN;
-using console::KC_ENTER;
-using console::KC_UP;
 using mc::screen_put_u8;
 using rf::BASE_NAME;
 using rf::field;
@@ -53,24 +49,24 @@ mc::ProgramValues values() {
 
 void SCREEN_DRAW() {
   rf::frame_box();
-  CRT_LINE(19, 5, 25, 5, 0);
-  for (int row = 6; row <= 9; ++row) CRT_LINE(19, row, 23, row, 0);
+  CRT_LINE(19, 5, 25, 5, PEN_SOLID);
+  for (int row = 6; row <= 9; ++row) CRT_LINE(19, row, 23, row, PEN_SOLID);
   mc::header_draw();
   screen_put_u8(2, 4, "ファイル名称  :        　　　(  半角英数６文字  )");
   screen_put_u8(2, 5, "レコード長    :              (    16  ～  1024  )");
   screen_put_u8(2, 6, "ページサイズ  :              (   512  ～  4096  )");
   screen_put_u8(2, 7, "索引キー数    :              (     1  ～    10  )");
   screen_put_u8(2, 8, "ﾌﾟﾘｱﾛｹｰﾄｻｲｽﾞ  :              (     0  ～  1000  )");
-  CRT_LINE_BOX(2, 10, 20, 24, 0);
-  CRT_LINE_BOX(2, 11, 20, 23, 0);
-  CRT_LINE(10, 10, 10, 24, 0);
+  CRT_LINE_BOX(2, 10, 20, 24, PEN_SOLID);
+  CRT_LINE_BOX(2, 11, 20, 23, PEN_SOLID);
+  CRT_LINE(10, 10, 10, 24, PEN_SOLID);
   screen_put_u8(2, 10, " key №  ｾｸﾞﾒﾝﾄ数 ");
   for (int k = 0; k <= 9; ++k) mc::screen_put(4, 12 + k, "key" + NUM_PIC("#", k));
   screen_put_u8(2, 23, "  合計            ");
   screen_put_u8(2, 24, "         (Max=30) ");
-  CRT_LINE_BOX(42, 10, 78, 26, 0);
-  CRT_LINE(42, 11, 78, 11, 0);
-  CRT_LINE(72, 10, 72, 26, 0);
+  CRT_LINE_BOX(42, 10, 78, 26, PEN_SOLID);
+  CRT_LINE(42, 11, 78, 11, PEN_SOLID);
+  CRT_LINE(72, 10, 72, 26, PEN_SOLID);
   screen_put_u8(22, 10, "[ 現在のキー番号 ]");
   screen_put_u8(22, 12, "  [ Key № =     ]");
   screen_put_u8(22, 14, "[ セグメント番号 ]");
@@ -93,9 +89,9 @@ void VALUE_BLANK() {
 
 // A number through the picture "##" in the job-line mode, then the normal mode again.
 void show_marked(int col, int row, int value) {
-  console::color(console::kKeep, console::kKeep, console::kKeep, G_CRT_MSG_ATTR);
+  mc::screen_mode(G_CRT_MSG_ATTR);
   mc::screen_put(col, row, NUM_PIC("##", value));
-  console::color(console::kKeep, console::kKeep, console::kKeep, G_CRT_ATTR);
+  mc::screen_mode(G_CRT_ATTR);
 }
 
 int16_t slot_of(int k, int s) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "masters/common/screen.h"
-#include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/process.h"
 #include "renkit/renkit.h"
@@ -40,16 +39,16 @@ mc::ProgramValues utility_values(const std::string& name, int16_t rows, const st
 }
 
 void frame_box() {
-  console::cls();
-  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, 0);
+  mc::screen_clear_all();
+  CRT_LINE_BOX(0, 0, G_CRT_COLS, G_CRT_ROWS, PEN_SOLID);
 }
 
 void frame_yes_enter() { mc::yes_enter_draw(); }
 
 void grid_draw(const char* row4_label, const char* row6_label) {
   frame_box();
-  for (int row : {5, 7, 15, 17}) CRT_LINE(27, row, 33, row, 0);
-  for (int row : {9, 11}) CRT_LINE(27, row, 31, row, 0);
+  for (int row : {5, 7, 15, 17}) CRT_LINE(27, row, 33, row, PEN_SOLID);
+  for (int row : {9, 11}) CRT_LINE(27, row, 31, row, PEN_SOLID);
   mc::header_draw();
   mc::screen_put_u8(10, 4, row4_label);
   mc::screen_put_u8(10, 6, row6_label);
@@ -66,12 +65,11 @@ int16_t field(const std::function<int16_t()>& editor) {
     ENDMSG();
     RET_KEY = editor();
     MSGCLS();
-    if (RET_KEY == console::KC_ESC) {
+    if (RET_KEY == KC_ESC) {
       PRG_END();
       continue;
     }
-    if (RET_KEY == console::KC_ENTER || RET_KEY == console::KC_DOWN || RET_KEY == console::KC_UP)
-      return RET_KEY;
+    if (RET_KEY == KC_ENTER || RET_KEY == KC_DOWN || RET_KEY == KC_UP) return RET_KEY;
   }
 }
 
@@ -102,8 +100,7 @@ bool LENGTH_INPUT(const std::function<Check()>& reclen_check) {
   for (;;) {
     switch (step) {
       case kRecLen:
-        if (field([] { return NUME_INT(RECLEN, 27, 8, 4, 0, 16, 1024); }) == console::KC_UP)
-          return false;
+        if (field([] { return NUME_INT(RECLEN, 27, 8, 4, 0, 16, 1024); }) == KC_UP) return false;
         switch (reclen_check ? reclen_check() : Check::kPass) {
           case Check::kPass: step = kKeyLen; break;
           case Check::kAgain: break;
@@ -112,16 +109,15 @@ bool LENGTH_INPUT(const std::function<Check()>& reclen_check) {
         break;
       case kKeyLen:
         mc::screen_put(52, 10, NUM_PIC("####", RECLEN));
-        step = field([] { return NUME_INT(KEYLEN, 27, 10, 4, 0, 1, RECLEN); }) == console::KC_UP
-                   ? kRecLen
-                   : kConfirm;
+        step = field([] { return NUME_INT(KEYLEN, 27, 10, 4, 0, 1, RECLEN); }) == KC_UP ? kRecLen
+                                                                                        : kConfirm;
         break;
       case kConfirm:
         RET_KEY = SURE_STT_PRC();
         JOBCLS();
         MSGCLS();
-        if (RET_KEY == console::KC_UP) step = kKeyLen;
-        if (RET_KEY == console::KC_ENTER) return true;
+        if (RET_KEY == KC_UP) step = kKeyLen;
+        if (RET_KEY == KC_ENTER) return true;
         break;
     }
   }
