@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -139,7 +140,8 @@ ChildEnd run_child(const ChildRun& run) {
     char buf[4096];
     while (!must_stop()) {
       pollfd p{pipefd[0], POLLIN, 0};
-      int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left_ms(), run.step_ms)));
+      long long wait_ms = std::clamp<long long>(left_ms(), 0, run.step_ms);
+      int ready = poll(&p, 1, static_cast<int>(wait_ms));
       if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
       ssize_t n = ready > 0 ? read(pipefd[0], buf, sizeof buf) : -1;
       if (n < 0 && errno == EINTR) continue;
