@@ -2,7 +2,7 @@
 // (optionally reporting a device's printable size), and the text a page printed at a
 // print line, read back column by column from the recording. Another process: a program
 // run under the headless console with a key script and its own print directory (on the
-// programs' shared run kit), and the words of a real PDF with their boxes.
+// programs' shared run kit), and the words of a real PDF with their boxes (pdf_test_kit.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +19,12 @@
 #include "masters/common/frame.h"
 #include "masters/common/program_test_kit.h"
 #include "platform/console/testkit.h"
+#include "platform/printer/pdf_test_kit.h"
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace devaids_test {
 
@@ -37,16 +39,11 @@ using prn::Op;
 inline std::shared_ptr<prn::Recording> recording_printer(int rows, const std::string& script,
                                                          bool cancel = false, int w_mm = 0,
                                                          int h_mm = 0) {
-  tk::start(80, rows, script);
-  G_CRT_COLS = 80;
-  G_CRT_ROWS = static_cast<int16_t>(rows);
-  G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
-  G_PRN_FONT_SIZE = 10;
+  rktest::start(80, rows, script);
   HDR_TAG = "[TEST]";
-  auto log = std::make_shared<prn::Recording>();
   prn::SetupDialog dialog = nullptr;
   if (cancel) dialog = [](prn::JobSetup&) { return false; };
-  PRN_OBJ = prn::make_recording_printer(log, dialog);
+  auto log = rktest::record_prints(dialog);
   PRN_OBJ->set_device_size_mm(w_mm, h_mm);
   return log;
 }
@@ -85,24 +82,8 @@ inline std::vector<Op> lines_of(const prn::Recording& rec, Op::Kind kind, int st
 // The output of a shell command.
 inline std::string sh(const std::string& cmd) { return testsupport::command_output(cmd); }
 
-// A word of a PDF page with its box in points.
-struct Word {
-  double x0, y0, x1, y1;
-  std::string text;  // UTF-8
-};
-inline std::vector<Word> pdf_words(const std::string& pdf) {
-  std::string bbox = sh("pdftotext -bbox '" + pdf + "' -");
-  std::vector<Word> out;
-  std::regex re(
-      "xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)<");
-  for (std::sregex_iterator it(bbox.begin(), bbox.end(), re), end; it != end; ++it)
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                   std::stod((*it)[4]), (*it)[5]});
-  return out;
-}
-
-// The printable area's corner on the PDF page, in points (4 mm in from each edge).
-inline constexpr double kMarginPt = 4 * 72 / 25.4;
+using pdftest::kMarginPt;
+using pdftest::Word;
 
 // Expects the cells from (COL, ROW) of ROWS to read TEXT (UTF-8).
 #define EXPECT_CELLS(rows, col, row, text) EXPECT_EQ(cells_like(rows, col, row, text), text)

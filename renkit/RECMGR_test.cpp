@@ -16,6 +16,7 @@
 #include "platform/runtime/rt_error.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/ZZ-ADR.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(MasterSpec, CreateBuffersAreTheMastersLayoutsAndKeys) {
 // longer is refused at the open; one that was empty then and got shorter records later
 // answers a read with BST_BAD_RECORD_LENGTH, and the module's writes are never cut.
 TEST_F(Binding, AModuleRefusesRecordsOfAnotherLength) {
-  console::testkit::start(80, 25);
+  rktest::start(80, 25);
   const std::string file = DRVDAT + "ZZ-ADR";
   auto create = [&](uint16_t reclen) {
     fs::remove(dir_ + "/ZZ-ADR");

@@ -221,7 +221,6 @@ TEST_F(Lines, StopPrintingQuestion) {
   };
   for (const auto& c : cases) {
     SetUp();
-    PRN_ABT = 0;
     watch_row(0);
     keys(c.keys);
     SURE_END_PRN();

@@ -11,6 +11,7 @@
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ struct Case {
 
 class TextEditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    console::reset_for_test();
-    console::set_throw_on_script_end(true);
-    G_CRT_COLS = static_cast<int16_t>(console::cols());
-    G_CRT_ROWS = static_cast<int16_t>(console::rows());
-  }
+  void SetUp() override { rktest::start(); }
 
   struct Result {
     int16_t key;
@@ -318,8 +314,7 @@ TEST_F(TextEditorTest, BadArgumentsBeepShowTheNoticeAndLeaveTheText) {
   ASSERT_EQ(notice.size(), 18u);
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
-    console::reset_for_test();
-    console::set_throw_on_script_end(true);
+    rktest::start();
     std::string seen;
     console::set_wait_hook([&] { seen = console::row_bytes(0).substr(0, notice.size()); });
     console::set_key_script("x");

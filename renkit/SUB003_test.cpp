@@ -7,6 +7,7 @@
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace tk = console::testkit;
 
@@ -20,17 +21,16 @@ struct Scheme {
 };
 constexpr Scheme kDark{7, 0, 15}, kLight{0, 15, 0};  // the default and "/CC:1"
 
-// Resets the console and the library's console variables to the start-up values.
+// Resets the console and the library's console variables, then sets the console up as a
+// program does with grid COLS x ROWS, FONT_SIZE and COLOURS.
 void start_up(int16_t cols, int16_t rows, float font_size = 16, Scheme colours = kDark) {
-  tk::start(80, 25);
+  rktest::start(80, 25);
   G_CRT_COLS = cols;
   G_CRT_ROWS = rows;
-  G_CRT_FONT_NAME = rt::cp932("ＭＳ 明朝");
   G_CRT_FONT_SIZE = font_size;
   G_CRT_FCOLOR = colours.fg;
   G_CRT_BCOLOR = colours.bg;
   G_CRT_XCOLOR = colours.draw;
-  G_CRT_ATTR = 4;
   CRT_USER_SIZE();
   CRT_SET_FONT();
   CRT_SET_TEXTSIZE();

@@ -10,13 +10,14 @@
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/SUB003.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace tk = console::testkit;
 
 namespace {
 
 TEST(KbClear, DropsEveryWaitingKeyButNoScriptedOne) {
-  tk::start(80, 25, "z");
+  rktest::start(80, 25, "z");
   KB_CLEAR();  // nothing waits: returns at once
   for (int k : {int{'a'}, int{'b'}, 27, 13}) console::push_key(k);
   KB_CLEAR();
@@ -38,7 +39,7 @@ TEST(ScanEsc, FindsAnEscAmongAllWaitingKeysAndEmptiesTheBuffer) {
       {{13, 30, 31}, 0},
   };
   for (const Case& c : cases) {
-    tk::start(80, 25);
+    rktest::start(80, 25);
     for (int k : c.keys) console::push_key(k);
     EXPECT_EQ(SCAN_ESC(), c.result) << c.keys.size();
     EXPECT_EQ(console::inkey(), console::kNoKey);
@@ -46,14 +47,14 @@ TEST(ScanEsc, FindsAnEscAmongAllWaitingKeysAndEmptiesTheBuffer) {
 }
 
 TEST(ScanEsc, SeesAnEscTypedAheadInTheScript) {
-  tk::start(80, 25, "{Enter}{!Esc}");
+  rktest::start(80, 25, "{Enter}{!Esc}");
   EXPECT_EQ(console::getkey(), KC_ENTER);
   EXPECT_EQ(SCAN_ESC(), 1);
   EXPECT_EQ(SCAN_ESC(), 0);
 }
 
 TEST(FepOn, GivesTheConsoleFontToTheInputMethod) {
-  tk::start(80, 25);
+  rktest::start(80, 25);
   G_CRT_FONT_NAME = rt::cp932("ＭＳ ゴシック");
   G_CRT_FONT_SIZE = 20;
   FEP_ON();
@@ -71,7 +72,6 @@ TEST(FepOn, GivesTheConsoleFontToTheInputMethod) {
   EXPECT_FALSE(console::ime_open());
   FEP_OFF();
   EXPECT_FALSE(console::ime_open());
-  G_CRT_FONT_SIZE = 16;
 }
 
 TEST(FepOn, LongFontNameIsCutSoTheFaceEndsInANul) {
@@ -85,13 +85,12 @@ TEST(FepOn, LongFontNameIsCutSoTheFaceEndsInANul) {
       {std::string(30, 'D') + rt::cp932("漢"), 30},  // the cut never splits a character
   };
   for (const Case& c : cases) {
-    tk::start(80, 25);
+    rktest::start(80, 25);
     G_CRT_FONT_NAME = c.name;
     FEP_ON();
     EXPECT_EQ(std::strlen(IME_FONT.lfFaceName), c.kept) << c.name;
     EXPECT_EQ(std::string(IME_FONT.lfFaceName), c.name.substr(0, c.kept));
   }
-  G_CRT_FONT_NAME = rt::cp932("ＭＳ 明朝");
 }
 
 }  // namespace

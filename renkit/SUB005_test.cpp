@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/testkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
 TEST(CloseButtonOff, DisablesTheWindowsCloseButton) {
-  console::testkit::start(80, 25);
+  rktest::start(80, 25);
   EXPECT_TRUE(console::close_enabled());
   CLOSE_BUTTON_OFF();
   EXPECT_FALSE(console::close_enabled());

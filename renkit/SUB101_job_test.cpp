@@ -9,31 +9,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "platform/console/testkit.h"
 #include "platform/printer/page_printer.h"
+#include "platform/printer/pdf_test_kit.h"
 #include "platform/printer/recording.h"
 #include "platform/printer/setup_panel.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace tk = console::testkit;
 
-using testsupport::command_output;
-
 class PrintJobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("RENKIT_PRINT_DIR", dir.c_str(), 1);
-    G_PRN_FONT_SIZE = 10;
-    G_PRN_FONT_NAME = rt::cp932("ＭＳ 明朝");
-  }
+  void SetUp() override { setenv("RENKIT_PRINT_DIR", dir.c_str(), 1); }
+  // The printer set-up panel on the console, as a page printer shows it.
+  static bool setup_panel(prn::JobSetup& s) { return prn::run_setup_panel(s, {}); }
   void TearDown() override {
     PRN_OBJ.reset();
     unsetenv("RENKIT_PRINT_DIR");
@@ -51,7 +48,7 @@ class PrintJobTest : public ::testing::Test {
 };
 
 TEST_F(PrintJobTest, EscInTheSetUpPanelStartsNoDocument) {
-  tk::start(80, 30, "{Esc}");
+  rktest::start(80, 30, "{Esc}");
   PRN_OBJ = prn::make_page_printer();
   G_PRN_LINE = 7;
   EXPECT_EQ(start("LIST", 9, 2), 0);
@@ -64,7 +61,7 @@ TEST_F(PrintJobTest, EscInTheSetUpPanelStartsNoDocument) {
 }
 
 TEST_F(PrintJobTest, EnterStartsAJobThatEndsAsAPdfWithTheTextInPlace) {
-  tk::start(80, 30, "{Enter}");
+  rktest::start(80, 30, "{Enter}");
   PRN_OBJ = prn::make_page_printer();
   ASSERT_EQ(start(rt::cp932("取引先一覧表"), 9, 2), 1);
   PRN_OBJ->start_page();
@@ -78,23 +75,16 @@ TEST_F(PrintJobTest, EnterStartsAJobThatEndsAsAPdfWithTheTextInPlace) {
   ASSERT_EQ(out.size(), 1u);
   std::string pdf = out[0].string();
   EXPECT_EQ(out[0].filename().string().substr(0, 19), "取引先一覧表_");
-  std::string info = command_output("pdfinfo '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276"))) << info;
+  pdftest::expect_pages(pdf, 1, pdftest::kA4Landscape);
   // Drawn character by character, the characters come back as one word at column 10,
-  // line 3: x = 999 twips, y = 599 twips from the printable corner (4 mm in).
-  std::string bbox = command_output("pdftotext -bbox '" + pdf + "' -");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      bbox, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>取引先コード<")))
-      << bbox;
-  const double margin = 4 * 72 / 25.4;
-  EXPECT_NEAR(std::stod(m[1]), margin + 999 / 20.0, 1.0);
-  EXPECT_NEAR(std::stod(m[2]), margin + 599 / 20.0, 1.0);
+  // line 3: x = 999 twips, y = 599 twips from the printable corner.
+  pdftest::Word w = pdftest::word(pdftest::words(pdf), 1, "取引先コード");
+  EXPECT_NEAR(w.x_min, pdftest::kMarginPt + 999 / 20.0, 1.0);
+  EXPECT_NEAR(w.y_min, pdftest::kMarginPt + 599 / 20.0, 1.0);
 }
 
 TEST_F(PrintJobTest, JobCutShortByAnErrorLeavesNothing) {
-  tk::start(80, 30, "{Enter}");
+  rktest::start(80, 30, "{Enter}");
   PRN_OBJ = prn::make_page_printer();
   ASSERT_EQ(start("LIST", 9, 1), 1);
   PRN_OBJ->start_page();
@@ -107,10 +97,8 @@ TEST_F(PrintJobTest, JobCutShortByAnErrorLeavesNothing) {
 TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
   // The panel's Enter; ESC typed ahead right after it, answered 0; a second ESC typed
   // during line 5, answered 1.
-  tk::start(80, 30, "{Enter}{!Esc}0{Enter}1{Enter}");
-  auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(
-      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
+  rktest::start(80, 30, "{Enter}{!Esc}0{Enter}1{Enter}");
+  auto log = rktest::record_prints(setup_panel);
   std::vector<std::string> message_lines;
   console::set_wait_hook([&] { message_lines.push_back(tk::row_utf8(0).substr(0, 60)); });
   ASSERT_EQ(start("LIST", 9, 2), 1);
@@ -143,10 +131,8 @@ TEST_F(PrintJobTest, EscTypedAheadAsksUntilTheOperatorStops) {
 }
 
 TEST_F(PrintJobTest, EveryPrintRoutineTakesTheKeysTypedMeanwhile) {
-  tk::start(80, 30, "{Enter}");
-  auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(
-      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
+  rktest::start(80, 30, "{Enter}");
+  auto log = rktest::record_prints(setup_panel);
   ASSERT_EQ(start("A", 9, 1), 1);
   PRN_ABT = 1;  // already stopped: an ESC is taken without a question
   int16_t width = 10, type = 1;
@@ -186,10 +172,8 @@ TEST_F(PrintJobTest, EveryPrintRoutineTakesTheKeysTypedMeanwhile) {
 }
 
 TEST_F(PrintJobTest, NextJobStartsWithTheAnswerReset) {
-  tk::start(80, 30, "{Enter}{!Esc}1{Enter}{Enter}");
-  auto log = std::make_shared<prn::Recording>();
-  PRN_OBJ = prn::make_recording_printer(
-      log, [](prn::JobSetup& s) { return prn::run_setup_panel(s, {}); });
+  rktest::start(80, 30, "{Enter}{!Esc}1{Enter}{Enter}");
+  auto log = rktest::record_prints(setup_panel);
   ASSERT_EQ(start("A", 9, 1), 1);
   ADD_G_PRN_LINE(1);
   EXPECT_EQ(PRN_ABT, 1);

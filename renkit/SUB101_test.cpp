@@ -9,6 +9,7 @@
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::string sj(const char* utf8) { return rt::cp932(utf8); }
 class Sub101Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    PRN_OBJ = prn::make_recording_printer(log, [this](prn::JobSetup&) { return dialog_ok; });
-    G_PRN_FONT_SIZE = 10;
+    rktest::start();
+    log = rktest::record_prints([this](prn::JobSetup&) { return dialog_ok; });
   }
   void TearDown() override { PRN_OBJ.reset(); }
 
@@ -44,7 +45,7 @@ class Sub101Test : public ::testing::Test {
     return v;
   }
 
-  std::shared_ptr<prn::Recording> log = std::make_shared<prn::Recording>();
+  std::shared_ptr<prn::Recording> log;
   bool dialog_ok = true;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/RECMGR.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using console::testkit::text_at;
 class AdrModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::testkit::start(80, 25);
+    rktest::start(80, 25);
     DRVDAT = dir_ + "/";
     VALSET_ADR();
   }

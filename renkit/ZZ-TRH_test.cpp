@@ -12,6 +12,7 @@
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/test_support.h"
 #include "renkit/RECMGR.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string repeat(const std::string& s, int n) {
 class TrhModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::testkit::start(80, 25);
+    rktest::start(80, 25);
     DRVDAT = dir_ + "/";
     ASSERT_EQ(RECMGR_CREATE_MASTER("ZZ-TRH"), BST_OK);
     VALSET_TRH();

@@ -11,18 +11,13 @@
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace edtest {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    console::testkit::start(80, 25);
-    G_CRT_COLS = 80;
-    G_CRT_ROWS = 25;
-    G_CRT_ATTR = 4;
-    G_CRT_MSG_ATTR = 5;
-  }
+  void SetUp() override { rktest::start(80, 25); }
   void TearDown() override { console::set_wait_hook(nullptr); }
 
   // Sets the key script; keys are typed one per wait.

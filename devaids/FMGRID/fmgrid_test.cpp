@@ -120,10 +120,10 @@ TEST_F(FmgridRun, RealPdfsForEachPaper) {
   ASSERT_EQ(files.size(), 2u);
   std::string sizes;
   for (const auto& f : files) {
-    std::string info = sh("pdfinfo '" + f + "'");
-    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
-    sizes += info.substr(info.find("Page size:"), 40) + "\n";
-    EXPECT_TRUE(pdf_words(f).empty()) << "the sheet carries no text";
+    pdftest::Info info = pdftest::info(f);
+    EXPECT_EQ(info.pages, 1) << info.report;
+    sizes += info.size + "\n";
+    EXPECT_TRUE(pdftest::words(f).empty()) << "the sheet carries no text";
   }
   EXPECT_NE(sizes.find("841.89 x 1190.55"), std::string::npos) << sizes;   // A3 portrait
   EXPECT_NE(sizes.find("728.504 x 515.906"), std::string::npos) << sizes;  // B5 landscape

@@ -132,7 +132,7 @@ TEST(Modules, AnErrorInsideAModuleNamesTheModule) {
   for (const Case& c : {Case{KITEST03, "KITEST03"}, Case{KITEST04, "KITEST04"}}) {
     void (*module)() = c.module;
     const char* name = c.name;
-    tk::start(80, 30, "x{Enter}");
+    rktest::start(80, 30, "x{Enter}");
     char prog[] = "KITEST";
     char* argv[] = {prog, nullptr};
     int status = mc::START_UP(1, argv, kitest::values(), [module] {
@@ -161,11 +161,9 @@ TEST(SettingsScreen, ApplyPlacesTheWindowAndSetsTheModes) {
     int x, y;  // -1: somewhere inside the screen, not at its edge
   } cases[] = {{0, 0, 0}, {1, -1, 0}, {2, -1, -1}};
   for (const Case& c : cases) {
-    tk::start(80, 30,
-              std::to_string(c.pos) + "{Enter}{Down}{Down}{Down}{Down}1{Enter}{Down}{Down}{Enter}");
-    G_CRT_ROWS = 30;
-    G_CRT_FONT_SIZE = 16;
-    G_CRT_FCOLOR = 7, G_CRT_BCOLOR = 0, G_CRT_XCOLOR = 15;
+    rktest::start(
+        80, 30,
+        std::to_string(c.pos) + "{Enter}{Down}{Down}{Down}{Down}1{Enter}{Down}{Down}{Enter}");
     PROC_NO = 6;
     KITEST06();
     EXPECT_EQ(PROC_NO, 0);

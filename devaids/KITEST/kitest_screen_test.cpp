@@ -288,21 +288,21 @@ TEST_F(KitestRun, SamplePagesAsPdfs) {
   const Page landscape = {"Ａ４・横", "289", 162 * 5, 162 * 5};
   int portraits = 0;
   for (const std::string& file : files) {
-    std::string info = sh("pdfinfo '" + file + "'");
-    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
-    const bool is_portrait = info.find("595.276 x 841.89") != std::string::npos;
+    pdftest::Info info = pdftest::info(file);
+    EXPECT_EQ(info.pages, 1) << info.report;
+    const bool is_portrait = info.size == pdftest::kA4Portrait;
     if (!is_portrait) {
-      EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;
+      EXPECT_EQ(info.size, pdftest::kA4Landscape) << info.report;
     }
     portraits += is_portrait;
     const Page& page = is_portrait ? portrait : landscape;
     std::map<std::string, Word> first;  // each word's first place
-    std::vector<Word> words = pdf_words(file);
+    std::vector<Word> words = pdftest::words(file);
     for (const Word& w : words) first.emplace(w.text, w);
     auto at = [&](const std::string& word, double col, double line) {
       ASSERT_TRUE(first.count(word)) << word;
-      EXPECT_NEAR(first[word].x0, kMarginPt + col * 5, 0.6) << word;
-      EXPECT_NEAR(first[word].y0, kMarginPt + line * 10, 0.6) << word;
+      EXPECT_NEAR(first[word].x_min, kMarginPt + col * 5, 0.6) << word;
+      EXPECT_NEAR(first[word].y_min, kMarginPt + line * 10, 0.6) << word;
     };
     at(page.name, 0, 0);
     at(page.width_mm, 25, 0);  // after "幅 =" and the number's leading blank
@@ -313,8 +313,8 @@ TEST_F(KitestRun, SamplePagesAsPdfs) {
     at("ABCDEFGHIJ", 10, 17);
     double full = 0, half = 0;
     for (const Word& w : words) {
-      if (w.text.rfind("ＩＩＩＩ", 0) == 0) full = w.x1 - w.x0;
-      if (w.text.rfind("IIII", 0) == 0) half = w.x1 - w.x0;
+      if (w.text.rfind("ＩＩＩＩ", 0) == 0) full = w.x_max - w.x_min;
+      if (w.text.rfind("IIII", 0) == 0) half = w.x_max - w.x_min;
     }
     EXPECT_NEAR(full, page.full_row_pt, 0.6);
     EXPECT_NEAR(half, page.half_row_pt, 0.6);

@@ -63,18 +63,16 @@ TEST_F(ScgridRun, PrintsOneLandscapePageWithTheRowNumbersInPlace) {
   ASSERT_EQ(pdfs().size(), 1u);
   const std::string pdf = pdfs()[0];
   EXPECT_NE(pdf.find("[SCGRID]_"), std::string::npos);
-  std::string info = sh("pdfinfo '" + pdf + "'");
-  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
-  EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;
+  pdftest::expect_pages(pdf, 1, pdftest::kA4Landscape);
   // Row 35's number stands right-aligned in the two columns left of the frame (columns 2-3
   // of 11.66-point columns), on line 40.
   const double col_pt = 11.66 * 10 / 20, line_pt = 11.66 * 20 / 20;
   bool found = false;
-  for (const Word& w : pdf_words(pdf)) {
+  for (const Word& w : pdftest::words(pdf)) {
     if (w.text != "35") continue;
     found = true;
-    EXPECT_NEAR(w.x0, kMarginPt + 2 * col_pt, 1.0);
-    EXPECT_NEAR(w.y0, kMarginPt + 40 * line_pt, 2.0);
+    EXPECT_NEAR(w.x_min, kMarginPt + 2 * col_pt, 1.0);
+    EXPECT_NEAR(w.y_min, kMarginPt + 40 * line_pt, 2.0);
   }
   EXPECT_TRUE(found);
 }

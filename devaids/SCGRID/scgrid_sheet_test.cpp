@@ -162,7 +162,7 @@ TEST(ScreenDesignSheet, StopAnsweredOneEndsTheDrawingButNotThePageOrTheJob) {
 }
 
 TEST(ScreenDesignSheet, AnErrorInTheSheetModuleNamesIt) {
-  tk::start(80, 28, "x{Enter}");
+  rktest::start(80, 28, "x{Enter}");
   mc::ProgramValues v = scgrid::values();
   char name[] = "SCGRID";
   char* argv[] = {name, nullptr};

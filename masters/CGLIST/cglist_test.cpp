@@ -170,13 +170,8 @@ TEST_F(CglistTest, PdfOfTheGrid) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto files = pdfs();
   ASSERT_EQ(files.size(), 1u);
-  std::string info = command_output("pdfinfo '" + files[0].string() + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)")))
-      << info;
-  std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
-  EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
+  pdftest::expect_pages(files[0], 1, pdftest::kA4Landscape);
+  pdftest::expect_fonts(files[0], "IPAMincho");
   auto ws = words(files[0]);
   struct Case {
     const char* text;

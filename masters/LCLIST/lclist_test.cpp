@@ -189,13 +189,8 @@ TEST_F(LclistTest, PdfOfTheDemoAddresses) {
   auto files = pdfs();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().substr(0, 9), "[LCLIST]_");
-  std::string info = command_output("pdfinfo '" + files[0].string() + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595.276 x 841.89 pts \\(A4\\)")))
-      << info;
-  std::string fonts = command_output("pdffonts '" + files[0].string() + "'");
-  EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
+  pdftest::expect_pages(files[0], 2, pdftest::kA4Portrait);
+  pdftest::expect_fonts(files[0], "IPAMincho");
   auto ws = words(files[0]);
   struct Case {
     int page;
@@ -229,8 +224,7 @@ TEST_F(LclistTest, StopAtTheFirstRecordKeepsItsPage) {
   ASSERT_EQ(r.exit_status, 0) << r.screen;
   auto files = pdfs();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_search(command_output("pdfinfo '" + files[0].string() + "'"),
-                                std::regex("Pages: +1\n")));
+  EXPECT_EQ(pdftest::info(files[0]).pages, 1);
   std::string text = command_output("pdftotext -layout '" + files[0].string() + "' -");
   EXPECT_NE(text.find("01 - 000"), std::string::npos) << "the record under way is printed";
   EXPECT_EQ(text.find("01 - 100"), std::string::npos) << text;

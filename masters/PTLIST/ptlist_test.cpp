@@ -258,13 +258,8 @@ TEST_F(PtlistTest, PdfsOfBothOrders) {
   ASSERT_EQ(files.size(), 2u);
   for (const fs::path& f : files) {
     EXPECT_EQ(f.filename().string().substr(0, 9), "[PTLIST]_");
-    std::string info = command_output("pdfinfo '" + f.string() + "'");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)")))
-        << info;
-    std::string fonts = command_output("pdffonts '" + f.string() + "'");
-    EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
-    EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded:\n" << fonts;
+    pdftest::expect_pages(f, 1, pdftest::kA4Landscape);
+    pdftest::expect_fonts(f, "IPAMincho");
     auto ws = words(f);
     bool by_code =
         std::any_of(ws.begin(), ws.end(), [](const Word& w) { return w.text == "取引先名ＣＤ順"; });

@@ -11,6 +11,7 @@
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ struct Cell {
 class CriteriaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tk::start(80, 32);
-    G_CRT_COLS = 80;
-    G_CRT_ROWS = 32;
-    G_CRT_ATTR = 4;
-    G_CRT_MSG_ATTR = 5;
+    rktest::start(80, 32);
     CRT_USER_SIZE();  // the cell metrics the lines are drawn in
     mc::criteria_form_set({});
     RANGE_INIT();

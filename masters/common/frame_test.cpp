@@ -10,6 +10,7 @@
 #include "masters/common/frame.h"
 #include "platform/console/testkit.h"
 #include "platform/runtime/rt_error.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct FrameRun {
 };
 
 FrameRun run_frame(mc::TrapForm form, const std::string& keys, const std::function<void()>& body) {
-  console::testkit::start(80, 28, keys);
+  rktest::start(80, 28, keys);
   FrameRun r;
   mc::ProgramValues v;
   v.name = "FRAME";

@@ -23,9 +23,11 @@
 #include "masters/common/frame.h"
 #include "masters/common/program_test_kit.h"
 #include "platform/console/testkit.h"
+#include "platform/printer/pdf_test_kit.h"
 #include "platform/printer/recording.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace list_test {
 
@@ -130,7 +132,7 @@ inline int run_in_process(const mc::ProgramValues& values, const std::function<v
                           const std::string& keys, std::shared_ptr<prn::Recording> log,
                           prn::SetupDialog dialog = nullptr,
                           std::function<void(const std::string&)> on_sync = nullptr) {
-  console::testkit::start(80, values.rows, keys);
+  rktest::start(80, values.rows, keys);
   console::set_sync_handler(std::move(on_sync));
   char name[] = "LIST";
   char* argv[] = {name, nullptr};
@@ -269,63 +271,13 @@ class ListProgramTest : public ListDataTest {
 
 using testsupport::command_output;
 
-// A word of pdftotext -bbox: its text (UTF-8) and its box in points from the page's corner.
-struct Word {
-  int page;  // from 1
-  std::string text;
-  double x_min, y_min, x_max, y_max;
-};
-
-// TEXT with the XML escapes of pdftotext undone.
-inline std::string unescape(std::string text) {
-  const std::pair<const char*, const char*> kEscapes[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : kEscapes)
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += std::strlen(to))
-      text.replace(at, std::strlen(from), to);
-  return text;
-}
-
-inline std::vector<Word> words(const fs::path& pdf) {
-  std::string out = command_output("pdftotext -bbox '" + pdf.string() + "' -");
-  std::vector<Word> ws;
-  int page = 0;
-  std::regex word_re(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-      "yMax=\"([0-9.]+)\">([^<]*)</word>");
-  size_t pos = 0;
-  for (;;) {
-    size_t next_page = out.find("<page ", pos);
-    size_t next_word = out.find("<word ", pos);
-    if (next_word == std::string::npos) break;
-    if (next_page != std::string::npos && next_page < next_word) {
-      ++page;
-      pos = next_page + 6;
-      continue;
-    }
-    std::smatch m;
-    std::string rest = out.substr(next_word, out.find("</word>", next_word) + 7 - next_word);
-    if (std::regex_search(rest, m, word_re))
-      ws.push_back({page, unescape(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
-                    std::stod(m[4])});
-    pos = next_word + 6;
-  }
-  return ws;
-}
-
-// The first word on PAGE whose text is TEXT; fails the test when there is none.
-inline Word word(const std::vector<Word>& ws, int page, const std::string& text) {
-  for (const Word& w : ws)
-    if (w.page == page && w.text == text) return w;
-  ADD_FAILURE() << "no word \"" << text << "\" on page " << page;
-  return {};
-}
+using pdftest::word;
+using pdftest::Word;
+using pdftest::words;
 
 // The left edge and top, in points from the paper's corner, of print column COL on print
-// line LINE of a grid (the printable area lies 4 mm in).
-inline double col_pt(double col, const Grid& g) { return 4 * 72 / 25.4 + origin(col, g.w2) / 20; }
-inline double line_pt(double line, const Grid& g) {
-  return 4 * 72 / 25.4 + origin(line, g.hh) / 20;
-}
+// line LINE of a grid.
+inline double col_pt(double col, const Grid& g) { return pdftest::print_pt(col, g.w2); }
+inline double line_pt(double line, const Grid& g) { return pdftest::print_pt(line, g.hh); }
 
 }  // namespace list_test

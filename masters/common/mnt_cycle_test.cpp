@@ -8,6 +8,7 @@
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
 #include "renkit/renkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Outcome {
 
 // Runs the cycle with KEYS; the look-up answers LOOKUP, the write answers WRITE.
 Outcome run_cycle(const std::string& keys, int16_t lookup, int16_t write) {
-  console::testkit::start(80, 28, keys);
+  rktest::start(80, 28, keys);
   std::string row0;
   console::set_sync_handler([&](const std::string&) { row0 = console::testkit::row_utf8(0); });
   static std::string key;

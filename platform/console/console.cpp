@@ -594,31 +594,15 @@ std::string row_bytes(int row) {
 }
 
 void reset_for_test() {
-  Engine& e = E();
+  E();  // the process's first start (exit handler, settings) happens as in a program
+  // A new engine: every field at its default, so nothing a test set can reach the next.
+  delete g_engine;
+  g_engine = new Engine();
+  Engine& e = *g_engine;
   e.backend = make_headless_backend(640, 400);
-  e.is_headless = true;
   e.font_name = kDefaultFont;
-  e.font_size = 16;
-  e.glyphs.load(e.font_name, 16);
+  e.glyphs.load(e.font_name, static_cast<int>(e.font_size));
   e.grid.resize(80, 25);
-  e.coord_mode = 0;
-  e.fg = 7, e.bg = 0, e.draw = 15, e.mode = 4;
-  e.cursor_visible = false;
-  e.scale_w = e.scale_h = 0;
-  e.close_enabled = true;
-  e.pointer = 0;
-  e.ime_open = false;
-  e.ime_font = ImeFont{};
-  e.ime_x = e.ime_y = -1;
-  e.composition = Engine::Composition{};
-  e.beeps = 0;
-  e.panels.clear();
-  e.hardcopy = nullptr;
-  e.pending.clear();
-  e.script.clear();
-  e.has_script = false;
-  e.wait_hook = nullptr;
-  e.sync_handler = nullptr;
   e.throw_on_end = true;
   e.layout();
 }

@@ -347,8 +347,9 @@ Cell cell(int col, int row);
 // The bytes of row ROW (CP932, cols() bytes).
 std::string row_bytes(int row);
 
-// Resets the console for the next test: headless, 80 x 25, 16-px font, default colours,
-// no script, no hooks, beep count 0, window restored. Tests only.
+// Replaces the console for the next test by a new engine in its start state (every setting
+// at its default, no script, no hooks, no panels, beep count 0), headless, 80 x 25, 16-px
+// font; a used-up script throws ScriptEnded. Tests only.
 void reset_for_test();
 
 }  // namespace console

@@ -21,6 +21,50 @@ namespace {
 
 using testsupport::error_of;
 
+// The test kit's start gives every test a new console: nothing one test set reaches the next.
+TEST(ConsoleTestStart, LeavesNothingOfTheLastTest) {
+  tk::start(40, 10, "abc");
+  console::set_font(cp932("ＭＳ ゴシック"), 20);
+  console::set_coord_mode(1);
+  console::color(2, 3, 4, 0);
+  console::locate(5, 5, true);
+  console::set_scale(100, 100);
+  console::set_close_enabled(false);
+  console::set_pointer(11);
+  console::set_ime_open(true);
+  console::set_ime_font({"x", 12});
+  console::set_ime_position(3, 4);
+  console::hide_window();
+  console::beep();
+  int hooked = 0;
+  console::set_hardcopy_handler([&] { ++hooked; });
+  console::set_wait_hook([&] { ++hooked; });
+
+  tk::start(80, 25);
+  EXPECT_EQ(console::cols(), 80);
+  EXPECT_EQ(console::rows(), 25);
+  EXPECT_EQ(console::font_name(), cp932("ＭＳ 明朝"));
+  EXPECT_EQ(console::font_size(), 16);
+  EXPECT_EQ(console::coord_mode(), 0);
+  EXPECT_EQ(console::fg_color(), 7);
+  EXPECT_EQ(console::bg_color(), 0);
+  EXPECT_EQ(console::draw_color(), 15);
+  EXPECT_EQ(console::display_mode(), 4);
+  EXPECT_EQ(console::cursor_col(), 0);
+  EXPECT_FALSE(console::cursor_visible());
+  EXPECT_TRUE(console::close_enabled());
+  EXPECT_EQ(console::pointer(), 0);
+  EXPECT_FALSE(console::ime_open());
+  EXPECT_EQ(console::ime_font().height, 0);
+  EXPECT_EQ(console::ime_position().x, -1);
+  EXPECT_TRUE(console::window_visible());
+  EXPECT_EQ(console::beep_count(), 0);
+  console::hardcopy();
+  EXPECT_EQ(hooked, 0);
+  EXPECT_THROW(console::getkey(), console::ScriptEnded) << "a used-up script ends the test";
+  EXPECT_EQ(hooked, 0) << "no wait hook left";
+}
+
 TEST(ConsoleText, PrintsAtCursorAndWrapsAndScrolls) {
   tk::start(10, 3);
   console::locate(7, 0);

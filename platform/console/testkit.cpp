@@ -2,22 +2,12 @@
 // process runner that feeds a key script and collects the screen dump and beeps.
 #include "platform/console/testkit.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/process.h"
 #include "platform/runtime/test_support.h"
 
 extern char** environ;
@@ -96,45 +86,27 @@ RunResult run(const RunSpec& spec) {
   set("RENKIT_BEEP_LOG", beeps);
   set("RENKIT_SYNC_DIR", sync);
   for (const auto& [k, v] : spec.env) set(k, v);
-  std::vector<std::string> envs;
-  for (auto& [k, v] : env) envs.push_back(k + "=" + v);
-  std::vector<char*> envp, argv;
-  for (auto& s : envs) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args{spec.exe};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
-    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fi = open("/dev/null", O_RDONLY);
-    dup2(fi, 0);
-    dup2(fo, 1);
-    dup2(fe, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.time_limit_ms);
-  int status = 0;
-  while (true) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
+  rt::ChildRun child;
+  child.argv = {spec.exe};
+  child.argv.insert(child.argv.end(), spec.args.begin(), spec.args.end());
+  child.env.emplace();
+  for (auto& [k, v] : env) child.env->push_back(k + "=" + v);
+  child.cwd = spec.cwd;
+  child.stdout_file = out;
+  child.stderr_file = err;
+  child.own_group = true;
+  child.time_limit_ms = spec.time_limit_ms;
+  child.step_ms = 2;
+  child.on_wait = [&] {
     answer_syncs(sync, spec);
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      res.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (!res.timed_out && WIFEXITED(status)) res.exit_status = WEXITSTATUS(status);
+    return true;
+  };
+  rt::ChildEnd end = rt::run_child(child);
+  res.timed_out = end.timed_out;
+  // A program that cannot be started (or a working directory that cannot be entered) ends
+  // as a failed exec ends: status 127.
+  if (!end.started) res.exit_status = 127;
+  if (end.started && !end.timed_out) res.exit_status = end.exit_status;
   res.screen = read_file(dump);
   std::istringstream ls(res.screen);
   for (std::string l; std::getline(ls, l);) res.lines.push_back(l);

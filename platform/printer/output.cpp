@@ -2,11 +2,7 @@
 #include "platform/printer/output.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +14,6 @@
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
-
-extern char** environ;
 
 namespace prn {
 namespace {
@@ -37,76 +31,15 @@ std::string with_slash(std::string dir) {
 // given, stderr to /dev/null; kills it once TIMEOUT_MS have passed. Returns its exit
 // status, -1 when it could not run, -2 when it was killed for taking too long.
 int run(const std::vector<std::string>& argv, int in_fd, std::string* out, int timeout_ms) {
-  int pipefd[2] = {-1, -1};
-  if (out && pipe2(pipefd, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (in_fd >= 0)
-    posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (out)
-    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-  else
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (out) close(pipefd[1]);
-  if (rc != 0) {
-    if (out) close(pipefd[0]);
-    return -1;
-  }
-  struct timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  auto left_ms = [&] {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return timeout_ms -
-           ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-  };
-  bool killed = false;
-  if (out) {
-    char buf[4096];
-    for (;;) {
-      long left = left_ms();
-      pollfd p{pipefd[0], POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-        kill(pid, SIGKILL);
-        killed = true;
-        break;
-      }
-      ssize_t n = read(pipefd[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      out->append(buf, static_cast<size_t>(n));
-    }
-    close(pipefd[0]);
-  }
-  // The end of its output is not the end of the program: wait for it, within the time.
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, killed ? 0 : WNOHANG);
-    if (r == pid) break;
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (left_ms() <= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
-      continue;
-    }
-    struct timespec nap {
-      0, 10 * 1000 * 1000
-    };
-    nanosleep(&nap, nullptr);
-  }
-  if (killed) return -2;
-  if (!WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  rt::ChildRun child;
+  child.argv = argv;
+  child.stdin_fd = in_fd;
+  child.stdout_text = out;
+  child.time_limit_ms = timeout_ms;
+  rt::ChildEnd end = rt::run_child(child);
+  if (!end.started) return -1;
+  if (end.timed_out) return -2;
+  return end.exit_status;
 }
 
 std::string time_stamp() {

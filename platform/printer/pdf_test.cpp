@@ -18,6 +18,7 @@
 #include "platform/printer/fontmap.h"
 #include "platform/printer/output.h"
 #include "platform/printer/pdf_device.h"
+#include "platform/printer/pdf_test_kit.h"
 #include "platform/printer/queue_test_kit.h"
 #include "platform/runtime/cp932.h"
 #include "platform/runtime/rt_error.h"
@@ -86,26 +87,20 @@ TEST_F(PdfTest, TestPageReadsBackWithSizePagesTextAndLine) {
   ASSERT_FALSE(last.empty());
   ASSERT_TRUE(fs::exists(last));
   std::string pdf = last;
-  std::string info = command_output("pdfinfo '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +841.89 x 595.276 pts"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +試験頁"))) << info;
-  std::string fonts = command_output("pdffonts '" + pdf + "'");
-  EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
-  EXPECT_NE(fonts.find(" yes "), std::string::npos) << "fonts are embedded:\n" << fonts;
+  pdftest::Info info = pdftest::info(pdf);
+  EXPECT_EQ(info.pages, 2) << info.report;
+  EXPECT_EQ(info.size, pdftest::kA4Landscape) << info.report;
+  EXPECT_EQ(info.title, "試験頁") << info.report;
+  pdftest::expect_fonts(pdf, "IPAMincho");
 
   // The Japanese text comes back, its cell's top-left corner where it was put.
-  std::string bbox = command_output("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
-  std::smatch m;
-  std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">取引先一覧</word>)re");
-  ASSERT_TRUE(std::regex_search(bbox, m, word)) << bbox;
-  EXPECT_NEAR(std::stod(m[1]), kMarginPt + 100, 1.0);
-  EXPECT_NEAR(std::stod(m[2]), kMarginPt + 50, 1.0);
-  EXPECT_NEAR(std::stod(m[3]), kMarginPt + 150, 1.0);  // five full-width characters, 10 pt each
-  EXPECT_NEAR(std::stod(m[4]), kMarginPt + 60, 1.0);
-  EXPECT_NE(command_output("pdftotext -f 2 -l 2 '" + pdf + "' -").find("二頁目"),
-            std::string::npos);
+  std::vector<pdftest::Word> ws = pdftest::words(pdf);
+  pdftest::Word text = pdftest::word(ws, 1, "取引先一覧");
+  EXPECT_NEAR(text.x_min, kMarginPt + 100, 1.0);
+  EXPECT_NEAR(text.y_min, kMarginPt + 50, 1.0);
+  EXPECT_NEAR(text.x_max, kMarginPt + 150, 1.0);  // five full-width characters, 10 pt each
+  EXPECT_NEAR(text.y_max, kMarginPt + 60, 1.0);
+  pdftest::word(ws, 2, "二頁目");
 
   // The line is dark on its pixel row and nowhere near it (one pixel per point).
   command_output("pdftoppm -f 1 -l 1 -r 72 -gray '" + pdf + "' '" + (dir / "page").string() + "'");
@@ -331,22 +326,15 @@ TEST_F(RealQueueTest, PrintsOnThePaperChosen) {
     ASSERT_TRUE(last.empty()) << "the queue took the job";
     fs::path pdf = printed();
     ASSERT_TRUE(fs::exists(pdf));
-    std::string info = command_output("pdfinfo '" + pdf.string() + "'");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(info, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
-        << info;
-    double w = std::stod(m[1]), h = std::stod(m[2]);
-    EXPECT_NEAR(std::min(w, h), c.sheet_w, 1.0) << info;
-    EXPECT_NEAR(std::max(w, h), c.sheet_h, 1.0) << info;
+    pdftest::Info info = pdftest::info(pdf);
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.size.c_str(), "%lf x %lf", &w, &h), 2) << info.report;
+    EXPECT_NEAR(std::min(w, h), c.sheet_w, 1.0) << info.report;
+    EXPECT_NEAR(std::max(w, h), c.sheet_h, 1.0) << info.report;
     // Laid out as drawn, not shrunk or stretched to another paper.
-    std::string bbox = command_output("pdftotext -bbox '" + pdf.string() + "' -");
-    ASSERT_TRUE(std::regex_search(
-        bbox, m,
-        std::regex(
-            R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">ABCDEFGHIJ<)re")))
-        << bbox;
-    double len = std::max(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));
-    EXPECT_NEAR(len, 50, 1.0) << bbox;
+    pdftest::Word word = pdftest::word(pdftest::words(pdf), 1, "ABCDEFGHIJ");
+    double len = std::max(word.x_max - word.x_min, word.y_max - word.y_min);
+    EXPECT_NEAR(len, 50, 1.0);
   }
 }
 

@@ -1,10 +1,14 @@
-// Process services: environment variables, the command line, the date and time,
-// and file tests. Names and paths handed in are CP932 bytes; they become UTF-8 only
-// here, where they meet the operating system.
+// Process services: environment variables, the command line, the date and time, file
+// tests, and child processes run within a time limit. Names and paths handed in are CP932
+// bytes; they become UTF-8 only here, where they meet the operating system (the child
+// process's arguments, environment and files are OS bytes already).
 #pragma once
 
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -27,5 +31,37 @@ bool file_exists(const std::string& cp932_path);
 
 // True iff a directory exists at the CP932 path.
 bool dir_exists(const std::string& cp932_path);
+
+// A child process to run without a shell, killed (SIGKILL) once its time is up. Fill it
+// member by member (g++ 12 warns on designated initializers that leave members out).
+struct ChildRun {
+  std::vector<std::string> argv;  // the program and its arguments; a name without '/' is
+                                  // looked up in PATH
+  std::optional<std::vector<std::string>> env;  // "NAME=VALUE" entries; none: ours
+  std::string cwd;                              // its working directory ("": ours)
+  int stdin_fd = -1;                            // its stdin; /dev/null when < 0
+  // Its stdout collected here, or else written to STDOUT_FILE; stderr to STDERR_FILE. A file
+  // is created or emptied (after the change to CWD); "" is /dev/null.
+  std::string* stdout_text = nullptr;
+  std::string stdout_file, stderr_file;
+  bool own_group = false;  // in a process group of its own, all of which is killed
+  int time_limit_ms = 60000;
+  int step_ms = 10;  // how often the wait looks at the child and calls ON_WAIT
+  // Called at every step of the wait; returning false stops the child at once.
+  std::function<bool()> on_wait;
+};
+
+struct ChildEnd {
+  bool started = false;    // false: it could not be started (nothing else is set)
+  bool timed_out = false;  // killed at its time limit
+  bool stopped = false;    // killed because ON_WAIT returned false
+  // How it ended: its exit status (-1 when it did not exit) or the signal that ended it
+  // (0 when it exited). A child killed as it was ending by itself may show either.
+  int exit_status = -1;
+  int signal = 0;
+};
+
+// Runs RUN's program and waits for it to end, within the time limit.
+ChildEnd run_child(const ChildRun& run);
 
 }  // namespace rt

@@ -1,12 +1,8 @@
 // DBFILL killed in the middle of a load of 100,000 records: the record file opens and
 // holds exactly the save file's first lines, every record reported inserted among them.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <csignal>
 
-#include <chrono>
-#include <thread>
-
+#include "platform/runtime/process.h"
 #include "recfile/common/recfile_test_kit.h"
 
 extern char** environ;
@@ -40,28 +36,22 @@ TEST_F(DbfillCrashTest, KilledInTheMiddleOfALoadLeavesEveryInsertedRecord) {
   make_file("CRASH1", {240, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
   write_file("keys.txt", "CRASH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
 
-  std::vector<std::string> env_s;
-  for (char** e = environ; *e; ++e) env_s.push_back(*e);
-  env_s.push_back("RENKIT_CONSOLE=headless");
-  env_s.push_back("RENKIT_KEYS=" + path("keys.txt"));
-  env_s.push_back("DRVDAT=" + (dir_ / "").string());
-  std::vector<char*> env;
-  for (auto& s : env_s) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string exe = DBFILL_EXE;
-  char* argv[] = {exe.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, env.data()), 0);
-
+  rt::ChildRun child;
+  child.argv = {DBFILL_EXE};
+  child.env.emplace();
+  for (char** e = environ; *e; ++e) child.env->push_back(*e);
+  child.env->push_back("RENKIT_CONSOLE=headless");
+  child.env->push_back("RENKIT_KEYS=" + path("keys.txt"));
+  child.env->push_back("DRVDAT=" + (dir_ / "").string());
   // Kill it once 20,000 records are in, while it goes on inserting.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  child.time_limit_ms = 60000;
+  child.step_ms = 5;
   std::string seen;
-  while ((seen = last_key("CRASH1")) < "020000" && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the load ended before it was killed";
+  child.on_wait = [&] { return (seen = last_key("CRASH1")) < "020000"; };
+  rt::ChildEnd end = rt::run_child(child);
+  ASSERT_TRUE(end.started);
+  ASSERT_FALSE(end.timed_out) << "20,000 records were not in within 60 s";
+  ASSERT_TRUE(end.stopped && end.signal == SIGKILL) << "the load ended before it was killed";
   ASSERT_GE(seen, "020000");
 
   int16_t open = -1;

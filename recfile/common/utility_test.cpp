@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/testkit.h"
+#include "renkit/renkit_test_kit.h"
 
 namespace {
 
 TEST(CounterCells, CountsAreShownWholeAndReplaceEachOther) {
-  console::testkit::start(80, 32);
+  rktest::start(80, 32);
   struct Step {
     int32_t count;
     std::string cells;  // columns 25..34
