@@ -4,7 +4,6 @@
 // under one lock, is one committed transaction or a plain read, and checks every length
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
-#include <endian.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/store.h"
 #include "platform/recmgr/verify.h"
@@ -128,44 +128,25 @@ void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
   return true;
 }();
 
-// Little-endian fields of the position block, each one plain load or store.
-template <typename T>
-void put_le(char* p, T v) {
-  if constexpr (sizeof(T) == 2) v = static_cast<T>(htole16(v));
-  if constexpr (sizeof(T) == 4) v = static_cast<T>(htole32(v));
-  if constexpr (sizeof(T) == 8) v = static_cast<T>(htole64(v));
-  std::memcpy(p, &v, sizeof v);
-}
-template <typename T>
-T get_le(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (sizeof(T) == 4) v = static_cast<T>(le32toh(v));
-  if constexpr (sizeof(T) == 8) v = static_cast<T>(le64toh(v));
-  return v;
-}
-
-// Writes the position block of handle H (layout in recmgr.h).
+// Writes the position block of handle H.
 void write_block(char* block, const Handle& h) {
-  std::memset(block, 0, RECMGR_POS_BLOCK_LEN);
-  std::memcpy(block, "RMPB", 4);
-  put_le<uint32_t>(block + 4, h.slot);
-  put_le<uint64_t>(block + 8, h.serial);
-  put_le<uint32_t>(block + 16, h.pid);
-  put_le<uint16_t>(block + 20, static_cast<uint16_t>(h.has_pos ? h.pos_path : -1));
-  put_le<uint64_t>(block + 22, static_cast<uint64_t>(h.has_current ? h.cur_id : 0));
-  put_le<uint64_t>(block + 30, static_cast<uint64_t>(h.has_current ? h.cur_version : 0));
+  pblock::Fields f;
+  f.slot = h.slot;
+  f.serial = h.serial;
+  f.pid = h.pid;
+  f.key_path = static_cast<int16_t>(h.has_pos ? h.pos_path : -1);
+  f.record_id = h.has_current ? h.cur_id : 0;
+  f.version = h.has_current ? h.cur_version : 0;
+  pblock::encode(block, f);
 }
 
 // Returns the open handle BLOCK names, or nullptr.
 Handle* handle_of(const char* block) {
-  if (std::memcmp(block, "RMPB", 4) != 0) return nullptr;
-  uint32_t slot = get_le<uint32_t>(block + 4);
-  if (slot >= g_handles.size() || !g_handles[slot]) return nullptr;
-  Handle* h = g_handles[slot].get();
-  if (h->serial != get_le<uint64_t>(block + 8) || h->pid != get_le<uint32_t>(block + 16)) {
-    return nullptr;
-  }
+  pblock::Fields f;
+  if (!pblock::decode(block, f)) return nullptr;
+  if (f.slot >= g_handles.size() || !g_handles[f.slot]) return nullptr;
+  Handle* h = g_handles[f.slot].get();
+  if (h->serial != f.serial || h->pid != f.pid) return nullptr;
   if (h->pid != g_pid) return nullptr;
   return h;
 }
