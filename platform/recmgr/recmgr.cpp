@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -158,7 +160,8 @@ std::string path_of(const char* key_buf, int16_t key_len) {
   return std::string(key_buf, n);
 }
 
-int run(sqlite3* db, Stmt& s) {
+// Steps S once; SQLITE_OK for a row or the end, else SQLite's result.
+int run(Stmt& s) {
   Using u(s.get());
   int rc = sqlite3_step(s.get());
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
@@ -167,13 +170,12 @@ int run(sqlite3* db, Stmt& s) {
 // Ends a write transaction that failed, so that nothing of it stays.
 void abandon(Handle& h) {
   if (!sqlite3_get_autocommit(h.db)) {
-    if (run(h.db, h.rollback) != SQLITE_OK)
-      sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (run(h.rollback) != SQLITE_OK) sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 
 int16_t begin_write(Handle& h) {
-  int rc = run(h.db, h.begin);
+  int rc = run(h.begin);
   if (rc != SQLITE_OK) {
     abandon(h);
     return status_of(rc);
@@ -182,7 +184,7 @@ int16_t begin_write(Handle& h) {
 }
 
 int16_t commit_write(Handle& h) {
-  int rc = run(h.db, h.commit);
+  int rc = run(h.commit);
   if (rc != SQLITE_OK) {
     abandon(h);
     return status_of(rc);
@@ -659,7 +661,13 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
     return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
   } catch (const std::bad_alloc&) {
     return BST_OUT_OF_MEMORY;
+  } catch (const std::exception& e) {
+    // Any other failure is reported as one of the file system's, its cause left where a
+    // developer finds it.
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure: %s\n", op, e.what());
+    return BST_IO_ERROR;
   } catch (...) {
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure (not a std::exception)\n", op);
     return BST_IO_ERROR;
   }
 }
