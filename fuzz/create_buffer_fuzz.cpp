@@ -81,22 +81,20 @@ recmgr::FileSpec spec_of(const recmgr::FileLayout& layout) {
   return spec;
 }
 
-// True iff A and B have the same record length, page size, pre-allocation and keys.
-bool same_layout(const recmgr::FileLayout& a, const recmgr::FileLayout& b) {
-  if (a.record_length != b.record_length || a.page_size != b.page_size ||
-      a.prealloc != b.prealloc || a.keys.size() != b.keys.size() ||
-      a.segment_flags != b.segment_flags) {
-    return false;
-  }
+// True iff A and B have the same record length and keys, each key with the same
+// duplicates and change rules and the same segments.
+bool same_keys(const recmgr::FileLayout& a, const recmgr::FileLayout& b) {
+  if (a.record_length != b.record_length || a.keys.size() != b.keys.size()) return false;
   for (size_t k = 0; k < a.keys.size(); ++k) {
-    if (a.keys[k].dup != b.keys[k].dup || a.keys[k].mod != b.keys[k].mod ||
-        a.keys[k].length != b.keys[k].length ||
-        a.keys[k].segments.size() != b.keys[k].segments.size()) {
+    const recmgr::KeyLayout& x = a.keys[k];
+    const recmgr::KeyLayout& y = b.keys[k];
+    if (x.dup != y.dup || x.mod != y.mod || x.length != y.length ||
+        x.segments.size() != y.segments.size()) {
       return false;
     }
-    for (size_t s = 0; s < a.keys[k].segments.size(); ++s) {
-      if (a.keys[k].segments[s].offset != b.keys[k].segments[s].offset ||
-          a.keys[k].segments[s].length != b.keys[k].segments[s].length) {
+    for (size_t s = 0; s < x.segments.size(); ++s) {
+      if (x.segments[s].offset != y.segments[s].offset ||
+          x.segments[s].length != y.segments[s].length) {
         return false;
       }
     }
@@ -132,20 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string again = recmgr::create_buffer(spec_of(layout));
   recmgr::FileLayout back;
   FUZZ_CHECK(parse(again, static_cast<uint32_t>(again.size()), back) == BST_OK);
-  FUZZ_CHECK(back.record_length == layout.record_length && back.keys.size() == layout.keys.size());
-  for (size_t k = 0; k < back.keys.size(); ++k) {
-    FUZZ_CHECK(back.keys[k].dup == layout.keys[k].dup && back.keys[k].mod == layout.keys[k].mod);
-    FUZZ_CHECK(back.keys[k].segments.size() == layout.keys[k].segments.size());
-    for (size_t s = 0; s < back.keys[k].segments.size(); ++s) {
-      FUZZ_CHECK(back.keys[k].segments[s].offset == layout.keys[k].segments[s].offset);
-      FUZZ_CHECK(back.keys[k].segments[s].length == layout.keys[k].segments[s].length);
-    }
-  }
+  FUZZ_CHECK(same_keys(back, layout));
 
   // DBMAKE's builder, handed the slots in use, gives the same layout, slot flags included.
   const std::string made =
       dbmake::create_buffer(dbmake_spec_of(cbuf::decode(data, cbuf::length_of(segments))));
   FUZZ_CHECK(parse(made, dbmake::data_length(static_cast<int16_t>(segments)), back) == BST_OK);
-  FUZZ_CHECK(same_layout(back, layout));
+  FUZZ_CHECK(same_keys(back, layout) && back.segment_flags == layout.segment_flags);
+  FUZZ_CHECK(back.page_size == layout.page_size && back.prealloc == layout.prealloc);
   return 0;
 }
