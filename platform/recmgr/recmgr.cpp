@@ -4,7 +4,6 @@
 // under one lock, is one committed transaction or a plain read, and checks every length
 // before it writes a byte; a failing call changes neither the data buffer nor the data
 // length.
-#include <endian.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -13,13 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/store.h"
 #include "platform/recmgr/verify.h"
@@ -128,44 +130,25 @@ void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
   return true;
 }();
 
-// Little-endian fields of the position block, each one plain load or store.
-template <typename T>
-void put_le(char* p, T v) {
-  if constexpr (sizeof(T) == 2) v = static_cast<T>(htole16(v));
-  if constexpr (sizeof(T) == 4) v = static_cast<T>(htole32(v));
-  if constexpr (sizeof(T) == 8) v = static_cast<T>(htole64(v));
-  std::memcpy(p, &v, sizeof v);
-}
-template <typename T>
-T get_le(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (sizeof(T) == 4) v = static_cast<T>(le32toh(v));
-  if constexpr (sizeof(T) == 8) v = static_cast<T>(le64toh(v));
-  return v;
-}
-
-// Writes the position block of handle H (layout in recmgr.h).
+// Writes the position block of handle H.
 void write_block(char* block, const Handle& h) {
-  std::memset(block, 0, RECMGR_POS_BLOCK_LEN);
-  std::memcpy(block, "RMPB", 4);
-  put_le<uint32_t>(block + 4, h.slot);
-  put_le<uint64_t>(block + 8, h.serial);
-  put_le<uint32_t>(block + 16, h.pid);
-  put_le<uint16_t>(block + 20, static_cast<uint16_t>(h.has_pos ? h.pos_path : -1));
-  put_le<uint64_t>(block + 22, static_cast<uint64_t>(h.has_current ? h.cur_id : 0));
-  put_le<uint64_t>(block + 30, static_cast<uint64_t>(h.has_current ? h.cur_version : 0));
+  pblock::Fields f;
+  f.slot = h.slot;
+  f.serial = h.serial;
+  f.pid = h.pid;
+  f.key_path = static_cast<int16_t>(h.has_pos ? h.pos_path : -1);
+  f.record_id = h.has_current ? h.cur_id : 0;
+  f.version = h.has_current ? h.cur_version : 0;
+  pblock::encode(block, f);
 }
 
 // Returns the open handle BLOCK names, or nullptr.
 Handle* handle_of(const char* block) {
-  if (std::memcmp(block, "RMPB", 4) != 0) return nullptr;
-  uint32_t slot = get_le<uint32_t>(block + 4);
-  if (slot >= g_handles.size() || !g_handles[slot]) return nullptr;
-  Handle* h = g_handles[slot].get();
-  if (h->serial != get_le<uint64_t>(block + 8) || h->pid != get_le<uint32_t>(block + 16)) {
-    return nullptr;
-  }
+  pblock::Fields f;
+  if (!pblock::decode(block, f)) return nullptr;
+  if (f.slot >= g_handles.size() || !g_handles[f.slot]) return nullptr;
+  Handle* h = g_handles[f.slot].get();
+  if (h->serial != f.serial || h->pid != f.pid) return nullptr;
   if (h->pid != g_pid) return nullptr;
   return h;
 }
@@ -177,7 +160,8 @@ std::string path_of(const char* key_buf, int16_t key_len) {
   return std::string(key_buf, n);
 }
 
-int run(sqlite3* db, Stmt& s) {
+// Steps S once; SQLITE_OK for a row or the end, else SQLite's result.
+int run(Stmt& s) {
   Using u(s.get());
   int rc = sqlite3_step(s.get());
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
@@ -186,13 +170,12 @@ int run(sqlite3* db, Stmt& s) {
 // Ends a write transaction that failed, so that nothing of it stays.
 void abandon(Handle& h) {
   if (!sqlite3_get_autocommit(h.db)) {
-    if (run(h.db, h.rollback) != SQLITE_OK)
-      sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (run(h.rollback) != SQLITE_OK) sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 
 int16_t begin_write(Handle& h) {
-  int rc = run(h.db, h.begin);
+  int rc = run(h.begin);
   if (rc != SQLITE_OK) {
     abandon(h);
     return status_of(rc);
@@ -201,7 +184,7 @@ int16_t begin_write(Handle& h) {
 }
 
 int16_t commit_write(Handle& h) {
-  int rc = run(h.db, h.commit);
+  int rc = run(h.commit);
   if (rc != SQLITE_OK) {
     abandon(h);
     return status_of(rc);
@@ -678,7 +661,13 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
     return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
   } catch (const std::bad_alloc&) {
     return BST_OUT_OF_MEMORY;
+  } catch (const std::exception& e) {
+    // Any other failure is reported as one of the file system's, its cause left where a
+    // developer finds it.
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure: %s\n", op, e.what());
+    return BST_IO_ERROR;
   } catch (...) {
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure (not a std::exception)\n", op);
     return BST_IO_ERROR;
   }
 }

@@ -1,10 +1,11 @@
-// The record manager's interface: operation codes, statuses, and the byte layouts of the
-// position block and the create buffer. One entry, RECCALL (its prototype is in
-// recmgr_entry.h), does one whole operation per call: each call is one committed SQLite
-// transaction or a plain read, never holds a transaction after it returns, never writes
-// past the data length or key length it is given, and on any non-zero status leaves the
-// data buffer and the data length as they were. Statuses 0, 4, 5, 9, 80 are the ones the
-// programs test; every other failure has a number of its own below (and in README.md).
+// The record manager's interface: operation codes, statuses, and what the position block
+// and the create buffer hold (drawn byte by byte in formats.h). One entry, RECCALL (its
+// prototype is in recmgr_entry.h), does one whole operation per call: each call is one
+// committed SQLite transaction or a plain read, never holds a transaction after it
+// returns, never writes past the data length or key length it is given, and on any
+// non-zero status leaves the data buffer and the data length as they were. Statuses 0, 4,
+// 5, 9, 80 are the ones the programs test; every other failure has a number of its own
+// below (and in README.md).
 #pragma once
 
 #include <stdint.h>
@@ -85,45 +86,29 @@
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
 
 // ---------------------------------------------------------------------------------------
-// Position block, 128 bytes, written only by the record manager. 128 blanks (or anything
-// that does not name a handle open in this process) is "not open".
-//   [0..3]    "RMPB"
-//   [4..7]    handle slot, u32 little-endian
-//   [8..15]   handle serial, u64 LE (unique per open within the process)
-//   [16..19]  process id that opened it, u32 LE
-//   [20..21]  key path of the position, i16 LE (-1: none)
-//   [22..29]  current record id, i64 LE (0: none)
-//   [30..37]  current record version, i64 LE
-//   [38..127] zero
-// Bytes 20..37 mirror the handle's state for inspection; the handle itself is the truth.
+// Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by
+// byte in formats.h). 128 blanks (or anything that does not name a handle open in this
+// process) is "not open".
 #define RECMGR_POS_BLOCK_LEN 128
 
 // ---------------------------------------------------------------------------------------
-// Create buffer (BTR_CREATE's data buffer), data length 16 + 16 x n for n = 1..31 segments
-// in use; a longer data length (up to the whole 512-byte buffer) is taken when every byte
-// past the slots in use is zero. All integers unsigned little-endian.
-//   File specification, bytes 0..15:
-//     [0..1]   record length, 1..65535
-//     [2..3]   page size, 512..4096, a multiple of 512
-//     [4..5]   number of keys, 1 or more: the segment chain is read until it has made
-//              this many keys
-//     [6..9]   reserved (not read)
-//     [10..11] file flags: 4 pre-allocation, 256 duplicate reserve; any other bit refused
-//     [12]     duplicate pointers (not read)   [13] unused (not read)
-//     [14..15] pre-allocation in pages (kept, no effect)
-//   Segment slot n at 16 + 16 x n, bytes 0..15:
-//     [0..1]   position of the first byte in the record, from 1
-//     [2..3]   length; position - 1 + length must not pass the record's end
-//     [4..5]   flags: 1 duplicates allowed, 2 value may change on update, 16 another
-//              segment of the same key follows; any other bit refused. A key allows
-//              duplicates (may change) when any of its segments says so.
-//     [6..9]   reserved (not read)
-//     [10]     extended key type, must be 0 (string)   [11] null value (not read)
-//     [12..13] reserved (not read)   [14] key number (not read)
-//     [15]     collating sequence number, must be 0
-//   Keys follow each other in slot order; the last slot in use must not carry flag 16.
-//   Keys and segment total must also fit the page size: 512 -> 8, 1024 -> 23,
-//   1536 -> 24, 2048..3584 -> 54, 4096 -> 119.
+// Create buffer (BTR_CREATE's data buffer): the file specification, then one 16-byte slot
+// per key segment in use (byte by byte in formats.h). Data length 16 + 16 x n for
+// n = 1..RECMGR_MAX_SEGMENTS slots in use; a longer data length (up to the whole 512-byte
+// buffer) is taken when every byte past the slots in use is zero.
+//   File specification: record length 1..65535; page size 512..4096, a multiple of 512;
+//   number of keys 1 or more, the segment chain being read until it has made this many
+//   keys; file flags RECMGR_FS_PREALLOC (pre-allocation) and RECMGR_FS_DUP_RESERVE
+//   (duplicate reserve), any other bit refused; pre-allocation in pages (kept, no effect).
+//   Segment slot: position of the first byte in the record, from 1; length, position - 1 +
+//   length not passing the record's end; flags RECMGR_KS_DUP (duplicates allowed),
+//   RECMGR_KS_MOD (value may change on update), RECMGR_KS_SEG (another segment of the same
+//   key follows), any other bit refused; extended key type 0 (string) and collating
+//   sequence number 0 only. A key allows duplicates (may change) when any of its segments
+//   says so.
+//   Keys follow each other in slot order; the last slot in use must not carry
+//   RECMGR_KS_SEG. The key count and the segment total must also stay within the page
+//   size's limit (kPageLimits in formats.h).
 #define RECMGR_FS_PREALLOC 4
 #define RECMGR_FS_DUP_RESERVE 256
 #define RECMGR_KS_DUP 1

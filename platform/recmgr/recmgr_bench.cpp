@@ -73,8 +73,8 @@ struct Files {
     rc_ins = dir + "/rc_ins";
     raw_ins = dir + "/raw_ins";
     for (const std::string& p : {rc, raw, rc_ins, raw_ins}) {
-      char block[128];
-      std::memset(block, ' ', 128);
+      char block[RECMGR_POS_BLOCK_LEN];
+      std::memset(block, ' ', sizeof block);
       std::string b = recmgr::create_buffer(trh_spec()), key = p;
       uint32_t len = static_cast<uint32_t>(b.size());
       if (RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()),
@@ -111,11 +111,11 @@ Files& files() {
 }
 
 struct Rc {
-  char block[128];
+  char block[RECMGR_POS_BLOCK_LEN];
   std::string data = std::string(240, ' ');
   uint32_t len = 240;
   explicit Rc(const std::string& path) {
-    std::memset(block, ' ', 128);
+    std::memset(block, ' ', sizeof block);
     std::string key = path + '\0';
     if (RECCALL(BTR_OPEN, block, data.data(), &len, key.data(), int16_t(key.size()), 0))
       std::abort();

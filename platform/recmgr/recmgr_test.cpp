@@ -303,6 +303,48 @@ TEST(Create, TableOfSpecifications) {
   EXPECT_EQ(files, 7u);
 }
 
+TEST(Create, KeysAndSegmentsStayWithinThePageSizesLimit) {
+  testsupport::TempDir tmp("recmgr_pages.");
+  struct Row {
+    uint16_t page;
+    int limit;  // largest key count and segment total
+  } rows[] = {{512, 8},   {1024, 23}, {1536, 24}, {2048, 54},
+              {2560, 54}, {3072, 54}, {3584, 54}, {4096, 119}};
+  // KEYS keys of one segment each, the first key EXTRA segments more.
+  auto spec = [](uint16_t page, int keys, int extra) {
+    FileSpec s{1024, page, 0, {}};
+    for (int k = 0; k < keys; ++k)
+      s.keys.push_back(KeySpec{false, false, {{static_cast<uint16_t>(1 + k), 1}}});
+    for (int e = 0; e < extra; ++e)
+      s.keys[0].segments.emplace_back(static_cast<uint16_t>(100 + e), 1);
+    return s;
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    // Past 31 the buffer's slots are the limit.
+    const int most = std::min(r.limit, RECMGR_MAX_SEGMENTS);
+    struct Case {
+      int keys, extra;
+      int16_t want;
+    } cases[] = {{most, 0, BST_OK},
+                 {1, most - 1, BST_OK},
+                 {most + 1, 0, BST_BAD_CREATE_BUFFER},
+                 {1, most, BST_BAD_CREATE_BUFFER}};
+    for (const Case& c : cases) {
+      if (c.keys + c.extra > RECMGR_MAX_SEGMENTS) continue;
+      const std::string path = tmp.path() + "/F" + std::to_string(n++);
+      const std::string at = "page size " + std::to_string(r.page) + ", " + std::to_string(c.keys) +
+                             " keys, " + std::to_string(c.keys + c.extra) + " segments";
+      EXPECT_EQ(create(path, spec(r.page, c.keys, c.extra)), c.want) << at;
+      if (c.want == BST_OK) {
+        Pb pb;  // the stored layout is read back under the same limit
+        EXPECT_EQ(pb.open(path), BST_OK) << at;
+        EXPECT_EQ(pb.close(), BST_OK) << at;
+      }
+    }
+  }
+}
+
 TEST_F(RecFile, CreateIsExclusiveAndNeedsADirectory) {
   EXPECT_EQ(a_.insert(trh("000001")), BST_OK);
   EXPECT_EQ(create(path_, trh_spec()), BST_FILE_EXISTS);

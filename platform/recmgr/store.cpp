@@ -26,27 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr.h"
 
 namespace recmgr {
 namespace {
-
-uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Largest key count and segment total per page size.
-int page_limit(uint32_t page_size) {
-  switch (page_size) {
-    case 512: return 8;
-    case 1024: return 23;
-    case 1536: return 24;
-    case 2048:
-    case 2560:
-    case 3072:
-    case 3584: return 54;
-    case 4096: return 119;
-    default: return -1;
-  }
-}
 
 // The rules of a file specification, kept by a create buffer and by a file's stored
 // layout alike. Sets LAYOUT's file values when they are ones a create accepts.
@@ -75,7 +59,7 @@ bool add_segment(FileLayout& layout, KeyLayout& key, int64_t pos, int64_t len, i
   constexpr int64_t kKeyFlags = RECMGR_KS_DUP | RECMGR_KS_MOD | RECMGR_KS_SEG;
   if (flags < 0 || (flags & ~kKeyFlags) != 0) return false;
   if (pos < 1 || len < 1 || pos - 1 + len > layout.record_length) return false;
-  const size_t most = std::min<size_t>(RECMGR_MAX_SEGMENTS, page_limit(layout.page_size));
+  const size_t most = std::min<size_t>(cbuf::kMaxSlots, page_limit(layout.page_size));
   if (layout.segment_flags.size() >= most) return false;
   key.segments.push_back(Segment{static_cast<uint32_t>(pos - 1), static_cast<uint32_t>(len)});
   key.length += static_cast<uint32_t>(len);
@@ -435,27 +419,26 @@ std::vector<SchemaObject> schema_of(const FileLayout& layout) {
 }
 
 int16_t parse_create_buffer(const unsigned char* buf, uint32_t data_len, FileLayout& layout) {
-  constexpr uint32_t kWholeBuffer = 16 + 16 * RECMGR_MAX_SEGMENTS;  // 512
-  if (data_len < 32 || data_len > kWholeBuffer) return BST_BAD_CREATE_BUFFER;
+  if (data_len < cbuf::length_of(1) || data_len > cbuf::kWholeLen) return BST_BAD_CREATE_BUFFER;
   layout = FileLayout{};
-  const uint32_t key_count = u16(buf + 4);
-  if (!set_file_values(layout, u16(buf), u16(buf + 2), key_count, u16(buf + 10), u16(buf + 14))) {
+  const cbuf::Fields f = cbuf::decode(buf, data_len);
+  if (!set_file_values(layout, f.record_length, f.page_size, f.key_count, f.file_flags,
+                       f.prealloc)) {
     return BST_BAD_CREATE_BUFFER;
   }
-  // The slots are read in order until they have made KEY_COUNT keys; every one of them
-  // must lie inside the data length.
+  // The slots are read in order until they have made the key count's keys; every one of
+  // them must lie inside the data length.
   KeyLayout key;
-  uint32_t used = 0;  // bytes of the buffer read so far
-  for (uint32_t n = 0; layout.keys.size() < key_count; ++n) {
-    if (16 + 16 * (n + 1) > data_len) return BST_BAD_CREATE_BUFFER;
-    const unsigned char* s = buf + 16 + 16 * n;
-    if (s[10] != 0 || s[15] != 0) return BST_BAD_CREATE_BUFFER;  // typed keys, own collation
-    if (!add_segment(layout, key, u16(s), u16(s + 2), u16(s + 4))) return BST_BAD_CREATE_BUFFER;
-    used = 16 + 16 * (n + 1);
+  size_t used = 0;  // slots read so far
+  for (; layout.keys.size() < f.key_count; ++used) {
+    if (used >= f.slots.size()) return BST_BAD_CREATE_BUFFER;
+    const cbuf::Slot& s = f.slots[used];
+    if (s.key_type != 0 || s.collation != 0) return BST_BAD_CREATE_BUFFER;  // typed, own order
+    if (!add_segment(layout, key, s.position, s.length, s.flags)) return BST_BAD_CREATE_BUFFER;
   }
   // Past the slots in use the buffer must be empty: a further segment there means the key
   // count and the segment chain disagree.
-  for (uint32_t i = used; i < data_len; ++i) {
+  for (size_t i = cbuf::length_of(used); i < data_len; ++i) {
     if (buf[i] != 0) return BST_BAD_CREATE_BUFFER;
   }
   return BST_OK;

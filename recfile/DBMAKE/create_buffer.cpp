@@ -1,30 +1,16 @@
-// DBMAKE's create buffer and page-size limits.
+// DBMAKE's create buffer and page-size limits: the screen's fields handed to the record
+// manager's encoder and limit table.
 #include "recfile/DBMAKE/create_buffer.h"
+
+#include <algorithm>
+
+#include "platform/recmgr/formats.h"
 
 namespace dbmake {
 
-namespace {
-
-struct PageLimit {
-  int16_t page_size;
-  int16_t limit;  // largest key count and largest segment total
-};
-constexpr PageLimit kPageSegmentLimit[] = {
-    {512, 8}, {1024, 23}, {1536, 24}, {2048, 54}, {2560, 54}, {3072, 54}, {3584, 54}, {4096, 119},
-};
-
-void put16(std::string& b, size_t at, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  b[at] = static_cast<char>(u & 0xFF);
-  b[at + 1] = static_cast<char>(u >> 8);
-}
-
-}  // namespace
-
 bool PAGE_SEGMENT_LIMIT(int16_t page_size, int16_t value) {
-  for (const PageLimit& row : kPageSegmentLimit)
-    if (row.page_size == page_size) return value <= row.limit;
-  return false;
+  const int limit = recmgr::page_limit(static_cast<uint16_t>(page_size));
+  return limit >= 0 && value <= limit;
 }
 
 void KEY_SPEC_CLEAR(CreateSpec& spec) {
@@ -34,25 +20,22 @@ void KEY_SPEC_CLEAR(CreateSpec& spec) {
 }
 
 std::string create_buffer(const CreateSpec& spec) {
-  std::string b(kBufferSize, '\0');
-  put16(b, 0, spec.FS_RECLEN);
-  put16(b, 2, spec.FS_PAGE_SIZE);
-  put16(b, 4, spec.FS_KEYS);
-  uint16_t flags = spec.FS_ALLOC != 0 ? RECMGR_FS_PREALLOC : 0;
-  for (int16_t d : spec.DUP_FLG)
-    if (d != 0) {
-      flags += RECMGR_FS_DUP_RESERVE;
-      break;
-    }
-  put16(b, 10, static_cast<int16_t>(flags));
-  put16(b, 14, spec.FS_ALLOC);
-  for (int n = 0; n < kSlots; ++n) {
-    size_t at = 16 + 16 * static_cast<size_t>(n);
-    put16(b, at, spec.KS_POS[n]);
-    put16(b, at + 2, spec.KS_LEN[n]);
-    put16(b, at + 4, spec.KS_FLAGS[n]);
-  }
-  return b;
+  auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
+  recmgr::cbuf::Fields f;
+  f.record_length = u16(spec.FS_RECLEN);
+  f.page_size = u16(spec.FS_PAGE_SIZE);
+  f.key_count = u16(spec.FS_KEYS);
+  f.prealloc = u16(spec.FS_ALLOC);
+  const bool dup =
+      std::any_of(spec.DUP_FLG.begin(), spec.DUP_FLG.end(), [](int16_t d) { return d != 0; });
+  f.file_flags = recmgr::cbuf::file_flags(spec.FS_ALLOC != 0, dup);
+  for (int n = 0; n < kSlots; ++n)
+    f.slots.push_back({u16(spec.KS_POS[n]), u16(spec.KS_LEN[n]), u16(spec.KS_FLAGS[n]), 0, 0});
+  return recmgr::cbuf::encode(f);
+}
+
+uint32_t data_length(int16_t segment_total) {
+  return static_cast<uint32_t>(recmgr::cbuf::length_of(static_cast<size_t>(segment_total)));
 }
 
 }  // namespace dbmake

@@ -1,6 +1,6 @@
 // DBMAKE's create buffer: the file specification and the 31 key-segment slots that the
-// fields edit, the three flag entries of each slot, the page-size limit table, and the
-// 512-byte block handed to the record manager's create.
+// fields edit, the three flag entries of each slot, the page-size limits, and the 512-byte
+// block handed to the record manager's create (encoded by the manager's own format).
 #pragma once
 
 #include <array>
@@ -12,7 +12,6 @@
 namespace dbmake {
 
 constexpr int kSlots = RECMGR_MAX_SEGMENTS;  // slots 0..30
-constexpr int kBufferSize = 512;
 
 // The fields of the buffer that the operator types, and the flag entries.
 struct CreateSpec {
@@ -22,7 +21,7 @@ struct CreateSpec {
 };
 
 // True when VALUE (a key count or a segment total) is within the limit of PAGE_SIZE;
-// false for a page size the table does not hold.
+// false for a page size the record manager's limit table does not hold.
 bool PAGE_SEGMENT_LIMIT(int16_t page_size, int16_t value);
 
 // Zeroes every slot and every flag entry.
@@ -33,5 +32,8 @@ void KEY_SPEC_CLEAR(CreateSpec& spec);
 // duplicate entries. Slots past the ones in use are as SPEC holds them (zero after
 // KEY_SPEC_CLEAR).
 std::string create_buffer(const CreateSpec& spec);
+
+// The data length handed with the buffer: the file specification and SEGMENT_TOTAL slots.
+uint32_t data_length(int16_t segment_total);
 
 }  // namespace dbmake

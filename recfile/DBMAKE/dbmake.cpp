@@ -103,7 +103,7 @@ int16_t slot_of(int k, int s) {
 void CREATE_RECORD_FILE() {
   std::string buffer = dbmake::create_buffer(SPEC);
   std::string pos(RECMGR_POS_BLOCK_LEN, ' ');
-  uint32_t data_len = 16 + 16 * static_cast<uint32_t>(SEG_TOTAL);
+  uint32_t data_len = dbmake::data_length(SEG_TOTAL);
   std::string key = DRVDAT + BASE_NAME;
   RET_KEY = 0;
   FILE_STAT = RECCALL(BTR_CREATE, pos, buffer, data_len, key, static_cast<int16_t>(key.size()), 0);
