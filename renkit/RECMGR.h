@@ -3,8 +3,8 @@
 // looks the entry up again on every call, and raises run-time error 5 when the library or
 // the entry is missing, after one line on standard error with the loader's reason. It hands the
 // manager NUL-ended copies of the strings and copies back what the manager wrote, never changing a
-// string's length. Operation codes, statuses and the create buffer's layout:
-// platform/recmgr/recmgr.h.
+// string's length. Operation codes and statuses: platform/recmgr/recmgr.h; the create
+// buffer's bytes: platform/recmgr/formats.h.
 //
 // Where the library is looked for: RENKIT_RECMGR_LIB when set (a file name or path; meant
 // for tests), else librecmgr.so in the directory of the running executable, else the

@@ -448,7 +448,7 @@ int16_t ACCEPT_ANY(std::string& TEXT, int16_t COL, int16_t ROW) {
 IME_FORM_T IME_FORM;
 IME_POINT_T IME_POINT;
 
-void IME_POSITION(const int16_t& COL, const int16_t& ROW, const int16_t& UNUSED) {
+void IME_POSITION(const int16_t& COL, const int16_t& ROW, const int16_t& /* never read */) {
   IME_FORM = IME_FORM_T{};
   IME_POINT = IME_POINT_T{};
   IME_FORM.dwStyle = CFS_POINT;

@@ -137,7 +137,7 @@ int16_t PRN_STT(const std::string& FONT, float SIZE, const std::string& DOC, int
   PRN_ABT = 0;
   G_PRN_LINE = 0;
   prn::Printer& p = printer();
-  p.set_paper_orient("", PAPER, ORIENT);
+  p.set_paper_orient(PAPER, ORIENT);
   if (!p.setup_dialog()) return 0;
   {
     Hourglass busy(p);

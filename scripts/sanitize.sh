@@ -19,7 +19,8 @@ bash scripts/setup.sh --packages-only --sanitizer
 san="-fsanitize=address,undefined -fno-omit-frame-pointer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" \
+  -DCMAKE_C_FLAGS="${CFLAGS:-} $san -fsanitize=fuzzer-no-link" \
+  -DCMAKE_CXX_FLAGS="${CXXFLAGS:-} $san -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" \
   -DBUILD_FUZZ_TARGETS=ON >/dev/null
 

@@ -9,6 +9,7 @@
 #                                            only where GoogleTest is already installed
 #   --packages-only                          stops after the packages
 #   --sanitizer                              adds the sanitizer and fuzz runs' packages
+#   --format                                 adds the layout check's clang-format
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,6 +54,10 @@ SANITIZER_PACKAGES=(
   libclang-rt-14-dev
   libfuzzer-14-dev
 )
+# The layout check (scripts/format-check.sh).
+FORMAT_PACKAGES=(
+  clang-format
+)
 
 packages=("${RUN_PACKAGES[@]}")
 tests=ON
@@ -62,6 +67,7 @@ while [ $# -gt 0 ]; do
     --run) tests=AUTO ;;
     --packages-only) packages_only=1 ;;
     --sanitizer) packages+=("${SANITIZER_PACKAGES[@]}") ;;
+    --format) packages+=("${FORMAT_PACKAGES[@]}") ;;
     *) break ;;
   esac
   shift

@@ -26,7 +26,7 @@ std::string g_fail_key;
 int16_t g_fail_status = 0;
 std::set<std::string> g_rejected;  // keys the filter leaves out
 
-int16_t stand_in_read(const std::string& key, int16_t op, int16_t keyno) {
+int16_t stand_in_read(const std::string& key, int16_t op, int16_t /* keyno */) {
   EXPECT_EQ(op, 8);
   g_reads.push_back(key);
   auto it = std::upper_bound(g_file.begin(), g_file.end(), key);

@@ -12,7 +12,6 @@
 #include "platform/console/engine.h"
 #include "platform/console/png.h"
 #include "platform/runtime/cp932.h"
-#include "platform/runtime/number_text.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/rt_error.h"
 
@@ -240,8 +239,6 @@ void plot_line(int x1, int y1, int x2, int y2, int style, uint32_t rgb) {
 
 // ---- start and end ------------------------------------------------------------------
 
-void start() { E(); }
-
 void write_exit_files() {
   if (!g_engine) return;
   g_engine->sync();
@@ -316,8 +313,6 @@ void print_line(std::string_view text) {
   print(text);  // marks the change
   E().grid.newline();
 }
-
-void print_number(double v) { print(rt::number_text(v)); }
 
 void cls() {
   Engine& e = E();

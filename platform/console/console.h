@@ -36,9 +36,6 @@ constexpr int kExitScriptEnd = 3;  // the key script is used up and the program 
 // `RENKIT_SNAPSHOT`, when those are set. `RENKIT_BEEP_LOG=file` appends one line "beep"
 // per beep, so another process can count them.
 
-// Starts the console now (it also starts on first use). Idempotent.
-void start();
-
 // Writes the screen dump / snapshot files now if the settings name them (also done at exit).
 void write_exit_files();
 
@@ -87,9 +84,6 @@ void print(std::string_view text);
 // As print(), then a line end: the cursor goes to column 0 of the next row (scrolling
 // below the last row).
 void print_line(std::string_view text);
-// Prints a number as rt::number_text() (platform/runtime/number_text.h) writes it: "-" or a
-// blank, the digits, and one blank.
-void print_number(double v);
 
 // Clears text and drawn graphics; cursor home. Cleared cells (also those a scroll brings in
 // and those of a new grid) show the current background colour, whenever it is set.

@@ -65,7 +65,7 @@ Printer::Printer(DeviceFactory factory, SetupDialog dialog)
 
 Printer::~Printer() { release(); }
 
-void Printer::set_paper_orient(std::string_view printer, int paper, int orient) {
+void Printer::set_paper_orient(int paper, int orient) {
   if (orient < 0 || orient > 2 || paper < 0) RT_RAISE(5);
   if (paper != 0) setup_.paper = paper;
   if (orient != 0) setup_.orient = orient;
@@ -175,12 +175,6 @@ void Printer::line(double x1, double y1, double x2, double y2, bool box, int sty
 void Printer::circle(double x, double y, double r) {
   if (r < 0) RT_RAISE(5);
   drawing_device().circle(x, y, r, pen_);
-}
-
-void Printer::image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
-                    int ph) {
-  if (pw <= 0 || ph <= 0 || w < 0 || h < 0) RT_RAISE(5);
-  drawing_device().image(x, y, w, h, pixels, pw, ph);
 }
 
 void Printer::hard_copy(const uint32_t* pixels, int pw, int ph) {

@@ -87,9 +87,9 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Records PAPER and ORIENT for PRINTER (empty: the default printer) for the next
-  // dialog; 0 leaves a value. Error 5 for ORIENT outside 0-2 or a negative PAPER.
-  void set_paper_orient(std::string_view printer, int paper, int orient);
+  // Records PAPER and ORIENT for the next dialog; 0 leaves a value. Error 5 for ORIENT outside 0-2
+  // or a negative PAPER.
+  void set_paper_orient(int paper, int orient);
   // Shows the set-up dialog; false when the operator cancels it (nothing changes).
   bool setup_dialog();
   // Opens the printer chosen in the dialog ("SETUPPRINTER:") for drawing.
@@ -127,9 +127,6 @@ class Printer {
   void line(double x1, double y1, double x2, double y2, bool box, int style = kCurrentPen);
   // A whole circle, outline only, centre (X, Y), radius R, in the current pen.
   void circle(double x, double y, double r);
-  // An image of PW x PH pixels (0xRRGGBB, row by row) stretched over the rectangle with
-  // top-left (X, Y), W wide and H high.
-  void image(double x, double y, double w, double h, const uint32_t* pixels, int pw, int ph);
   // Prints the image as a document of one page of its own on the printer as set up now,
   // without the set-up dialog, as large as fits the printable area with its proportions
   // kept. A document open on this object is not disturbed.

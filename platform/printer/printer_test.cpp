@@ -24,9 +24,9 @@ class PrinterTest : public ::testing::Test {
 };
 
 TEST_F(PrinterTest, RefusedArgumentsAreError5) {
-  EXPECT_EQ(error_of([&] { p->set_paper_orient("", 9, 3); }), 5);
-  EXPECT_EQ(error_of([&] { p->set_paper_orient("", 9, -1); }), 5);
-  EXPECT_EQ(error_of([&] { p->set_paper_orient("", -1, 1); }), 5);
+  EXPECT_EQ(error_of([&] { p->set_paper_orient(9, 3); }), 5);
+  EXPECT_EQ(error_of([&] { p->set_paper_orient(9, -1); }), 5);
+  EXPECT_EQ(error_of([&] { p->set_paper_orient(-1, 1); }), 5);
   EXPECT_EQ(error_of([&] { p->set_scale_mode(1); }), 5);
   Font f;
   f.bold = 1;
@@ -46,8 +46,8 @@ TEST_F(PrinterTest, RefusedArgumentsAreError5) {
 }
 
 TEST_F(PrinterTest, ZeroLeavesPaperAndOrientationAsTheyWere) {
-  p->set_paper_orient("", 8, 2);
-  p->set_paper_orient("", 0, 0);
+  p->set_paper_orient(8, 2);
+  p->set_paper_orient(0, 0);
   EXPECT_EQ(p->setup().paper, 8);
   EXPECT_EQ(p->setup().orient, 2);
 }
@@ -57,7 +57,7 @@ TEST_F(PrinterTest, CancelledDialogChangesNothingAndOpensNothing) {
     s.paper = 8;
     return false;
   });
-  q->set_paper_orient("", 9, 1);
+  q->set_paper_orient(9, 1);
   EXPECT_FALSE(q->setup_dialog());
   EXPECT_EQ(q->setup().paper, 9);
   EXPECT_TRUE(log->ops.empty());
@@ -156,7 +156,7 @@ TEST(PageGeometry, PrintableAreaIsPaperLessFourMillimetresEachSide) {
   EXPECT_NEAR(a4l.paper_h_pt, 595.28, 0.01);
   auto log = std::make_shared<Recording>();
   auto p = make_recording_printer(log);
-  p->set_paper_orient("", 9, 2);
+  p->set_paper_orient(9, 2);
   EXPECT_EQ(p->device_caps(kCapHorzSize), 289);
   EXPECT_EQ(p->device_caps(kCapVertSize), 202);
 }

@@ -49,7 +49,8 @@ class RecordingDevice : public Device {
     op.pen = pen;
     log_->add(op);
   }
-  void image(double x, double y, double w, double h, const uint32_t* pixels, int pw,
+  // The recording keeps where an image went and its size in pixels, not the pixels.
+  void image(double x, double y, double w, double h, const uint32_t* /* pixels */, int pw,
              int ph) override {
     Op op{Op::Kind::kImage};
     op.x1 = x;

@@ -177,7 +177,7 @@ TEST_F(PagePrinterTest, RefusedJobIsToldOnTheMessageLineUntilAKey) {
 TEST_F(PagePrinterTest, EnterGivesAJobInThePrintDirectory) {
   tk::start(80, 30, "{Enter}");
   auto p = make_page_printer();
-  p->set_paper_orient("", 9, 2);
+  p->set_paper_orient(9, 2);
   ASSERT_TRUE(p->setup_dialog());
   p->open_device("SETUPPRINTER:");
   p->start_doc("LIST");

@@ -53,11 +53,6 @@ bool file_exists(const std::string& cp932_path) {
   return stat(os_path(cp932_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool dir_exists(const std::string& cp932_path) {
-  struct stat st;
-  return stat(os_path(cp932_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
 // The file actions that give the child its directory and its three standard streams.

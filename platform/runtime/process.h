@@ -29,9 +29,6 @@ std::string os_path(const std::string& cp932_path);
 // True iff a file (not a directory) exists at the CP932 path.
 bool file_exists(const std::string& cp932_path);
 
-// True iff a directory exists at the CP932 path.
-bool dir_exists(const std::string& cp932_path);
-
 // A child process to run without a shell, killed (SIGKILL) once its time is up. Fill it
 // member by member (g++ 12 warns on designated initializers that leave members out).
 struct ChildRun {
