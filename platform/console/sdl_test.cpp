@@ -185,9 +185,10 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
-  // Font size and colour scheme; six screenshots over about two blink periods each, the
-  // pauses between them of different lengths, so that a screenshot that takes as long as a
-  // blink period (a busy machine) cannot catch the cursor in the same phase every time.
+  // Font size and colour scheme; six screenshots over two blink periods (lit 530 ms, then
+  // dark as long), started a third of a period apart by the clock whatever a screenshot
+  // takes: three phases a third apart, so that the lit half and the dark half each hold
+  // at least one of them, with room for a late frame or a late screenshot.
   const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
   std::string body;
   for (auto [size, cc] : configs) {
@@ -195,9 +196,12 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
     body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
             "\ncp \"$dir/geom\" \"$dir/geom_" + tag +
             "\"\nsleep 0.2\n"
-            "k=0; for pause in 0.1 0.35 0.2 0.45 0.15 0.3; do k=$((k + 1)); "
-            "import -window root \"$dir/cur_" +
-            tag + "_$k.png\"; sleep $pause; done\nxdotool key Escape\nwait $pid\n";
+            "t0=$(date +%s%N)\n"
+            "for k in 1 2 3 4 5 6; do\n"
+            "  wait_ns=$((t0 + (k - 1) * 353333333 - $(date +%s%N)))\n"
+            "  [ $wait_ns -gt 0 ] && sleep \"$(awk \"BEGIN { print $wait_ns / 1e9 }\")\"\n"
+            "  import -window root \"$dir/cur_" +
+            tag + "_$k.png\"\ndone\nxdotool key Escape\nwait $pid\n";
   }
   run_in_x(dir, body);
   for (auto [size, cc] : configs) {
