@@ -6,7 +6,9 @@
 #   bash scripts/sanitize.sh fuzz [SECS]  builds only the fuzz targets (fuzz/) and runs each
 #                                         for SECS seconds (default 20), all at once, from
 #                                         its seed inputs; prints each one's executions
-# Any sanitizer report fails the run. A fuzz input that breaks a target is kept in
+# Any sanitizer report fails the run; each is named with what it is: a memory error or
+# undefined behaviour of ours, a leak, or a failure of the sanitizer itself (its own crash,
+# which says nothing of our code). A fuzz input that breaks a target is kept in
 # build-asan/fuzz-artifacts/ (rerun it: build-asan/bin/TARGET_fuzz FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,22 +27,48 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_FUZZ_TARGETS=ON >/dev/null
 
 # Leaks are reported except inside the third-party libraries listed (and explained) there.
-export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Options already in these variables come after ours (LSAN_OPTIONS=verbosity=1:log_threads=1
+# shows what the leak checker reads).
+export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# What the sanitizer output in file $1 is, by the sanitizers' own words.
+report_kind() {
+  if grep -q -e 'Sanitizer has encountered a fatal error' -e 'Tracer caught signal' \
+    -e 'Sanitizer: CHECK failed' "$1"; then
+    echo "a failure of the sanitizer itself, not a fault of ours nor a leak (see the sanitizer section of docs/DEVELOPING.md)"
+  elif grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$1"; then
+    echo "a memory leak"
+  elif grep -q 'runtime error:' "$1"; then
+    echo "undefined behaviour"
+  elif grep -q 'ERROR: AddressSanitizer' "$1"; then
+    echo "a memory error"
+  elif grep -q 'ERROR: libFuzzer' "$1"; then
+    echo "an input that crashed the target, took too long or too much memory"
+  else
+    echo "other sanitizer output"
+  fi
+}
 
 if [ "$mode" = test ]; then
   cmake --build build-asan -j"$(nproc)"
-  # Every report is also written to a file, so that one from a program a test runs counts
-  # even where the test does not look at that program's exit status.
+  # Every report is also written to a file named after its program, so that one from a
+  # program a test runs counts even where the test does not look at that program's exit
+  # status.
   reports=$PWD/build-asan/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
-  ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan" UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan" \
+  ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan:log_exe_name=1" \
+    UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan:log_exe_name=1" \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300 && status=0 || status=$?
   if [ -n "$(ls -A "$reports")" ]; then
-    echo "sanitizer reports:" >&2
-    cat "$reports"/* >&2
+    for f in "$reports"/*; do
+      echo "=== ${f##*/}: $(report_kind "$f")" >&2
+      cat "$f" >&2
+    done
+    echo "sanitizer reports (program.pid: what each is):" >&2
+    for f in "$reports"/*; do echo "  ${f##*/}: $(report_kind "$f")" >&2; done
     exit 1
   fi
   exit $status
@@ -71,8 +99,8 @@ for i in "${!targets[@]}"; do
     echo "$t: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$t.log")"
   else
     failed=1
-    echo "$t: FAILED" >&2
     tail -n 40 "$work/$t.log" >&2
+    echo "$t: FAILED: $(report_kind "$work/$t.log")" >&2
   fi
 done
 exit $failed

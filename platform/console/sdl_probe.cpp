@@ -10,11 +10,35 @@
 //              (12, 3), records every key until ESC (added to OUTDIR/keys.txt, codes one by
 //              one as they come).
 //   beep       beeps twice, then waits for one key.
+//   tls        no window: loads a module whose thread-local block the heap gives at the
+//              16th byte of a page (OUTDIR/tls.txt says "placed", or "missed" where the heap
+//              did not give that spot back) and ends; in a sanitizer build, run it with
+//              the quarantine off (ASAN_OPTIONS=quarantine_size_mb=0:
+//              thread_local_quarantine_size_kb=0), so that a freed block comes back.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+
+// In a sanitizer build the probe keeps no list of the thread-local blocks that pass through
+// __tls_get_addr, so the leak check at its end reads them only as heap blocks. Opening the
+// window loads Mesa's software OpenGL driver and the LLVM library under it, whose
+// thread-local block (24 bytes) comes from the heap at its first use in each thread. The
+// clang 14 sanitizer runtime takes a block that starts 16 bytes into a page for one
+// allocated by a C library older than 2.25, and reads its bounds from the 16 bytes before
+// it: here the heap's own header, so the leak check scans from an address such as 0x12a8
+// and dies ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error").
+// Whether the block lands there depends on every earlier allocation (the program's path,
+// the directory's name). The blocks are still seen: the C library's own table of them (the
+// thread's DTV) is on the heap and reached from the thread's static block, which the check
+// still reads, so a leak from them is still found.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
 
 namespace {
 
@@ -91,6 +115,30 @@ int beep(const std::string& dir) {
   return 0;
 }
 
+// Places the module's block of this thread at the 16th byte of a page: takes 24-byte heap
+// blocks until one starts there, gives it back and uses the module's block at once, so that
+// its allocation takes that spot.
+int tls(const std::string& dir) {
+  void* lib = dlopen(SDL_PROBE_TLS_MODULE, RTLD_NOW);
+  auto* block = lib ? reinterpret_cast<void* (*)()>(dlsym(lib, "probe_tls_block")) : nullptr;
+  if (!block) return 3;
+  std::vector<void*> held;
+  std::uintptr_t spot = 0;
+  while (!spot && held.size() < 100000) {
+    void* p = std::malloc(24);
+    if (reinterpret_cast<std::uintptr_t>(p) % 4096 == 16) {
+      spot = reinterpret_cast<std::uintptr_t>(p);
+      std::free(p);
+    } else {
+      held.push_back(p);
+    }
+  }
+  bool placed = spot && reinterpret_cast<std::uintptr_t>(block()) == spot;
+  for (void* p : held) std::free(p);
+  std::ofstream(dir + "/tls.txt") << (placed ? "placed" : "missed") << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,5 +148,6 @@ int main(int argc, char** argv) {
   auto arg = [&](int i, int fallback) { return argc > i ? std::stoi(argv[i]) : fallback; };
   if (mode == "field") return field(dir, arg(3, 16), arg(4, 0) == 1, arg(5, 1) == 1);
   if (mode == "beep") return beep(dir);
+  if (mode == "tls") return tls(dir);
   return 2;
 }

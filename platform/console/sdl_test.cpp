@@ -3,10 +3,12 @@
 // xdotool arrive as the console's key codes in the keyboard layout set, the cursor blinks
 // where an operator sees it, beeps sound, and a real input method (IBus with Mozc, run as an
 // ordinary user) composes at the caret. Skipped where xvfb-run, xdotool or import
-// (ImageMagick) are missing, and the input method test where IBus or Mozc is.
+// (ImageMagick) are missing, and the input method test where IBus or Mozc is. Also: the
+// probe's own leak check at its end, in a sanitizer build.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -98,6 +100,21 @@ struct Shot {
     return n;
   }
 };
+
+// The probe's leak check at its end (in a sanitizer build) survives a thread-local block of
+// a module loaded at run time that starts 16 bytes into a page, as the LLVM library's under
+// the window's OpenGL driver does with some memory layouts: the probe puts one there and
+// ends, with the sanitizer's quarantine off so that the freed spot is given out again.
+TEST(SdlProbe, LeakCheckAtTheEndSurvivesAThreadBlockSixteenBytesIntoAPage) {
+  testsupport::TempDir tmp("rk_sdl_");
+  const std::string& dir = tmp.path();
+  const char kNoQuarantine[] = ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}" + std::string(kNoQuarantine) + "\" " +
+                    SDL_PROBE + " " + dir + " tls >" + dir + "/probe.log 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(slurp(dir + "/tls.txt"), "placed\n");
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << slurp(dir + "/probe.log");
+}
 
 TEST(SdlWindow, OpensAtComputedSizeShowsTextAndDeliversKeys) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
