@@ -169,6 +169,11 @@ Check record_length_check() {
   return Check::kToName;
 }
 
+// Opens FILE for the load; true when it is the very regular file the validation pass
+// read, unchanged, and false, with nothing open, when the save file's name no longer
+// names it so.
+bool as_validated(rf::SaveFileReader& file) { return file.open_unchanged(save_path(), SAVE_STAMP); }
+
 // The load: every line inserted in file order, from the file the validation pass read.
 // A path that no longer names that very regular file, unchanged, is refused before
 // anything is inserted; a line that is not the one checked at its place (the file changed
@@ -186,7 +191,7 @@ void LOAD_RECORDS() {
     rf::field_error(rt::cp932(kChanged));
     MSGCLS();
   };
-  if (!file.open_unchanged(save_path(), SAVE_STAMP)) return stop_changed(false);
+  if (!as_validated(file)) return stop_changed(false);
   rf::OPEN_FILE();
   rf::counters_zero();
   while (!file.at_end()) {
