@@ -1,8 +1,10 @@
 // DBFILL, the record-file load program: a save file (name + ".-B") checked as a whole,
 // then read again and each line's record inserted into the existing record file of the
-// same name. Nothing is inserted unless every line passed the checks and the file still
-// holds the very lines checked; a file that changes during the load stops it, and only a
-// load of exactly the lines checked ends as a success.
+// same name. Nothing is inserted unless every line passed the checks and the load finds
+// the very regular file checked, unchanged; each line is compared with the line checked
+// at its place before its insert, so that a file that changes during the load stops it
+// before the first line that differs, and only a load of exactly the lines checked ends
+// as a success.
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
 #include "platform/runtime/cp932.h"
@@ -23,11 +25,12 @@ using rf::RECLEN;
 
 std::string SAVE_LINE;
 int32_t SAVE_LINE_CNT = 0;
-int32_t FIRST_LEN = 0;       // byte length of line 1
-int32_t FIRST_COMMA = 0;     // position of line 1's first "," counted from 1
-std::string FIRST_PREFIX;    // line 1's bytes before that comma
-std::string FIRST_TAIL;      // line 1's bytes after it
-rf::LineDigest SAVE_DIGEST;  // the lines the validation pass read
+int32_t FIRST_LEN = 0;         // byte length of line 1
+int32_t FIRST_COMMA = 0;       // position of line 1's first "," counted from 1
+std::string FIRST_PREFIX;      // line 1's bytes before that comma
+std::string FIRST_TAIL;        // line 1's bytes after it
+rf::LineDigests SAVE_DIGESTS;  // the lines the validation pass read, one digest a line
+rf::FileStamp SAVE_STAMP;      // the save file the validation pass read, as it was then
 
 // Texts of the refusals the format's own checks leave open (40 bytes each).
 const char* const kShortRecord = "  レコード長に足りない行があります　！！";
@@ -90,12 +93,13 @@ bool CHECK_SAVE_FILE() {
   rf::SaveFileReader file;
   std::string fault;
   SAVE_LINE_CNT = 0;
-  SAVE_DIGEST = {};
+  SAVE_DIGESTS.clear();
   file.open(save_path());
+  SAVE_STAMP = file.opened_stamp();
   while (fault.empty() && !file.at_end()) {
     SAVE_LINE = file.read_line();
     ++SAVE_LINE_CNT;
-    SAVE_DIGEST.add(SAVE_LINE);
+    SAVE_DIGESTS.add(SAVE_LINE);
     const int32_t len = static_cast<int32_t>(SAVE_LINE.size());
     const int32_t comma = comma_of(SAVE_LINE);
     if (SAVE_LINE_CNT == 1) {
@@ -165,20 +169,17 @@ Check record_length_check() {
   return Check::kToName;
 }
 
-// True when FILE, opened for the load, holds the lines the validation pass read; the
-// file is then back at its first line.
-bool as_validated(rf::SaveFileReader& file) {
-  rf::LineDigest now;
-  int32_t lines = 0;
-  for (; !file.at_end(); ++lines) now.add(file.read_line());
-  file.rewind();
-  return lines == SAVE_LINE_CNT && now == SAVE_DIGEST;
-}
+// Opens FILE for the load; true when it is the very regular file the validation pass
+// read, unchanged, and false, with nothing open, when the save file's name no longer
+// names it so.
+bool as_validated(rf::SaveFileReader& file) { return file.open_unchanged(save_path(), SAVE_STAMP); }
 
 // The load: every line inserted in file order, from the file the validation pass read.
-// A file that no longer holds those lines is refused before anything is inserted; one
-// that changes during the load stops it at the first line that differs, or after the
-// last when what was read differs, and the records inserted by then stay.
+// A path that no longer names that very regular file, unchanged, is refused before
+// anything is inserted; a line that is not the one checked at its place (the file changed
+// during the load) stops the load before its insert, as a file found changed after the
+// last line does, and the records inserted by then stay. Either way the read counter has
+// taken in the line that differs.
 void LOAD_RECORDS() {
   rf::run_start();
   rf::SaveFileReader file;
@@ -190,28 +191,23 @@ void LOAD_RECORDS() {
     rf::field_error(rt::cp932(kChanged));
     MSGCLS();
   };
-  try {
-    file.open(save_path());
-  } catch (const rt::RuntimeError& e) {
-    if (e.number() != 63) throw;
-    return stop_changed(false);  // removed since the validation pass
-  }
   if (!as_validated(file)) return stop_changed(false);
   rf::OPEN_FILE();
   rf::counters_zero();
-  rf::LineDigest loaded;
   while (!file.at_end()) {
     SAVE_LINE = file.read_line();
     rf::count_read();
-    loaded.add(SAVE_LINE);
-    if (READ_CNT > SAVE_LINE_CNT || !like_first(SAVE_LINE)) return stop_changed(true);
+    // A line past the last one checked, or other than the one checked at its place, stops
+    // the load; the shape test keeps even a digest collision from handing over a short
+    // record.
+    if (!SAVE_DIGESTS.same(static_cast<size_t>(READ_CNT - 1), SAVE_LINE) || !like_first(SAVE_LINE))
+      return stop_changed(true);
     DATA_BUF = SAVE_LINE.substr(static_cast<size_t>(FIRST_COMMA));
     KEY_BUF = DATA_BUF.substr(0, reclen);
     if (rf::call(BTR_INSERT) != BST_OK) rf::abort_at(rf::kSiteRecord);
     rf::count_write();
   }
-  if (READ_CNT != SAVE_LINE_CNT || loaded != SAVE_DIGEST || file.changed_since_open())
-    return stop_changed(true);
+  if (READ_CNT != SAVE_LINE_CNT || file.changed_since_open()) return stop_changed(true);
   DATA_BUF.assign(reclen, ' ');
   rf::CLOSE_FILE();
   file.close();

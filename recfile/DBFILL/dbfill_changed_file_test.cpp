@@ -1,8 +1,10 @@
-// DBFILL when its save file changes after the validation pass: replaced or removed while
-// the start confirmation waits, or cut, appended to or rewritten while the load runs
-// (the load is held at its third insert by the stand-in record manager). A load ends as a
-// success only when it inserted exactly the lines it validated; a file found changed
-// before the load gets nothing inserted.
+// DBFILL when its save file changes after the validation pass: replaced (by another file,
+// a FIFO, a device, a directory) or removed while the start confirmation waits, or cut,
+// appended to or rewritten while the load runs (the load is held at an insert by the
+// stand-in record manager). A load ends as a success only when it inserted exactly the
+// lines it validated; a file found changed before the load gets nothing inserted, and a
+// line found changed during the load is not inserted.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -24,12 +26,6 @@ std::string rec85(int i, char mark = '.') {
 std::vector<std::string> recs(int from, int n, char mark = '.') {
   std::vector<std::string> out;
   for (int i = from; i < from + n; ++i) out.push_back(rec85(i, mark));
-  return out;
-}
-
-std::vector<std::string> join(const std::vector<std::vector<std::string>>& parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -90,7 +86,6 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
        [&] { swap_in(save_lines(recs(0, kLines + 5))); },
        kChanged,
        {}},
-      {"removed", kLines, kAtConfirmation, [&] { fs::remove(path(save_)); }, kChanged, {}},
       {"rewritten in place with other records of the same size",
        kLines,
        kAtConfirmation,
@@ -103,11 +98,9 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
        kChanged, recs(0, 1200)},
       {"appended to during the load", kLines, kDuringLoad,
        [&] { append(save_lines(recs(kLines, 5))); }, kChanged, recs(0, kLines)},
-      // Lines not yet read are rewritten alike: they are loaded as they now stand, and
-      // the load then finds that it did not read the lines validated.
+      // Lines not yet read, rewritten alike: the load stops at the first of them.
       {"rewritten in place during the load", kLines, kDuringLoad,
-       [&] { overwrite(1500, save_lines(recs(1500, 3, '#'))); }, kChanged,
-       join({recs(0, 1500), recs(1500, 3, '#'), recs(1503, kLines - 1503)})},
+       [&] { overwrite(1500, save_lines(recs(1500, 3, '#'))); }, kChanged, recs(0, 1500)},
       // Every line already taken in by the reader when the file is cut: all of them are
       // loaded, but the file is no longer the one they were read from.
       {"cut during the load of a small file", 10, kDuringLoad, [&] { cut_to(5 * kLineLen); },
@@ -130,6 +123,80 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
     EXPECT_EQ(msg_line("end.txt"), c.msg);
     EXPECT_EQ(records(name), c.in);
   }
+}
+
+// Whatever the save file's name comes to name while the start confirmation waits, the load
+// reads only the very regular file validated: nothing else is opened or read (a FIFO would
+// hold the load up, a device feed it for ever), and every such change gets the message of
+// a changed file, with nothing inserted. A link to the file validated is that file.
+TEST_F(DbfillChangedFileTest, TheLoadReadsOnlyTheRegularFileValidated) {
+  const auto replace_by = [&](const std::function<void(const fs::path&)>& make) {
+    fs::remove(path(save_));
+    make(path(save_));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* msg;
+    bool loaded;
+  } cases[] = {
+      {"a FIFO",
+       [&] { replace_by([](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }); },
+       kChanged, false},
+      {"a link to /dev/zero",
+       [&] { replace_by([](const fs::path& p) { fs::create_symlink("/dev/zero", p); }); }, kChanged,
+       false},
+      {"a link to /dev/urandom",
+       [&] { replace_by([](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }); },
+       kChanged, false},
+      {"a directory", [&] { replace_by([](const fs::path& p) { fs::create_directory(p); }); },
+       kChanged, false},
+      {"removed", [&] { fs::remove(path(save_)); }, kChanged, false},
+      {"a link to the file validated, moved",
+       [&] {
+         fs::rename(path(save_), path(save_ + ".moved"));
+         fs::create_symlink(path(save_ + ".moved"), path(save_));
+       },
+       kDone, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "SWP" + std::to_string(100 + n++);
+    save_ = name + ".-B";
+    make_file(name, {85, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
+    write_file(save_, save_lines(recs(0, 10)));
+    RunResult r =
+        run(name + "{Enter}85{Enter}6{Enter}{Sync:change}{Enter}{Dump:end.txt}{Enter}" + kEnd, {},
+            [&](const std::string&) { c.change(); });
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.screen;
+    EXPECT_EQ(msg_line("end.txt"), c.msg);
+    EXPECT_EQ(records(name), c.loaded ? recs(0, 10) : std::vector<std::string>{});
+  }
+}
+
+// One byte of a line not yet read rewritten in place during the load (same length and
+// prefix): the load stops at that line before its insert, keeping the records before it
+// and loading none after it; the read counter takes the line in, the write counter not.
+TEST_F(DbfillChangedFileTest, ALineChangedInPlaceDuringTheLoadStopsItBeforeItsInsert) {
+  const std::string name = "CHGONE";
+  save_ = name + ".-B";
+  make_file(name, {85, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
+  write_file(save_, save_lines(recs(0, 3000)));
+  std::string line2000 = save_lines({rec85(1999)});
+  line2000[40] ^= 1;
+  RunResult r = run(name + "{Enter}85{Enter}6{Enter}{Enter}{Dump:end.txt}{Enter}" + kEnd,
+                    {{"RENKIT_RECMGR_LIB", RECMGR_SPY},
+                     {"RECMGR_SPY_REAL", RECMGR_REAL},
+                     {"RECMGR_SPY_AT", "2/1000/sync:change"}},
+                    [&](const std::string&) { overwrite(1999, line2000); });
+  EXPECT_EQ(r.exit_status, 0) << r.screen;
+  const auto end = dump_rows("end.txt");
+  EXPECT_EQ(cells(end, 0, 0, 40), kChanged);
+  EXPECT_EQ(cells(end, 25, 14, 8), "    2000");
+  EXPECT_EQ(cells(end, 25, 16, 8), "    1999");
+  EXPECT_EQ(records(name), recs(0, 1999));
 }
 
 }  // namespace

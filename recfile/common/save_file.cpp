@@ -193,32 +193,69 @@ void SaveFileWriter::commit() {
 
 // ---- Reader
 
+namespace {
+
+// Opens OS_PATH for reading when it names a regular file: the descriptor, or -1 with
+// errno set (ENOENT for what is not a regular file). The name is looked at first, so that
+// nothing else is opened, and what was opened again, since the name may have changed in
+// between; the open does not wait, whatever it meets.
+int open_regular(const std::string& os_path) {
+  struct stat st;
+  if (::stat(os_path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(os_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENOENT;
+  if (e != 0) {
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 void SaveFileReader::open(const std::string& path) {
   close();
-  std::string os = rt::os_path(path);
-  struct stat st;
-  if (::stat(os.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) RT_RAISE(63);
+  const int fd = open_regular(rt::os_path(path));
+  if (fd < 0) RT_RAISE(errno == ENOENT || errno == ENOTDIR ? 63 : 75);
+  opened(fd);
+}
+
+bool SaveFileReader::open_unchanged(const std::string& path, const FileStamp& was) {
+  close();
+  const int fd = open_regular(rt::os_path(path));
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) RT_RAISE(75);
+    return false;
+  }
+  opened(fd);
+  if (opened_ == was) return true;
+  close();
+  return false;
+}
+
+void SaveFileReader::opened(int fd) {
+  f_ = fdopen(fd, "rb");
+  if (!f_) {
+    ::close(fd);
     RT_RAISE(75);
   }
-  if (S_ISDIR(st.st_mode)) RT_RAISE(75);
-  f_ = std::fopen(os.c_str(), "rb");
-  if (!f_) RT_RAISE(errno == ENOENT ? 63 : 75);
   at_ = end_ = 0;
   opened_ = stamp();
 }
 
-SaveFileReader::Stamp SaveFileReader::stamp() {
+FileStamp SaveFileReader::stamp() {
   struct stat st;
   if (::fstat(fileno(f_), &st) != 0) RT_RAISE(75);
-  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
-  return {static_cast<long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
-}
-
-void SaveFileReader::rewind() {
-  if (!f_) RT_RAISE(57);
-  if (std::fseek(f_, 0, SEEK_SET) != 0) RT_RAISE(75);
-  at_ = end_ = 0;
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<long long>(st.st_size),
+          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 bool SaveFileReader::changed_since_open() {
@@ -288,9 +325,12 @@ std::string SaveFileReader::read_line() {
   return line;
 }
 
-void LineDigest::add(const std::string& line) {
-  const uint64_t h = std::hash<std::string_view>{}(line);
-  value_ = ((value_ << 7 | value_ >> 57) ^ h) * 0x9E3779B97F4A7C15ULL;
+void LineDigests::add(const std::string& line) {
+  digests_.push_back(std::hash<std::string_view>{}(line));
+}
+
+bool LineDigests::same(size_t i, const std::string& line) const {
+  return i < digests_.size() && digests_[i] == std::hash<std::string_view>{}(line);
 }
 
 int32_t prefix_value(const std::string& prefix) {

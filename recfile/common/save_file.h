@@ -1,13 +1,16 @@
 // The save file of a record file: DRVDAT + name + ".-B", one line per record, each line
 // the record length in digits, ",", the record's bytes and CR LF. The writer makes the
 // whole file as a temporary file beside it and puts it in place only when told the run
-// succeeded; the reader reads it line by line by the format's reading rules, and tells
-// whether the file changed while it was open.
+// succeeded; the reader reads it line by line by the format's reading rules, opens only
+// regular files, and tells whether a file is still the very file, in the state it had,
+// that an earlier read saw. A digest per line tells whether a line read again is the line
+// read before.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace rf {
 
@@ -49,9 +52,22 @@ class SaveFileWriter {
   std::FILE* f_ = nullptr;
 };
 
+// One state of a regular file: which file it is (device and inode), its size and its
+// modification time. The same stamp at two times: the same file, not written to in between
+// (to the precision of the file system's times).
+struct FileStamp {
+  unsigned long long dev = 0, ino = 0;
+  long long size = 0, mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // Reads a save file line by line. A line is the bytes up to the next CR; the CR and an
 // LF right behind it end it; NUL bytes belong to no line; a 0x1A that is the file's last
 // byte ends the file; bytes behind the last CR form one more line.
+//
+// Only a regular file is read: what a path names is looked at before it is opened, so
+// that no device is ever opened, and again once it is open, without waiting, so that a
+// FIFO or device put under the name in between is never read either.
 class SaveFileReader {
  public:
   static constexpr size_t kMaxLine = 32767;
@@ -61,14 +77,19 @@ class SaveFileReader {
   SaveFileReader& operator=(const SaveFileReader&) = delete;
   ~SaveFileReader() { close(); }
 
-  // Opens the CP932 path for reading: run-time error 63 when nothing is there, 75 when it
-  // cannot be read.
+  // Opens the CP932 path for reading: run-time error 63 when nothing is there or it is
+  // not a regular file (a directory, a FIFO, a device), 75 when it cannot be read.
   void open(const std::string& path);
-  // Back to the first line of the file opened (the same file, whatever its name now
-  // names).
-  void rewind();
-  // True when the size, modification or status-change time of the file opened differ
-  // from what they were at the open: something wrote to it meanwhile.
+  // Opens the CP932 path again for a second read of the file a reader opened before, whose
+  // stamp was then WAS. False, with nothing open, when the path no longer names that very
+  // file in that state: removed, replaced (by another file, a directory, a FIFO, a
+  // device), made unreadable, or written to. Run-time error 75 when it cannot be opened
+  // for want of the system's resources.
+  bool open_unchanged(const std::string& path, const FileStamp& was);
+  // The stamp of the file opened, as it was at the open.
+  const FileStamp& opened_stamp() const { return opened_; }
+  // True when the file opened no longer has the stamp it had at the open: something wrote
+  // to it meanwhile.
   bool changed_since_open();
   // True when no line is left (run-time error 57 when not open).
   bool at_end();
@@ -81,26 +102,27 @@ class SaveFileReader {
   int get();   // next byte or -1
   int peek();  // next byte without taking it, or -1
   bool fill();
-  struct Stamp {
-    long long size = 0, mtime_ns = 0, ctime_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp stamp();
+  void opened(int fd);
+  FileStamp stamp();
   std::FILE* f_ = nullptr;
-  Stamp opened_;
+  FileStamp opened_;
   unsigned char buf_[1 << 16];
   size_t at_ = 0, end_ = 0;
 };
 
-// The lines of a file as read, in short: a digest of their bytes, line by line in order.
-// Two reads that give the same digest gave the same lines (short of a 64-bit collision).
-class LineDigest {
+// The lines of a file as read, in short: a 64-bit digest of each line's bytes, in order
+// (8 bytes a line). A line with the digest of the line read at its place is that very
+// line, short of a 64-bit collision.
+class LineDigests {
  public:
+  void clear() { digests_.clear(); }
   void add(const std::string& line);
-  bool operator==(const LineDigest&) const = default;
+  size_t size() const { return digests_.size(); }
+  // True when LINE is the line read at place I (counted from 0).
+  bool same(size_t i, const std::string& line) const;
 
  private:
-  uint64_t value_ = 0;
+  std::vector<uint64_t> digests_;
 };
 
 // The value of a length prefix: leading blanks, then decimal digits and nothing else.

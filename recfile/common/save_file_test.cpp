@@ -1,9 +1,12 @@
-// The save file's reading rules, the length prefix, and the writer that replaces the
-// previous file only on commit and leaves no temporary file when a signal ends it.
+// The save file's reading rules, the reader that opens regular files only, the length
+// prefix, and the writer that replaces the previous file only on commit and leaves no
+// temporary file when a signal ends it.
 #include "recfile/common/save_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +99,20 @@ TEST_F(SaveFileTest, MissingFileAndUnopenedReaderRaiseTheirErrors) {
   rf::SaveFileReader r;
   EXPECT_EQ(testsupport::error_of([&] { r.open(path("NOFILE.-B")); }), 63);
   EXPECT_EQ(testsupport::error_of([&] { r.read_line(); }), 57);
+}
+
+TEST_F(SaveFileTest, WhatIsNotARegularFileCountsAsMissing) {
+  // The FIFO has a writer, so that even a reader that opened it would not wait.
+  ASSERT_EQ(mkfifo(path("FIFO.-B").c_str(), 0666), 0);
+  const int writer = ::open(path("FIFO.-B").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  fs::create_directory(path("DIR.-B"));
+  fs::create_symlink("/dev/null", path("NULL.-B"));
+  for (const char* name : {"FIFO.-B", "DIR.-B", "NULL.-B"}) {
+    rf::SaveFileReader r;
+    EXPECT_EQ(testsupport::error_of([&] { r.open(path(name)); }), 63) << name;
+  }
+  ::close(writer);
 }
 
 TEST(PrefixValue, LeadingBlanksThenDigitsOnly) {
