@@ -571,10 +571,14 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
   s.env = {{"RENKIT_KEYS", ""}, {"DISPLAY", ""}};
   tk::RunResult r = tk::run(s);
   EXPECT_EQ(r.exit_status, console::kExitNoInput);
-  // One line that says how to get a display, besides the key script.
+  // One line with the ways the operator can see and answer the program: a display they
+  // see, a key script, or a virtual display watched through VNC. Not xvfb-run, whose
+  // virtual display nobody sees or types at.
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  for (const char* hint : {"no display and no key script", "DISPLAY", "xvfb-run", "RENKIT_KEYS"})
+  for (const char* hint :
+       {"no display and no key script", "DISPLAY", "RENKIT_KEYS", "VNC", "Without a desktop"})
     EXPECT_NE(r.err.find(hint), std::string::npos) << hint << " in " << r.err;
+  EXPECT_EQ(r.err.find("xvfb-run"), std::string::npos) << r.err;
 }
 
 TEST(ConsoleRun, KeyScriptThatCannotBeReadExits2WithOneLine) {
