@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A private print queue for tests and trials: `print-queue.sh DIR [QUEUE]` starts a CUPS
 # scheduler of its own in DIR (reached only through the socket DIR/cups.sock, nothing on
-# the network, nothing written outside DIR) with one queue, QUEUE (default "pdf-file"),
-# that lays every job out on the paper the job asks for (A4 when it asks for none) and
-# writes it as a PDF to DIR/out/job.pdf. It prints the line "CUPS_SERVER=DIR/cups.sock"
-# that the print clients (lp, lpstat) need. `print-queue.sh --stop DIR` stops it; it also
-# stops by itself after an hour. Needs root; exits 77 with the reason on stderr when no
-# scheduler can run here.
+# the network or the system's message bus, nothing written outside DIR) with one queue,
+# QUEUE (default "pdf-file"), that lays every job out on the paper the job asks for (A4
+# when it asks for none) and writes it as a PDF to DIR/out/job.pdf. It prints the line
+# "CUPS_SERVER=DIR/cups.sock" that the print clients (lp, lpstat) need.
+# `print-queue.sh --stop DIR` stops it; it also stops by itself after an hour. Needs root;
+# exits 77 with the reason on stderr when no scheduler can run here.
 set -euo pipefail
 
 stop() {
@@ -35,12 +35,19 @@ dir=$(cd "$dir" && pwd)
 chmod 755 "$dir"
 mkdir -p "$dir"/{etc,spool,cache,state,log,tmp,out}
 chmod 1777 "$dir/tmp" "$dir/out"
+# The clients started here (lpadmin) keep their temporary files there too.
+export TMPDIR="$dir/tmp"
 
+# Every file the scheduler writes lies in DIR: its configuration and queues, jobs, cache,
+# state, temporary files, logs and the printcap list, whose default is the system's own
+# (/run/cups/printcap). It only reads the system's programs and data (ServerBin, DataDir).
 cat >"$dir/cups-files.conf" <<EOF
 ServerRoot $dir/etc
 RequestRoot $dir/spool
 CacheDir $dir/cache
 StateDir $dir/state
+Printcap $dir/state/printcap
+ServerKeychain $dir/etc/ssl
 TempDir $dir/tmp
 ErrorLog $dir/log/error_log
 AccessLog $dir/log/access_log
@@ -113,7 +120,11 @@ cat >"$dir/pdf-file.ppd" <<'EOF'
 EOF
 
 stop "$dir"
-setsid timeout 3600 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+# Off the system's message bus: there the scheduler would announce its queue and jobs to
+# the desktop and register the queue with the colour manager. Nothing listens at this
+# address.
+DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus" \
+  setsid timeout 3600 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
   </dev/null >"$dir/log/cupsd.out" 2>&1 &
 echo $! >"$dir/cupsd.pid"
 export CUPS_SERVER="$dir/cups.sock"

@@ -32,7 +32,7 @@ RUN_PACKAGES=(
 )
 # The tests and benchmarks: GoogleTest, Google Benchmark, PDF tools, and the window tests'
 # virtual X server, key events, screenshots, keyboard layouts and input method, and a
-# private print scheduler for the real-queue test.
+# private print scheduler for the real-queue test, with strace to watch what it writes.
 TEST_PACKAGES=(
   libgtest-dev
   libgmock-dev
@@ -47,6 +47,7 @@ TEST_PACKAGES=(
   ibus
   ibus-mozc
   cups
+  strace
 )
 # The sanitizer and fuzz runs (scripts/sanitize.sh).
 SANITIZER_PACKAGES=(

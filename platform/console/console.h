@@ -26,7 +26,8 @@ namespace console {
 //
 // Exit statuses the console itself ends a program with:
 constexpr int kExitNoInput = 2;    // no display and no key script: nothing can answer a
-                                   // wait; one line on stderr says so
+                                   // wait; or a key script refused at start-up (see
+                                   // "Keys"); one line on stderr says so
 constexpr int kExitScriptEnd = 3;  // the key script is used up and the program waits again;
                                    // the screen is dumped (stderr, RENKIT_SCREEN_DUMP,
                                    // RENKIT_SNAPSHOT) first
@@ -289,6 +290,10 @@ int wait_key();
 //            60 s; then the run ends as if the script were used up)
 // A scripted key is handed over only at a wait point (getkey(), idle()). A wait point
 // with the script used up ends the run (kExitScriptEnd; in process: throws ScriptEnded).
+// The file RENKIT_KEYS names must be a regular file (or a symbolic link to one) of at most
+// 1 MiB (kMaxKeyScriptBytes, keyscript.h). A missing file, a directory, a FIFO, a device or
+// a socket, a larger file, or a bad item ends the program at start-up, before it waits for
+// anything, with one line naming the file and the cause (kExitNoInput).
 struct ScriptEnded : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -4,6 +4,7 @@
 #include "platform/console/console.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -570,10 +571,14 @@ TEST(ConsoleRun, NoScriptAndNoDisplayExits2WithOneLine) {
   s.env = {{"RENKIT_KEYS", ""}, {"DISPLAY", ""}};
   tk::RunResult r = tk::run(s);
   EXPECT_EQ(r.exit_status, console::kExitNoInput);
-  // One line that says how to get a display, besides the key script.
+  // One line with the ways the operator can see and answer the program: a display they
+  // see, a key script, or a virtual display watched through VNC. Not xvfb-run, whose
+  // virtual display nobody sees or types at.
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  for (const char* hint : {"no display and no key script", "DISPLAY", "xvfb-run", "RENKIT_KEYS"})
+  for (const char* hint :
+       {"no display and no key script", "DISPLAY", "RENKIT_KEYS", "VNC", "Without a desktop"})
     EXPECT_NE(r.err.find(hint), std::string::npos) << hint << " in " << r.err;
+  EXPECT_EQ(r.err.find("xvfb-run"), std::string::npos) << r.err;
 }
 
 TEST(ConsoleRun, KeyScriptThatCannotBeReadExits2WithOneLine) {
@@ -592,6 +597,47 @@ TEST(ConsoleRun, KeyScriptThatCannotBeReadExits2WithOneLine) {
     EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// A key script must be a regular file of a sane size. A FIFO with no writer, a device that
+// never ends and a file past the bound are refused at start-up, at once, with one line;
+// the run's time limit stands in for a start-up that hangs or fills memory. A symbolic
+// link to a script is followed, and a script of exactly the bound is read.
+TEST(ConsoleRun, KeyScriptThatIsNoRegularFileOrTooLargeExits2AtOnce) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir tmp("rk_keys_");
+  const std::string dir = tmp.path(), fifo = dir + "/fifo", good = dir + "/good.txt";
+  const std::string big = dir + "/big.txt", most = dir + "/most.txt", link = dir + "/link";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(good) << "a{Enter}";
+  fs::create_symlink(good, link);
+  for (const std::string& f : {big, most}) std::ofstream(f) << "{Enter}";  // NULs follow
+  fs::resize_file(big, console::kMaxKeyScriptBytes + 1);
+  fs::resize_file(most, console::kMaxKeyScriptBytes);
+  struct Case {
+    std::string path, says;
+  } cases[] = {{fifo, "not a regular file (a FIFO)"},
+               {"/dev/zero", "not a regular file (a character device)"},
+               {big, "larger than the 1 MiB a key script may have (1048577 bytes)"},
+               {link, ""}};
+  for (const Case& c : cases) {
+    tk::RunSpec s = probe("");
+    s.env = {{"RENKIT_KEYS", c.path}};
+    s.time_limit_ms = 5000;
+    tk::RunResult r = tk::run(s);
+    EXPECT_FALSE(r.timed_out) << c.path;
+    if (c.says.empty()) {  // the script behind the link is typed
+      EXPECT_EQ(r.exit_status, 0) << r.err;
+      ASSERT_GE(r.lines.size(), 3u) << r.err;
+      EXPECT_EQ(r.lines[2], "97");
+      continue;
+    }
+    EXPECT_EQ(r.exit_status, console::kExitNoInput) << c.path << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(console::read_key_script_file(most).size(), console::kMaxKeyScriptBytes - 6);
 }
 
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {

@@ -68,9 +68,9 @@ void Engine::wait_point(int timeout_ms) {
   if (!has_script) {
     if (is_headless)
       end_run(kExitNoInput,
-              "no display and no key script: nothing can answer the program; run it in a "
-              "window (set DISPLAY, or start it under xvfb-run) or give it a key script "
-              "(RENKIT_KEYS=file)");
+              "no display and no key script: nothing can answer the program; set DISPLAY to a "
+              "desktop you see, give it a key script (RENKIT_KEYS=file), or run it on a virtual "
+              "display watched from a VNC viewer (README.md, \"Without a desktop\")");
     if (!backend->pump(timeout_ms) && close_enabled) std::exit(1);
     return;
   }

@@ -76,6 +76,21 @@ size_t char_len(std::string_view s, bool raw) {
   return n > s.size() ? s.size() : n;
 }
 
+// Why a file of MODE, neither regular nor a directory, is no key script.
+std::string not_regular(mode_t mode) {
+  const char* what = S_ISFIFO(mode)   ? " (a FIFO)"
+                     : S_ISCHR(mode)  ? " (a character device)"
+                     : S_ISBLK(mode)  ? " (a block device)"
+                     : S_ISSOCK(mode) ? " (a socket)"
+                                      : "";
+  return std::string("not a regular file") + what;
+}
+
+std::string too_large() {
+  return "larger than the " + std::to_string(kMaxKeyScriptBytes >> 20) +
+         " MiB a key script may have";
+}
+
 }  // namespace
 
 int key_code_by_name(std::string_view name) {
@@ -163,24 +178,43 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
 }
 
 std::deque<ScriptItem> read_key_script_file(const std::string& path) {
-  auto refuse = [&path](int err) {
-    throw std::runtime_error("cannot read the key script " + path + ": " + std::strerror(err));
+  auto refuse = [&path](const std::string& why) {
+    throw std::runtime_error("cannot read the key script " + path + ": " + why);
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) refuse(errno);
-  std::string text;
+  // Without waiting: a FIFO opens at once even with no writer, and is refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  for (char buf[4096]; err == 0;) {
+  if (fd < 0) {
+    int err = errno;
+    // A socket cannot be opened at all: say what it is, not only that it failed.
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      refuse(not_regular(st.st_mode));
+    refuse(std::strerror(err));
+  }
+  std::string why;
+  if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = not_regular(st.st_mode);
+  else if (static_cast<unsigned long long>(st.st_size) > kMaxKeyScriptBytes)
+    why = too_large() + " (" + std::to_string(st.st_size) + " bytes)";
+  // A regular file read to its end, though never past the bound (one that grows meanwhile).
+  std::string text;
+  if (why.empty()) text.reserve(static_cast<size_t>(st.st_size));
+  for (char buf[4096]; why.empty();) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n == 0) break;
-    if (n > 0)
+    if (n > 0) {
       text.append(buf, static_cast<size_t>(n));
-    else if (errno != EINTR)
-      err = errno;
+      if (text.size() > kMaxKeyScriptBytes) why = too_large();
+    } else if (errno != EINTR) {
+      why = std::strerror(errno);
+    }
   }
   ::close(fd);
-  if (err != 0) refuse(err);
+  if (!why.empty()) refuse(why);
   try {
     return parse_key_script(text);
   } catch (const std::exception& e) {

@@ -21,9 +21,16 @@ struct ScriptItem {
 // std::invalid_argument naming the first bad item.
 std::deque<ScriptItem> parse_key_script(std::string_view script);
 
-// Reads the key script file PATH whole and parses it. Throws std::runtime_error with one
-// line naming PATH and the cause when the file cannot be read (missing, a directory,
-// unreadable) or an item is bad.
+// The largest key script file read, in bytes (1 MiB, a million keys typed): every byte
+// becomes a queued item of several dozen bytes, so a larger file is refused rather than
+// loaded; no script written by hand or by a test comes near it.
+constexpr size_t kMaxKeyScriptBytes = size_t{1} << 20;
+
+// Reads the key script file PATH whole and parses it. PATH (or the file a symbolic link
+// there names) must be a regular file of at most kMaxKeyScriptBytes: it is opened without
+// waiting, so a FIFO with no writer is refused at once like a device or a socket. Throws
+// std::runtime_error with one line naming PATH and the cause when the file cannot be read
+// (missing, a directory, not a regular file, too large, unreadable) or an item is bad.
 std::deque<ScriptItem> read_key_script_file(const std::string& path);
 
 // The code of a key name ("Enter", "Esc", ...), or -1.
