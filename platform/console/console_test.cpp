@@ -1,8 +1,10 @@
 // Tests of the console engine and its headless backend: text placement, double-byte cells,
-// colours and display modes, the key script's delivery rules, and program runs through the
-// test kit.
+// glyphs whole in their cells, colours and display modes, the key script's delivery rules,
+// and program runs through the test kit.
 #include "platform/console/console.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include "platform/console/keyscript.h"
 #include "platform/console/testkit.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/fonts.h"
 #include "platform/runtime/test_support.h"
 
 namespace tk = console::testkit;
@@ -266,6 +269,113 @@ TEST(ConsoleColour, GlyphsAreDrawnInTheTextColour) {
   EXPECT_EQ(console::point(8, 8), -1);
 }
 
+// A coverage image, W x H values 0..255, row by row.
+struct Coverage {
+  int w = 0, h = 0;
+  std::vector<int> a;
+  int at(int x, int y) const { return a[static_cast<size_t>(y) * w + x]; }
+};
+
+// The smallest part of IMG that holds all its ink (empty when it has none).
+Coverage inked_part(const Coverage& img) {
+  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x)
+      if (img.at(x, y)) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  Coverage out;
+  if (x1 < 0) return out;
+  out.w = x1 - x0 + 1, out.h = y1 - y0 + 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) out.a.push_back(img.at(x, y));
+  return out;
+}
+
+// The code point of the one character UTF8 holds.
+uint32_t codepoint(const char* utf8) {
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8);
+  if (p[0] < 0x80) return p[0];
+  int more = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
+  uint32_t cp = p[0] & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  return cp;
+}
+
+// True iff the ink of CELL is, pixel for pixel, the glyph of CODEPOINT as FreeType renders
+// it from FONT, SIZE pixels across and SIZE / 2 to SIZE down, hinted, smooth or one-bit:
+// the glyph whole, nothing of it cut.
+bool is_a_whole_glyph(const Coverage& cell, const rt::FontFile& font, uint32_t codepoint,
+                      int size) {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return false;
+  bool found = false;
+  if (FT_New_Face(lib, font.path.c_str(), font.index, &face) == 0) {
+    Coverage ink = inked_part(cell);
+    for (int v = size; v >= size / 2 && !found; --v)
+      for (FT_Int32 target : {FT_LOAD_TARGET_NORMAL, FT_LOAD_TARGET_MONO}) {
+        if (FT_Set_Pixel_Sizes(face, size, v) != 0 ||
+            FT_Load_Char(face, codepoint, FT_LOAD_RENDER | target) != 0)
+          continue;
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        Coverage own{static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
+        for (int y = 0; y < own.h; ++y)
+          for (int x = 0; x < own.w; ++x) {
+            const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+            own.a.push_back(bm.pixel_mode == FT_PIXEL_MODE_MONO
+                                ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255
+                                : row[x]);
+          }
+        Coverage whole = inked_part(own);
+        found |= whole.w > 0 && whole.w == ink.w && whole.h == ink.h && whole.a == ink.a;
+      }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return found;
+}
+
+TEST(ConsoleGlyphs, ShowWholeAboveTheUnderlineRowAtEverySizeInBothFonts) {
+  // Characters that reach the foot of the em: their ink must reach the lowest rows of the
+  // glyph area, keep off the cell's last row (where field underlines run, drawn over
+  // text) and be the whole glyph; the full-width low line fills both its cells.
+  const char* chars[] = {"_", "g", "j", "y", "|", "＿"};
+  for (const char* font : {"ＭＳ 明朝", "ＭＳ ゴシック"}) {
+    rt::FontFile file = rt::font_file(cp932(font));
+    ASSERT_FALSE(file.path.empty()) << font;
+    for (int size = 12; size <= 24; size += 2) {
+      tk::start(20, 1);
+      console::set_font(cp932(font), size);
+      int cw = size / 2, ch = size, low = ch - 1 - std::max(2, ch / 4), col = 0;
+      for (const char* c : chars) {
+        std::string bytes = cp932(c);
+        int cells = static_cast<int>(bytes.size());
+        console::locate(col, 0);
+        console::print(bytes);  // white on black: the red channel is the coverage
+        Coverage cell{cells * cw, ch, {}};
+        for (int y = 0; y < ch; ++y)
+          for (int x = 0; x < cells * cw; ++x)
+            cell.a.push_back(static_cast<int>(tk::pixel(col * cw + x, y) >> 16));
+        SCOPED_TRACE(std::string(c) + " in " + font + " at " + std::to_string(size) + " px");
+        int foot = 0, underline_row = 0;
+        for (int x = 0; x < cell.w; ++x) {
+          for (int y = low; y < ch - 1; ++y) foot += cell.at(x, y) != 0;
+          underline_row += cell.at(x, ch - 1) != 0;
+        }
+        EXPECT_GT(foot, 0) << "no ink in the lowest rows";
+        EXPECT_EQ(underline_row, 0);
+        EXPECT_TRUE(is_a_whole_glyph(cell, file, codepoint(c), size)) << "not the glyph whole";
+        if (cells == 2) {
+          EXPECT_GE(inked_part(cell).w, 2 * cw - 1) << "narrower than its cells";
+        }
+        col += cells + 1;
+      }
+    }
+  }
+}
+
 // True iff any composite pixel of [x0, x1] x [y0, y1] is not background.
 bool ink_in(int x0, int y0, int x1, int y1) {
   for (int y = y0; y <= y1; ++y)
@@ -320,11 +430,12 @@ Ink ink_of(int x0, int y0, int w, int h) {
 
 TEST(ConsoleGraphics, DrawnCharactersKeepThinStrokesAtEveryFontSize) {
   // Minimum runs as a share of the cell height: "|" is one long vertical stroke; the plus
-  // signs have both bars; the kanji has long strokes both ways.
+  // signs have both bars; the kanji has long strokes both ways (its longest vertical one,
+  // crossed by its bars, is 5 pixels in the 12 rows a 14-pixel cell draws it in).
   struct Case {
     const char* utf8;
     double vertical, horizontal;
-  } cases[] = {{"|", 0.5, 0}, {"+", 0.3, 0.3}, {"＋", 0.4, 0.4}, {"漢", 0.4, 0.5}};
+  } cases[] = {{"|", 0.5, 0}, {"+", 0.3, 0.3}, {"＋", 0.4, 0.4}, {"漢", 0.35, 0.5}};
   for (int size = 12; size <= 24; size += 2) {
     tk::start(20, 3);
     console::set_font(cp932("ＭＳ ゴシック"), size);
@@ -376,9 +487,9 @@ TEST(ConsoleWindow, CursorIsABarInTheDrawingColourOverAFilledUnderlinedField) {
       uint32_t field = console::palette_rgb(console::bg_color());
       int cw = size / 2, ch = size, rows = std::max(3, ch / 4);
       console::locate(2, 1);
-      console::print("ABCD");
+      console::print("A_CD");
       console::line(2 * cw - 1, 2 * ch - 1, 6 * cw - 1, 2 * ch - 1, console::kSolid);
-      console::locate(3, 1, true);  // over the "B"
+      console::locate(3, 1, true);  // over the "_", whose stroke lies in the bar's rows
       // The dark phase, pixel reads and snapshots show no cursor.
       EXPECT_EQ(window_diff(console::window_image(false)).count, 0);
       console::Framebuffer lit = console::window_image(true);
