@@ -325,12 +325,15 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   h->ino = st.st_ino;
   h->reader = !may_write(full);
   const bool had_log = access((full + "-wal").c_str(), F_OK) == 0;
-  status = connect(*h, [had_log](Handle& h) {
-    // Until the open succeeds, a writer's close copies nothing of a log that was there
-    // into the file (a log its own read made is empty, and its close removes it).
-    if (had_log && !h.reader) sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    return check_file(h);
-  });
+  if (status == BST_OK) {
+    status = connect(*h, [had_log](Handle& h) {
+      // Until the open succeeds, a writer's close copies nothing of a log that was there
+      // into the file (a log its own read made is empty, and its close removes it).
+      if (had_log && !h.reader)
+        sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      return check_file(h);
+    });
+  }
   if (status != BST_OK) return status;
   if (!h->reader) {
     // Ours and whole: now it may be written. A record file keeps a write-ahead log that

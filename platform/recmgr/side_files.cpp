@@ -122,7 +122,10 @@ SideFileGuard::SideFileGuard(const std::string& full) : previous_(t_guarded) {
   t_guarded = full;
 }
 
-SideFileGuard::~SideFileGuard() { t_guarded = previous_; }
+SideFileGuard::~SideFileGuard() {
+  t_guarded = previous_;
+  forget_side_files();
+}
 
 bool side_file_refused() { return t_refused; }
 bool side_file_missing() { return t_missing; }

@@ -40,9 +40,9 @@ class SideFileGuard {
   std::string previous_;
 };
 
-// What the guarded opens of this thread met since the last forget_side_files(): a side
-// file refused, and a log or shared memory missing at the moment it was opened to read
-// (a writer was making or removing it).
+// What the guarded opens of this thread met since the last forget_side_files() (or the
+// end of a guard): a side file refused, and a log or shared memory missing at the moment
+// it was opened to read (a writer was making or removing it).
 bool side_file_refused();
 bool side_file_missing();
 void forget_side_files();
