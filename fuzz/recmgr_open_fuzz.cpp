@@ -29,7 +29,7 @@ size_t open_descriptors() {
 
 bool documented(int16_t s) {
   return s == BST_OK || s == BST_KEY_NOT_FOUND || s == BST_DUPLICATE_KEY || s == BST_END_OF_FILE ||
-         s == BST_CONFLICT || (s >= BST_BAD_OPERATION && s <= BST_KEY_BUFFER_SHORT);
+         s == BST_CONFLICT || (s >= BST_BAD_OPERATION && s <= BST_SIDE_FILE);
 }
 
 // A file in a scratch directory (in memory where the system has one), kept for the run.

@@ -23,6 +23,7 @@
 
 #include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/side_files.h"
 #include "platform/recmgr/store.h"
 #include "platform/recmgr/verify.h"
 #include "platform/runtime/process.h"
@@ -80,8 +81,9 @@ struct Handle {
   uint32_t pid = 0;
   Connection conn;
   sqlite3*& db = conn.db;
-  std::string os_path;  // the file's OS path
-  dev_t dev = 0;        // the file's device and inode number
+  std::string os_path;    // the file's OS path
+  std::string full_path;  // the path SQLite opens (see sqlite_path), its side files beside it
+  dev_t dev = 0;          // the file's device and inode number
   ino_t ino = 0;
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connected to the file alone (see Access::kDetached)
@@ -237,31 +239,40 @@ void bound_values(Handle& h) {
 // open and, while it is detached, before every call, so that each call sees the file as
 // writers left it and takes their log and shared memory once they are there. Tried again,
 // within the busy wait, while it fails for a passing reason: the shared index changing under
-// a reader, or the log coming or going between the reader's look for it and its open.
+// a reader, or the log or shared memory coming or going between the reader's look for them
+// and its open of them. A reader takes no lock before that open, so a writer's close may
+// remove both in between and the next writer's open make them again: the two looks then
+// agree, but the open found one missing. A file beside it that is refused is never waited
+// for (BST_SIDE_FILE).
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
+  SideFileGuard guard(h.full_path);
   int16_t status;
   for (Wait wait;;) {
     h.clear_statements();
     sqlite3_close_v2(h.db);
     h.db = nullptr;
-    const bool logs = h.reader && logs_present(h.os_path);
+    forget_side_files();
+    const bool logs = h.reader && logs_present(h.full_path);
     const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
     h.detached = access == Access::kDetached;
     const int rc = open_connection(h.os_path, access, &h.db);
     if (rc == SQLITE_OK && !h.layout.keys.empty()) bound_values(h);
     status = rc == SQLITE_OK ? check(h) : status_of(rc);
-    if (status == BST_OK || !h.db) return status;
+    if (status == BST_OK) return status;
+    if (side_file_refused()) return BST_SIDE_FILE;
+    if (!h.db) return status;
     const int why = sqlite3_extended_errcode(h.db);
-    const bool passing = transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
-                                            logs_present(h.os_path) != logs);
+    const bool passing =
+        transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
+                           (side_file_missing() || logs_present(h.full_path) != logs));
     if (!passing || !wait.again()) return status;
   }
 }
 
 // Checks that H's file, open on its own connection, has the schema a create makes, reads
 // its layout and prepares the statements of the writes; only reads the file (a writer's
-// connection may first recover it, once the file is known to be ours).
+// connection may first rebuild the shared index from a log a writer left).
 int16_t check_file(Handle& h) {
   int16_t status = check_schema(h.db, h.layout);
   if (status != BST_OK) return status;
@@ -270,13 +281,13 @@ int16_t check_file(Handle& h) {
   return prepare_writes(h);
 }
 
-// True iff this process may write the file at OS path and make its log beside it. A
-// process that may not do both reads the file as one that may not write it.
-bool may_write(const std::string& os) {
-  const size_t slash = os.find_last_of('/');
+// True iff this process may write the file whose SQLite path is FULL and make its log
+// beside it. A process that may not do both reads the file as one that may not write it.
+bool may_write(const std::string& full) {
+  const size_t slash = full.find_last_of('/');
   const std::string dir =
-      slash == std::string::npos ? "." : os.substr(0, std::max<size_t>(slash, 1));
-  return faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) == 0 &&
+      slash == std::string::npos ? "." : full.substr(0, std::max<size_t>(slash, 1));
+  return faccessat(AT_FDCWD, full.c_str(), W_OK, AT_EACCESS) == 0 &&
          faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -289,12 +300,14 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   std::string os = rt::os_path(path);
   struct stat st;
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
+  std::string full;
+  if (int16_t s = sqlite_path(os, full); s != BST_OK) return s;
 
   // Until the file is known to be a record file nothing is written to it: its header is
-  // read plainly, then its schema without a write (a writer's connection would roll back
-  // a journal beside the file on its first read, so such a file is checked through one
-  // that cannot first). Whatever way this returns, the handle takes its connection and
-  // statements with it.
+  // read plainly, then the files beside it are looked at (none may be applied to it, nor
+  // hold up the open), then its schema is read through a connection that can write only
+  // once it is known to be ours. Whatever way this returns, the handle takes its
+  // connection and statements with it, its side files still guarded.
   // A file this process has open already was known to be ours; its header is not read
   // again, since closing a descriptor of a file ends every lock this process holds on it,
   // the open handles' locks included.
@@ -302,14 +315,16 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     return o && o->dev == st.st_dev && o->ino == st.st_ino;
   });
   int16_t status = open_here ? BST_OK : check_header(os);
+  if (status == BST_OK) status = check_side_files(full);
   if (status != BST_OK) return status;
+  const SideFileGuard guard(full);
   auto h = std::make_unique<Handle>();
   h->os_path = os;
+  h->full_path = full;
   h->dev = st.st_dev;
   h->ino = st.st_ino;
-  h->reader = !may_write(os);
-  const bool had_log = access((os + "-wal").c_str(), F_OK) == 0;
-  if (!h->reader) status = check_before_recovery(os);
+  h->reader = !may_write(full);
+  const bool had_log = access((full + "-wal").c_str(), F_OK) == 0;
   if (status == BST_OK) {
     status = connect(*h, [had_log](Handle& h) {
       // Until the open succeeds, a writer's close copies nothing of a log that was there

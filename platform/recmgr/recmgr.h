@@ -67,14 +67,14 @@
 #define BST_ALREADY_OPEN 102        // open through a position block that names an open file
 #define BST_FILE_NOT_FOUND 103      // open: no regular file at the path
 #define BST_NOT_RECORD_FILE 104     // open: the file is not a record file of this manager
-#define BST_BAD_PATH 105            // empty path, or create in a directory that does not exist
+#define BST_BAD_PATH 105            // empty path, create in a missing directory, too long (*)
 #define BST_BAD_KEY_NUMBER 106      // key number outside the file's keys, or open mode not 0
 #define BST_DATA_BUFFER_SHORT 107   // get: data length shorter than the record length
 #define BST_BAD_RECORD_LENGTH 108   // insert or update: data length is not the record length
 #define BST_NO_CURRENT_RECORD 109   // update or delete: no current record; get next: no position
 #define BST_KEY_NOT_MODIFIABLE 110  // update: changes the value of a key that may not change
 #define BST_BUSY 111                // another process held the file locked past the wait time
-#define BST_IO_ERROR 112            // the file system failed (read, write, space, permission)
+#define BST_IO_ERROR 112            // the file system failed (read, write, space, permission) (*)
 #define BST_FILE_EXISTS 113         // create: something already exists at the path
 #define BST_BAD_CREATE_BUFFER 114   // create: the file specification is refused (below)
 #define BST_BAD_ARGUMENT 115        // a buffer the operation needs is missing, or key length < 0
@@ -84,6 +84,15 @@
                                   // stored keys or is longer than a record)
 #define BST_OUT_OF_MEMORY 117     // memory ran out
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
+#define BST_SIDE_FILE 119         // open: a file beside the record file that is none of ours (*)
+// (*) BST_BAD_PATH: the whole path, symbolic links resolved, must leave SQLite room for the
+//     names of the files beside it: 504 bytes at most (a create's temporary name adds some
+//     20). BST_IO_ERROR on an insert, update or delete: the write is in doubt, it may have
+//     been done (look the record up). BST_SIDE_FILE: refused before it is read or written,
+//     every file left as it was: a rollback journal NAME-journal of any kind, or a log
+//     NAME-wal or shared memory NAME-shm that is not a regular file (a FIFO, a device, a
+//     symbolic link); also a later call of a process that may not write the file, when
+//     one appears while it reads the file alone.
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by

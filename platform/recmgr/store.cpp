@@ -28,6 +28,7 @@
 
 #include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/side_files.h"
 
 namespace recmgr {
 namespace {
@@ -244,9 +245,11 @@ int g_busy_wait_ms = kBusyWaitMs;
 int g_log_wait_ms = 200;
 
 // SQLite's busy handler: LIMIT_MS points to the wait to keep. COUNT is 0 at the first call
-// of each wait.
+// of each wait. A refused side file is not waited for: SQLite takes a journal it may not
+// open for a hot one, and waits for the lock to roll it back.
 int on_busy(void* limit_ms, int count) {
   thread_local Wait wait;
+  if (side_file_refused()) return 0;
   if (count == 0) wait = Wait(*static_cast<int*>(limit_ms));
   return wait.again() ? 1 : 0;
 }
@@ -358,9 +361,10 @@ int open_connection(const std::string& os_path, Access access, sqlite3** db) {
   return rc;
 }
 
-bool logs_present(const std::string& os_path) {
+bool logs_present(const std::string& full_path) {
   struct stat st;
-  return stat((os_path + "-wal").c_str(), &st) == 0 && stat((os_path + "-shm").c_str(), &st) == 0;
+  return stat((full_path + "-wal").c_str(), &st) == 0 &&
+         stat((full_path + "-shm").c_str(), &st) == 0;
 }
 
 void key_value_into(const KeyLayout& key, const char* record, std::string& out) {
@@ -455,6 +459,9 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = path + kTempMark + std::to_string(getpid()) + "." + std::to_string(++counter);
+    // (SQLite opens the temporary: its path must be one SQLite takes.)
+    std::string full;
+    if (const int16_t s = sqlite_path(temp, full); s != BST_OK) return s;
     fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return status_of_errno(errno);
   }

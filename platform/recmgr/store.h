@@ -113,8 +113,9 @@ int patiently(Step step) {
   return rc;
 }
 
-// True iff both the log and the shared-memory file of the record file at OS path exist.
-bool logs_present(const std::string& os_path);
+// True iff both the log and the shared-memory file of the record file whose SQLite path
+// (see sqlite_path in side_files.h) is FULL_PATH exist.
+bool logs_present(const std::string& full_path);
 
 // Sets OUT to KEY's value in RECORD (record_length bytes).
 void key_value_into(const KeyLayout& key, const char* record, std::string& out);

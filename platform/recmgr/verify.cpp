@@ -15,7 +15,9 @@
 namespace recmgr {
 namespace {
 
-// The database header's first 100 bytes: the format's mark, then (big-endian) the
+// The database header's first 100 bytes: the format's mark, the file format's write and
+// read versions at 18 and 19 (1 for a rollback journal, 2 for WAL; SQLite reads a file
+// whose write version is higher but refuses to write it), then (big-endian) the
 // user_version at 60 and the application_id at 68.
 constexpr size_t kHeaderLen = 100;
 constexpr char kFormatMark[] = "SQLite format 3";  // with its NUL, 16 bytes
@@ -97,6 +99,7 @@ int16_t check_header(const std::string& os_path) {
       be32(h + 60) != static_cast<uint32_t>(kSchemaVersion)) {
     return BST_NOT_RECORD_FILE;
   }
+  if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2) return BST_FILE_DAMAGED;
   return BST_OK;
 }
 
@@ -114,27 +117,6 @@ int16_t check_schema(sqlite3* db, FileLayout& layout) {
     return status_of(rc);
   }
   return BST_OK;
-}
-
-int16_t check_before_recovery(const std::string& os_path) {
-  if (access((os_path + "-journal").c_str(), F_OK) != 0) return BST_OK;
-  // A read-only connection reads the committed schema (through a log, if there is one)
-  // and refuses to roll a hot journal back.
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(uri_of(os_path, "").c_str(), &db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, busy_wait_ms());
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
-  }
-  FileLayout layout;
-  const int16_t status = rc == SQLITE_READONLY_ROLLBACK ? BST_OK
-                         : rc == SQLITE_OK              ? check_schema(db, layout)
-                                                        : status_of(rc);
-  sqlite3_close_v2(db);
-  return status;
 }
 
 }  // namespace recmgr

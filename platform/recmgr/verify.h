@@ -1,7 +1,7 @@
 // Deciding that a file is a record file of this manager before anything may write to it:
 // first from its header bytes, read plainly, then from its whole schema, read without
-// writing the file or rolling back a journal left beside it. A file that fails either
-// check is refused and keeps every byte.
+// writing the file (no journal beside it is ever rolled back: see side_files.h). A file
+// that fails either check is refused and keeps every byte.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,7 +15,8 @@ namespace recmgr {
 
 // BST_OK when the file at OS_PATH begins with an SQLite header that carries this manager's
 // application id and schema version; BST_NOT_RECORD_FILE when it does not, BST_IO_ERROR
-// when it cannot be read. Reads the file with a plain read; SQLite never sees it.
+// when it cannot be read. BST_FILE_DAMAGED when it does but its file format versions are
+// none SQLite writes. Reads the file with a plain read; SQLite never sees it.
 int16_t check_header(const std::string& os_path);
 
 // Checks that the schema of the record file open on DB is exactly the one a create makes
@@ -25,14 +26,5 @@ int16_t check_header(const std::string& os_path);
 // it reads the layout from are the create's own. On failure the read is left open, for the
 // caller's close of DB to end, so that DB's error code still tells why.
 int16_t check_schema(sqlite3* db, FileLayout& layout);
-
-// Checks the schema of the file at OS_PATH, whose header is ours, before a connection that
-// may write it reads it: that connection would roll back a hot journal beside the file on
-// its first read. With a journal beside the file the schema is checked as check_schema
-// does through a connection that can neither write nor roll back; without one there is
-// nothing to recover and the writer's own check decides (BST_OK). A hot journal hides
-// the committed schema until it is rolled back: BST_OK too, and the writer's check, after
-// its recovery of a file whose header is ours, decides. Returns the status.
-int16_t check_before_recovery(const std::string& os_path);
 
 }  // namespace recmgr

@@ -233,33 +233,37 @@ TEST(ForeignSchema, OpensWhatCrashedWritersLeftBesideASoundFile) {
   testsupport::TempDir tmp("recmgr_crashed.");
   const std::string dir = tmp.path();
   // Record 000002 committed in the log by a writer that died, with and without its shared
-  // memory; and, in the rollback journal mode, a tool that died writing, whose journal
-  // takes the file back to its committed records.
-  enum Left { kLog, kLogOnly, kHotJournal };
-  for (Left left : {kLog, kLogOnly, kHotJournal}) {
+  // memory: the open takes it.
+  enum Left { kLog, kLogOnly };
+  for (Left left : {kLog, kLogOnly}) {
     const std::string path = dir + "/ZZ-" + std::to_string(left);
     make_record_file(path);
-    if (left == kHotJournal) {
-      sql(path, "PRAGMA journal_mode = DELETE");
-      die_after(path, kBulk, false);
-      ASSERT_TRUE(fs::exists(path + "-journal"));
-    } else {
-      in_process_that_dies([&] {
-        Open a(path);
-        if (a.insert("000002") != BST_OK) _exit(1);
-        _exit(0);
-      });
-      if (left == kLogOnly) fs::remove(path + "-shm");
-    }
+    in_process_that_dies([&] {
+      Open a(path);
+      if (a.insert("000002") != BST_OK) _exit(1);
+      _exit(0);
+    });
+    if (left == kLogOnly) fs::remove(path + "-shm");
     Open a(path);
     ASSERT_EQ(a.status, BST_OK) << left;
-    std::string code;
     EXPECT_EQ(a.get(BTR_GET_EQUAL, "000001"), BST_OK) << left;
-    EXPECT_EQ(a.get(BTR_GET_EQUAL, "000002"), left == kHotJournal ? BST_KEY_NOT_FOUND : BST_OK)
-        << left;
+    EXPECT_EQ(a.get(BTR_GET_EQUAL, "000002"), BST_OK) << left;
     EXPECT_EQ(a.insert("000003"), BST_OK) << left;
-    EXPECT_FALSE(fs::exists(path + "-journal")) << left;
   }
+}
+
+TEST(ForeignSchema, AToolsHotJournalIsRefusedNeverRolledBack) {
+  // In the rollback journal mode, another tool died writing: its journal is none of the
+  // manager's, and the open leaves it and the file as they are.
+  testsupport::TempDir tmp("recmgr_journal.");
+  const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
+  make_record_file(path);
+  sql(path, "PRAGMA journal_mode = DELETE");
+  die_after(path, kBulk, false);
+  ASSERT_TRUE(fs::exists(path + "-journal"));
+  const auto before = files_in(dir);
+  EXPECT_EQ(Open(path).status, BST_SIDE_FILE);
+  EXPECT_TRUE(files_in(dir) == before) << "a file was written, made or removed";
 }
 
 TEST(ForeignSchema, AFileMadeByTheFirstCreateOpens) {

@@ -1,0 +1,138 @@
+// The files beside a record file: the look an open takes at them before SQLite does, and the
+// guard under SQLite's own opens of them (its system-call table's open()), for a file
+// planted between the look and SQLite's open.
+#include "platform/recmgr/side_files.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/recmgr/recmgr.h"
+
+namespace recmgr {
+namespace {
+
+constexpr char kJournal[] = "-journal";
+constexpr char kLog[] = "-wal";
+constexpr char kShm[] = "-shm";
+
+// The SQLite path of the file whose side files are guarded on this thread ("" for none),
+// and what the guarded opens met.
+thread_local std::string t_guarded;
+thread_local bool t_refused = false;
+thread_local bool t_missing = false;
+
+// The open() SQLite's Unix file system used before the guard: its own, or one a test
+// put there.
+using OpenCall = int (*)(const char*, int, int);
+OpenCall g_next_open = nullptr;
+
+// True iff something that is not a regular file is at PATH.
+bool not_regular(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+int refuse() {
+  t_refused = true;
+  errno = EPERM;
+  return -1;
+}
+
+int guarded_open(const char* path, int flags, int mode) {
+  const std::string& base = t_guarded;
+  const size_t n = std::strlen(path);
+  const char* side = nullptr;
+  if (!base.empty() && n > base.size() && std::memcmp(path, base.data(), base.size()) == 0) {
+    for (const char* s : {kJournal, kLog, kShm}) {
+      if (std::strcmp(path + base.size(), s) == 0) side = s;
+    }
+  }
+  if (!side) return g_next_open(path, flags, mode);
+  if (side == kJournal) {
+    // Opened without being made only to see whether to roll it back, or to roll it back.
+    if (!(flags & O_CREAT)) return refuse();
+    flags |= O_EXCL;
+  }
+  if (not_regular(path) || (side == kLog && not_regular(base + kShm))) return refuse();
+  const int fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT) {
+      t_missing = true;
+    } else if (e == ELOOP || e == ENXIO || (side == kJournal && e == EEXIST)) {
+      t_refused = true;  // made a symbolic link, a FIFO or a journal after the look
+    }
+    errno = e;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return refuse();
+  }
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Puts the guard under SQLite's Unix file systems (they share one system-call table), once.
+void install() {
+  static const bool installed = [] {
+    sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
+    if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
+    g_next_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
+    return g_next_open &&
+           unix_vfs->xSetSystemCall(
+               unix_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(guarded_open)) == SQLITE_OK;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+int16_t sqlite_path(const std::string& os_path, std::string& full) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs) return BST_IO_ERROR;
+  // SQLite's own rule: the whole path and the longest name beside it ("-journal") must fit.
+  std::string buf(static_cast<size_t>(vfs->mxPathname) + 1, '\0');
+  const int rc = vfs->xFullPathname(vfs, os_path.c_str(), vfs->mxPathname + 1, buf.data());
+  if ((rc & 0xFF) != SQLITE_OK) return BST_BAD_PATH;
+  buf.resize(std::strlen(buf.c_str()));
+  if (buf.size() + std::strlen(kJournal) > static_cast<size_t>(vfs->mxPathname)) {
+    return BST_BAD_PATH;
+  }
+  full = std::move(buf);
+  return BST_OK;
+}
+
+int16_t check_side_files(const std::string& full) {
+  struct stat st;
+  if (lstat((full + kJournal).c_str(), &st) == 0) return BST_SIDE_FILE;
+  if (not_regular(full + kLog) || not_regular(full + kShm)) return BST_SIDE_FILE;
+  return BST_OK;
+}
+
+SideFileGuard::SideFileGuard(const std::string& full) : previous_(t_guarded) {
+  install();
+  t_guarded = full;
+}
+
+SideFileGuard::~SideFileGuard() {
+  t_guarded = previous_;
+  forget_side_files();
+}
+
+bool side_file_refused() { return t_refused; }
+bool side_file_missing() { return t_missing; }
+
+void forget_side_files() {
+  t_refused = false;
+  t_missing = false;
+}
+
+}  // namespace recmgr

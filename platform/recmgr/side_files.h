@@ -1,0 +1,50 @@
+// The files beside a record file: its log (NAME-wal) and shared memory (NAME-shm), which
+// its writers make and its readers share, and the rollback journal (NAME-journal), which
+// this manager never makes (a record file is always in WAL mode). Whoever may create files
+// in the file's directory may put any of them there, so an open refuses a journal of any
+// kind, and a log or shared memory that is not a regular file, before SQLite reads,
+// writes or applies it: a journal would be rolled back into the file by its first writer,
+// and a FIFO opened for reading waits for ever. The look before the open is backed by a
+// guard on SQLite's own opens of those files, for one planted in between.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace recmgr {
+
+// Sets FULL to the path SQLite opens for the file at OS_PATH (absolute, symbolic links
+// resolved; its side files lie beside it). BST_BAD_PATH when SQLite cannot take the path:
+// too long for the names of the files beside it. BST_IO_ERROR when SQLite is not there.
+int16_t sqlite_path(const std::string& os_path, std::string& full);
+
+// BST_OK when nothing beside the file whose SQLite path is FULL is to be refused, else
+// BST_SIDE_FILE. Looks with lstat and opens nothing.
+int16_t check_side_files(const std::string& full);
+
+// While one lives on a thread, SQLite's opens on that thread of the side files of the
+// file whose SQLite path is FULL are guarded: an existing journal is never opened (SQLite
+// opens one only to see whether to roll it back, and to roll it back) and a new one only
+// where none is; a log or shared memory is opened only when it is a regular file (looked
+// at before, opened without waiting and without following a symbolic link, and checked
+// again once open), and a log only while the shared memory beside it is not refused
+// either, so that a refused open makes neither. Guards nest; the innermost one counts.
+class SideFileGuard {
+ public:
+  explicit SideFileGuard(const std::string& full);
+  ~SideFileGuard();
+  SideFileGuard(const SideFileGuard&) = delete;
+  SideFileGuard& operator=(const SideFileGuard&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// What the guarded opens of this thread met since the last forget_side_files() (or the
+// end of a guard): a side file refused, and a log or shared memory missing at the moment
+// it was opened to read (a writer was making or removing it).
+bool side_file_refused();
+bool side_file_missing();
+void forget_side_files();
+
+}  // namespace recmgr

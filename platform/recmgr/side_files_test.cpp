@@ -1,0 +1,576 @@
+// Tests of the files beside a record file that the manager did not make: a rollback journal
+// of any kind, and a log or shared memory that is a FIFO or a symbolic link, planted by a
+// user who may not write the file (in a sticky and in a group-shared directory), by
+// anyone between the open's look and SQLite's own open, or while a reader reads the file
+// alone. Each is refused within the busy wait, nothing is applied to the file, and every
+// file stays as it was. Also: a reader whose log goes and comes back as it opens, paths
+// longer than SQLite takes, and a damaged file format version in the header.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/test_files.h"
+#include "platform/runtime/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The busy wait of every call in these tests; a refusal must come well within it.
+constexpr int kBusyMs = 1000;
+[[maybe_unused]] const bool g_busy_set = [] {
+  setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(kBusyMs).c_str(), 1);
+  return true;
+}();
+
+// Records of 240 bytes, key 0 = bytes 1-6: the rest of a record may change freely.
+const recmgr::FileSpec kSpec{240, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}};
+
+std::string record(const std::string& code, const std::string& text) {
+  std::string r(240, ' ');
+  r.replace(0, 6, code);
+  r.replace(6, text.size(), text);
+  return r;
+}
+
+// One position block and the calls made through it.
+struct Pb {
+  char block[RECMGR_POS_BLOCK_LEN];
+  Pb() { std::memset(block, ' ', sizeof block); }
+  int16_t call(int16_t op, std::string& data, std::string key) {
+    uint32_t len = static_cast<uint32_t>(data.size());
+    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0);
+  }
+  int16_t open(const std::string& path) {
+    std::string data(240, ' ');
+    return call(BTR_OPEN, data, path + '\0');
+  }
+  int16_t close() {
+    std::string none;
+    return call(BTR_CLOSE, none, "");
+  }
+  int16_t insert(std::string rec) { return call(BTR_INSERT, rec, std::string(6, ' ')); }
+  // Get equal of CODE; the record in *REC when it succeeds.
+  int16_t get(const std::string& code, std::string* rec = nullptr) {
+    std::string data(240, '#');
+    const int16_t s = call(BTR_GET_EQUAL, data, code);
+    if (s == BST_OK && rec) *rec = data;
+    return s;
+  }
+};
+
+int16_t create(const std::string& path) {
+  Pb pb;
+  std::string buf = recmgr::create_buffer(kSpec);
+  uint32_t len = static_cast<uint32_t>(buf.size());
+  buf.resize(512, '\0');
+  std::string key = path;
+  return RECCALL(BTR_CREATE, pb.block, buf.data(), &len, key.data(),
+                 static_cast<int16_t>(key.size()), 0);
+}
+
+// The record file at PATH holding 000001..000005, each with the text "REAL", closed.
+void make_file(const std::string& path) {
+  ASSERT_EQ(create(path), BST_OK);
+  Pb pb;
+  ASSERT_EQ(pb.open(path), BST_OK);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(pb.insert(record("00000" + std::to_string(i), "REAL")), 0);
+  ASSERT_EQ(pb.close(), BST_OK);
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every name in DIR with its kind, owner, permissions and content (a regular file's bytes,
+// a symbolic link's target), the shared memory's content left out: readers may change it.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename();
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    std::string v = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " ";
+    if (S_ISLNK(st.st_mode)) {
+      v += fs::read_symlink(e.path()).string();
+    } else if (S_ISREG(st.st_mode) && !name.ends_with("-shm")) {
+      v += file_bytes(e.path());
+    }
+    m[name] = v;
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------------------
+// Other processes, as other users
+
+struct User {
+  uid_t uid;
+  std::vector<gid_t> groups;  // the first is the primary group
+};
+constexpr gid_t kGroup = 60100;  // the group of the group-shared directory
+const User kRoot{0, {0}};
+const User kOwner{60101, {60101, kGroup}};    // owns the record file (0644)
+const User kPlanter{60102, {60102, kGroup}};  // may create files beside it, not write it
+const User kReader{60103, {60103, kGroup}};   // may read it
+
+// A child process that runs a job as a user and hands back the text it returns. Another
+// user than the test's own gets its groups and ids (which only root may give) first.
+class Child {
+ public:
+  Child(const User& user, const std::function<std::string()>& job) {
+    int p[2];
+    if (pipe(p) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(p[0]);
+      if (user.uid != geteuid() &&
+          (setgroups(user.groups.size(), user.groups.data()) != 0 ||
+           setresgid(user.groups[0], user.groups[0], user.groups[0]) != 0 ||
+           setresuid(user.uid, user.uid, user.uid) != 0)) {
+        _exit(126);
+      }
+      const std::string out = job();
+      if (write(p[1], out.data(), out.size()) < 0) _exit(1);
+      _exit(0);
+    }
+    ::close(p[1]);
+    fd_ = p[0];
+  }
+  ~Child() { result(std::chrono::milliseconds(0)); }
+  // The job's text, or "(no answer)" when the job has not ended within LIMIT: the process is
+  // then killed.
+  std::string result(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return out_;
+    const auto end = Clock::now() + limit;
+    bool ended = false;
+    while (!ended) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      struct pollfd pfd {
+        fd_, POLLIN, 0
+      };
+      if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[256];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) ended = true;
+      if (n > 0) out_.append(buf, static_cast<size_t>(n));
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      out_ = "(no answer)";
+    }
+    ::close(fd_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return out_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string out_;
+};
+
+// A refused call must answer within the busy wait; one that hangs is killed well after.
+std::string answer(Child& c) { return c.result(std::chrono::milliseconds(kBusyMs + 4000)); }
+
+// Opens PATH; "STATUS", and " slow" when the open took the busy wait or longer. The file is
+// closed again when it opened.
+std::string timed_open(const std::string& path) {
+  Pb pb;
+  const auto t0 = Clock::now();
+  const int16_t s = pb.open(path);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  if (s == BST_OK) pb.close();
+  return std::to_string(s) + (ms >= kBusyMs ? " slow" : "");
+}
+
+std::string side_file() { return std::to_string(BST_SIDE_FILE); }
+
+// ---------------------------------------------------------------------------------------
+// What may be planted beside a record file
+
+enum class Plant {
+  kHotJournal,
+  kEmptyJournal,
+  kFifoJournal,
+  kFifoLog,
+  kLinkLog,
+  kFifoShm,
+  kLinkShm
+};
+
+struct PlantCase {
+  const char* name;
+  Plant plant;
+  const char* suffix;
+};
+
+const PlantCase kPlants[] = {
+    {"hot journal", Plant::kHotJournal, "-journal"},
+    {"empty journal", Plant::kEmptyJournal, "-journal"},
+    {"FIFO journal", Plant::kFifoJournal, "-journal"},
+    {"FIFO log", Plant::kFifoLog, "-wal"},
+    {"log linked to the file", Plant::kLinkLog, "-wal"},
+    {"FIFO shared memory", Plant::kFifoShm, "-shm"},
+    {"shared memory linked to the file", Plant::kLinkShm, "-shm"},
+};
+
+bool is_journal(Plant p) {
+  return p == Plant::kHotJournal || p == Plant::kEmptyJournal || p == Plant::kFifoJournal;
+}
+
+// Puts C's file beside the record file at PATH, open to everyone; JOURNAL is the hot
+// journal's bytes. False when the system refused.
+bool plant(const PlantCase& c, const std::string& path, const std::string& journal) {
+  const std::string side = path + c.suffix;
+  switch (c.plant) {
+    case Plant::kHotJournal:
+    case Plant::kEmptyJournal: {
+      const int fd = open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) return false;
+      const std::string bytes = c.plant == Plant::kHotJournal ? journal : "";
+      const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      return close(fd) == 0 && ok && chmod(side.c_str(), 0666) == 0;
+    }
+    case Plant::kFifoJournal:
+    case Plant::kFifoLog:
+    case Plant::kFifoShm: return mkfifo(side.c_str(), 0666) == 0 && chmod(side.c_str(), 0666) == 0;
+    case Plant::kLinkLog:
+    case Plant::kLinkShm: return symlink(path.c_str(), side.c_str()) == 0;
+  }
+  return false;
+}
+
+// A hand-made hot journal for the record file at PATH: rolled back into it, it would make
+// record 000003 hold "PLANTED" at a version nobody wrote. Made on a copy in SCRATCH by a
+// tool that died in the middle of a transaction that had spilled into the copy.
+std::string planted_journal(const std::string& path, const std::string& scratch) {
+  const std::string copy = scratch + "/copy";
+  fs::copy_file(path, copy);
+  const std::string real = record("000003", "REAL"), planted = record("000003", "PLANTED");
+  auto set = [](const std::string& rec, int version) {
+    return "UPDATE rm_record SET version = " + std::to_string(version) + ", data = CAST('" + rec +
+           "' AS BLOB) WHERE k0 = CAST('000003' AS BLOB);";
+  };
+  recmgr::sql(copy, "PRAGMA journal_mode = DELETE; " + set(planted, 777));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(copy.c_str(), &db);
+    // A cache of one page spills the open transaction into the file, syncing the journal.
+    sqlite3_exec(db,
+                 ("PRAGMA cache_size = 1; BEGIN; " + set(real, 1) +
+                  " CREATE TABLE bulk(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1"
+                  " FROM n WHERE i < 300) INSERT INTO bulk SELECT randomblob(1000) FROM n;")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // dies with the transaction open
+  }
+  waitpid(pid, nullptr, 0);
+  return file_bytes(copy + "-journal");
+}
+
+std::string needs_root() {
+  return geteuid() == 0 ? "" : "needs root, to act as the file's owner, a planter and a reader";
+}
+
+// ---------------------------------------------------------------------------------------
+// Planted by a user who may not write the file
+
+TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Dir {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+  } dirs[] = {{"sticky", 01777, 0}, {"group-shared", 02775, kGroup}};
+  for (const Dir& d : dirs) {
+    testsupport::TempDir tmp("recmgr_side.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string dir = tmp.path() + "/data", scratch = tmp.path() + "/scratch";
+    const std::string path = dir + "/ZZ-TRH";
+    ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(scratch));
+    make_file(path);
+    const std::string journal = planted_journal(path, scratch);
+    ASSERT_GT(journal.size(), 512u);
+    ASSERT_EQ(chown(dir.c_str(), 0, d.group), 0);
+    ASSERT_EQ(chmod(dir.c_str(), d.mode), 0);
+    ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const auto clean = snapshot(dir);
+
+    for (const PlantCase& c : kPlants) {
+      // A journal is also planted while the owner has the file open: its log and shared
+      // memory are there, and the planter may not replace them.
+      for (bool held : {false, true}) {
+        if (held && !is_journal(c.plant)) continue;
+        const std::string label =
+            std::string(d.name) + ", " + c.name + (held ? ", owner holding the file" : "");
+        int stop[2];
+        ASSERT_EQ(pipe(stop), 0);
+        std::optional<Child> holder;
+        if (held) {
+          holder.emplace(kOwner, [&] {
+            ::close(stop[1]);
+            Pb pb;
+            const int16_t s = pb.open(path);
+            std::string out = std::to_string(s);
+            // Tells the test it is open by the log's appearing; holds it until told.
+            char b;
+            while (read(stop[0], &b, 1) > 0) {
+            }
+            if (s == BST_OK) pb.close();
+            return out;
+          });
+          for (int i = 0; i < 500 && !fs::exists(path + "-shm"); ++i) usleep(2000);
+          ASSERT_TRUE(fs::exists(path + "-shm")) << label;
+        }
+        ::close(stop[0]);
+        Child planter(kPlanter, [&] { return plant(c, path, journal) ? "planted" : "refused"; });
+        ASSERT_EQ(answer(planter), "planted") << label;
+        const auto planted = snapshot(dir);
+
+        for (const User* opener : {&kRoot, &kOwner, &kReader}) {
+          Child opened(*opener, [&] { return timed_open(path); });
+          EXPECT_EQ(answer(opened), side_file()) << label << ", opened by " << opener->uid;
+          EXPECT_TRUE(snapshot(dir) == planted)
+              << label << ", opened by " << opener->uid << ": a file was changed, made or removed";
+        }
+        EXPECT_EQ(unlink((path + c.suffix).c_str()), 0) << label << ": the planted file went";
+        ::close(stop[1]);
+        if (holder) {
+          EXPECT_EQ(answer(*holder), "0") << label;
+        }
+        EXPECT_TRUE(snapshot(dir) == clean) << label;
+      }
+    }
+    // Nothing planted was ever applied: record 000003 is as its owner wrote it.
+    Child owner(kOwner, [&] {
+      Pb pb;
+      std::string rec;
+      if (pb.open(path) != BST_OK || pb.get("000003", &rec) != BST_OK) return std::string("fail");
+      pb.close();
+      return rec.substr(6, 7);
+    });
+    EXPECT_EQ(answer(owner), "REAL   ") << d.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Planted after the open's look, before SQLite's own open
+
+using OpenCall = int (*)(const char*, int, int);
+OpenCall g_prev_open = nullptr;
+std::function<int(const char*, int, int)> g_spy;
+
+int spying_open(const char* path, int flags, int mode) { return g_spy(path, flags, mode); }
+
+// Puts SPY in front of every open() of SQLite's Unix file systems in this process (it calls
+// g_prev_open itself). Only in a child process: it stays for the process's life.
+void spy_on_opens(std::function<int(const char*, int, int)> spy) {
+  sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
+  g_prev_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
+  g_spy = std::move(spy);
+  unix_vfs->xSetSystemCall(unix_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(spying_open));
+}
+
+TEST(SideFiles, PlantedBetweenTheOpensLookAndSQLitesOpenAreRefusedToo) {
+  for (const PlantCase& c : kPlants) {
+    testsupport::TempDir tmp("recmgr_race.");
+    const std::string dir = tmp.path() + "/data", scratch = tmp.path() + "/scratch";
+    const std::string path = dir + "/ZZ-TRH";
+    ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(scratch));
+    make_file(path);
+    const std::string journal = planted_journal(path, scratch);
+    const auto clean = snapshot(dir);
+    // The file is planted when SQLite opens the record file itself: after the manager
+    // looked beside it, before SQLite does.
+    const std::string sqlite_path = fs::canonical(path);
+    Child writer(geteuid() == 0 ? kRoot : User{geteuid(), {getegid()}}, [&] {
+      bool done = false;
+      spy_on_opens([&](const char* p, int flags, int mode) {
+        if (!done && sqlite_path == p) done = plant(c, path, journal);
+        return g_prev_open(p, flags, mode);
+      });
+      const std::string status = timed_open(path);
+      return status + (done ? "" : " (not planted)");
+    });
+    // SQLite takes an empty journal for none, and never opens it: nothing to refuse.
+    EXPECT_EQ(answer(writer), c.plant == Plant::kEmptyJournal ? "0" : side_file()) << c.name;
+    auto after = snapshot(dir);
+    EXPECT_EQ(after.erase(std::string("ZZ-TRH") + c.suffix), 1u) << c.name;
+    EXPECT_TRUE(after == clean) << c.name << ": a file was changed, made or removed";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader: its log and shared memory, planted or coming and going
+
+// A user who may read the record file but not write it: another user under root (root
+// may write any file), this one when the file is read-only to it.
+User reader() { return geteuid() == 0 ? kReader : User{geteuid(), {getegid()}}; }
+
+TEST(SideFiles, AReaderAloneMeetsPlantedLogsAtItsNextCallAndIsRefused) {
+  // With no writer there the reader reads the file alone and looks again at every call.
+  struct Case {
+    const char* name;
+    Plant log, shm;  // kFifo*, kLink*, or kEmptyJournal for an empty regular file
+  } cases[] = {
+      {"FIFO log and shared memory", Plant::kFifoLog, Plant::kFifoShm},
+      {"empty log, FIFO shared memory", Plant::kEmptyJournal, Plant::kFifoShm},
+      {"empty log, shared memory linked to the file", Plant::kEmptyJournal, Plant::kLinkShm},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_alone.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+    const std::string path = tmp.path() + "/ZZ-TRH";
+    make_file(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string clean = file_bytes(path);
+    Child r(reader(), [&] {
+      Pb pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      const PlantCase log{"", c.log, "-wal"}, shm{"", c.shm, "-shm"};
+      if (!plant(log, path, "") || !plant(shm, path, "")) return out + " (not planted)";
+      const auto t0 = Clock::now();
+      out += ", get " + std::to_string(pb.get("000001"));
+      if (Clock::now() - t0 >= std::chrono::milliseconds(kBusyMs)) out += " slow";
+      pb.close();
+      return out;
+    });
+    EXPECT_EQ(answer(r), "open 0, get " + side_file()) << c.name;
+    // The file as it was, and beside it only what was planted.
+    EXPECT_TRUE(file_bytes(path) == clean) << c.name;
+    EXPECT_EQ(snapshot(tmp.path()).size(), 3u) << c.name;
+  }
+}
+
+TEST(SideFiles, AReaderWhoseLogGoesAndComesBackAsItOpensTriesAgain) {
+  // A writer's close removes the log and shared memory, and the next writer's open makes
+  // them again, between a reader's look for them and its open of them: the reader's two
+  // looks agree, but the log was not there when it opened it.
+  testsupport::TempDir tmp("recmgr_flux.");
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+  const std::string path = tmp.path() + "/ZZ-TRH";
+  make_file(path);
+  Pb writer;
+  ASSERT_EQ(writer.open(path), BST_OK);
+  ASSERT_EQ(writer.insert(record("000006", "LOGGED")), BST_OK);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const std::string log = fs::canonical(path).string() + "-wal";
+  Child r(reader(), [&] {
+    bool done = false;
+    spy_on_opens([&](const char* p, int flags, int mode) {
+      if (done || log != p) return g_prev_open(p, flags, mode);
+      done = true;
+      const std::string away = log + ".away";
+      rename(log.c_str(), away.c_str());
+      const int fd = g_prev_open(p, flags, mode);
+      const int e = errno;
+      rename(away.c_str(), log.c_str());
+      errno = e;
+      return fd;
+    });
+    Pb pb;
+    std::string out = "open " + std::to_string(pb.open(path));
+    out += ", get " + std::to_string(pb.get("000006"));
+    pb.close();
+    if (!done) out += " (the log was never opened)";
+    return out;
+  });
+  EXPECT_EQ(answer(r), "open 0, get 0");
+  writer.close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths SQLite does not take; a damaged header
+
+TEST(LongPath, PastSQLitesLimitIsABadPath) {
+  testsupport::TempDir tmp("recmgr_long.");
+  // SQLite takes a path (absolute, links resolved) that leaves room for "-journal".
+  const size_t most = static_cast<size_t>(sqlite3_vfs_find(nullptr)->mxPathname) - 8;
+  const std::string base = fs::canonical(tmp.path()).string();
+  // A directory under BASE whose path is LEN bytes long.
+  auto dir_of = [&](size_t len) {
+    std::string d = base;
+    while (d.size() < len) {
+      const size_t rest = len - d.size();  // a "/" and a name of 1 to 200 bytes at a time
+      d += "/" + std::string(rest - 1 <= 200 ? rest - 1 : std::min<size_t>(200, rest - 3), 'd');
+    }
+    fs::create_directories(d);
+    return d;
+  };
+  const std::string made = tmp.path() + "/ZZ-TRH";
+  make_file(made);
+  struct Case {
+    size_t len;  // of the record file's path
+    int16_t open;
+  } cases[] = {{most, BST_OK}, {most + 1, BST_BAD_PATH}, {most + 300, BST_BAD_PATH}};
+  for (const Case& c : cases) {
+    const std::string path = dir_of(c.len - 7) + "/ZZ-TRH";
+    ASSERT_EQ(path.size(), c.len);
+    fs::copy_file(made, path);
+    Pb pb;
+    EXPECT_EQ(pb.open(path), c.open) << c.len;
+    if (c.open == BST_OK) {
+      EXPECT_EQ(pb.get("000001"), BST_OK);
+      pb.close();
+    }
+    // A create's temporary name is longer still.
+    EXPECT_EQ(create(path + "2"), BST_BAD_PATH) << c.len;
+  }
+  EXPECT_EQ(create(dir_of(most - 40) + "/ZZ-NEW"), BST_OK);
+}
+
+TEST(DamagedHeader, AFileFormatVersionSQLiteNeverWritesIsDamaged) {
+  testsupport::TempDir tmp("recmgr_version.");
+  const std::string path = tmp.path() + "/ZZ-TRH";
+  make_file(path);
+  const std::string clean = file_bytes(path);
+  // Byte 18 is the version SQLite writes the file as, byte 19 the one it reads it as.
+  struct Case {
+    size_t at;
+    unsigned char value;
+  } cases[] = {{18, 3}, {18, 0xFF}, {18, 0}, {19, 3}, {19, 0}};
+  for (const Case& c : cases) {
+    std::string bytes = clean;
+    bytes[c.at] = static_cast<char>(c.value);
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+    Pb pb;
+    EXPECT_EQ(pb.open(path), BST_FILE_DAMAGED) << c.at << " = " << int{c.value};
+    EXPECT_TRUE(file_bytes(path) == bytes) << c.at << " = " << int{c.value};
+    EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm"));
+  }
+  // The rollback journal's version (another tool switched the file) is one SQLite writes.
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << clean; }
+  recmgr::sql(path, "PRAGMA journal_mode = DELETE");
+  Pb pb;
+  ASSERT_EQ(pb.open(path), BST_OK);
+  EXPECT_EQ(pb.insert(record("000009", "NEW")), BST_OK);
+  pb.close();
+}
+
+}  // namespace
