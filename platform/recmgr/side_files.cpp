@@ -4,13 +4,17 @@
 #include "platform/recmgr/side_files.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/recmgr.h"
 
@@ -38,6 +42,58 @@ bool not_regular(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// True iff the user database makes UID a member of group GID: its primary group, or a group
+// that lists it. A uid the database does not know is a member of none.
+bool in_group(uid_t uid, gid_t gid) {
+  std::vector<char> buf(16 * 1024);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  int e;
+  while ((e = getpwuid_r(uid, &pw, buf.data(), buf.size(), &found)) == ERANGE &&
+         buf.size() < (1u << 20)) {
+    buf.resize(buf.size() * 2);
+  }
+  if (e != 0 || !found) return false;
+  if (pw.pw_gid == gid) return true;
+  std::vector<gid_t> groups(64);
+  for (;;) {
+    int n = static_cast<int>(groups.size());
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
+      groups.resize(static_cast<size_t>(n));
+      break;
+    }
+    // Too small: N is now the number there is (at most the system's limit on groups).
+    if (n <= static_cast<int>(groups.size()) || n > (1 << 17)) return false;
+    groups.resize(static_cast<size_t>(n));
+  }
+  return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// True iff the user UID may write the record file at FULL, whose status is FILE: UID is
+// root or the file's owner, the file is writable by all, or writable by its group and UID
+// is a member of that group; or UID is this process's own user and this process may write
+// the file (through a group or an access list the user database does not show).
+bool may_write(uid_t uid, const struct stat& file, const std::string& full) {
+  if (uid == 0 || uid == file.st_uid || (file.st_mode & S_IWOTH)) return true;
+  if (uid == geteuid() && faccessat(AT_FDCWD, full.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return (file.st_mode & S_IWGRP) && in_group(uid, file.st_gid);
+}
+
+// True iff the log or shared memory of the record file at FULL, whose status is ST, is not
+// to be taken: it is not a regular file, or its owner may not write the record file.
+bool refused(const std::string& full, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return true;
+  struct stat file;
+  return stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full);
+}
+
+// True iff a log or shared memory (SUFFIX) that is not to be taken lies beside the record
+// file at FULL.
+bool refused_beside(const std::string& full, const char* suffix) {
+  struct stat st;
+  return lstat((full + suffix).c_str(), &st) == 0 && refused(full, st);
+}
+
 int refuse() {
   t_refused = true;
   errno = EPERM;
@@ -59,7 +115,8 @@ int guarded_open(const char* path, int flags, int mode) {
     if (!(flags & O_CREAT)) return refuse();
     flags |= O_EXCL;
   }
-  if (not_regular(path) || (side == kLog && not_regular(base + kShm))) return refuse();
+  const bool looked_refused = side == kJournal ? not_regular(path) : refused_beside(base, side);
+  if (looked_refused || (side == kLog && refused_beside(base, kShm))) return refuse();
   const int fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
   if (fd < 0) {
     const int e = errno;
@@ -72,7 +129,7 @@ int guarded_open(const char* path, int flags, int mode) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (side != kJournal && refused(base, st))) {
     close(fd);
     return refuse();
   }
@@ -113,7 +170,7 @@ int16_t sqlite_path(const std::string& os_path, std::string& full) {
 int16_t check_side_files(const std::string& full) {
   struct stat st;
   if (lstat((full + kJournal).c_str(), &st) == 0) return BST_SIDE_FILE;
-  if (not_regular(full + kLog) || not_regular(full + kShm)) return BST_SIDE_FILE;
+  if (refused_beside(full, kLog) || refused_beside(full, kShm)) return BST_SIDE_FILE;
   return BST_OK;
 }
 

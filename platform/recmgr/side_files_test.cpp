@@ -1,13 +1,15 @@
 // Tests of the files beside a record file that the manager did not make: a rollback journal
-// of any kind, and a log or shared memory that is a FIFO or a symbolic link, planted by a
-// user who may not write the file (in a sticky and in a group-shared directory), by
-// anyone between the open's look and SQLite's own open, or while a reader reads the file
-// alone. Each is refused within the busy wait, nothing is applied to the file, and every
-// file stays as it was. Also: a reader whose log goes and comes back as it opens, paths
+// of any kind, a log or shared memory that is a FIFO or a symbolic link, and a regular log
+// or shared memory owned by a user who may not write the file, planted by such a user (in
+// a sticky and in a group-shared directory), between the open's look and SQLite's own
+// open, or while a reader reads the file alone. Each is refused within the busy wait,
+// nothing is applied to the file, and every file stays as it was; the logs of users who may
+// write the file are taken. Also: a reader whose log goes and comes back as it opens, paths
 // longer than SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -219,13 +221,15 @@ enum class Plant {
   kFifoLog,
   kLinkLog,
   kFifoShm,
-  kLinkShm
+  kLinkShm,
+  kCopied  // regular files: the log and shared memory of a copy of the file, changed
 };
 
 struct PlantCase {
   const char* name;
   Plant plant;
   const char* suffix;
+  const char* also = nullptr;  // a second file planted with it
 };
 
 const PlantCase kPlants[] = {
@@ -236,25 +240,40 @@ const PlantCase kPlants[] = {
     {"log linked to the file", Plant::kLinkLog, "-wal"},
     {"FIFO shared memory", Plant::kFifoShm, "-shm"},
     {"shared memory linked to the file", Plant::kLinkShm, "-shm"},
+    {"log from a changed copy", Plant::kCopied, "-wal"},
+    {"log and shared memory from a changed copy", Plant::kCopied, "-wal", "-shm"},
+    {"shared memory from a changed copy", Plant::kCopied, "-shm"},
 };
 
 bool is_journal(Plant p) {
   return p == Plant::kHotJournal || p == Plant::kEmptyJournal || p == Plant::kFifoJournal;
 }
 
-// Puts C's file beside the record file at PATH, open to everyone; JOURNAL is the hot
-// journal's bytes. False when the system refused.
-bool plant(const PlantCase& c, const std::string& path, const std::string& journal) {
+// The bytes of the regular files planted: a hot journal, and the log and shared memory of
+// a changed copy (by suffix).
+struct PlantBytes {
+  std::string journal;
+  std::map<std::string, std::string> copied;
+};
+
+// Makes a new regular file at PATH holding BYTES, open to everyone.
+bool put(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return close(fd) == 0 && ok && chmod(path.c_str(), 0666) == 0;
+}
+
+// Puts C's files beside the record file at PATH, open to everyone. False when the system
+// refused.
+bool plant(const PlantCase& c, const std::string& path, const PlantBytes& bytes) {
   const std::string side = path + c.suffix;
   switch (c.plant) {
-    case Plant::kHotJournal:
-    case Plant::kEmptyJournal: {
-      const int fd = open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      if (fd < 0) return false;
-      const std::string bytes = c.plant == Plant::kHotJournal ? journal : "";
-      const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-      return close(fd) == 0 && ok && chmod(side.c_str(), 0666) == 0;
-    }
+    case Plant::kHotJournal: return put(side, bytes.journal);
+    case Plant::kEmptyJournal: return put(side, "");
+    case Plant::kCopied:
+      return put(side, bytes.copied.at(c.suffix)) &&
+             (!c.also || put(path + c.also, bytes.copied.at(c.also)));
     case Plant::kFifoJournal:
     case Plant::kFifoLog:
     case Plant::kFifoShm: return mkfifo(side.c_str(), 0666) == 0 && chmod(side.c_str(), 0666) == 0;
@@ -264,25 +283,43 @@ bool plant(const PlantCase& c, const std::string& path, const std::string& journ
   return false;
 }
 
-// A hand-made hot journal for the record file at PATH: rolled back into it, it would make
-// record 000003 hold "PLANTED" at a version nobody wrote. Made on a copy in SCRATCH by a
-// tool that died in the middle of a transaction that had spilled into the copy.
-std::string planted_journal(const std::string& path, const std::string& scratch) {
-  const std::string copy = scratch + "/copy";
+// SQL that makes record 000003 hold REC at VERSION.
+std::string set_record3(const std::string& rec, int version) {
+  return "UPDATE rm_record SET version = " + std::to_string(version) + ", data = CAST('" + rec +
+         "' AS BLOB) WHERE k0 = CAST('000003' AS BLOB);";
+}
+
+// The planted files for the record file at PATH, made on copies in SCRATCH, each of which
+// would make record 000003 hold "PLANTED" at a version nobody wrote. The hot journal,
+// rolled back into it, comes from a tool that died in the middle of a transaction that had
+// spilled into its copy. The log and shared memory, taken for the file's own, come from a
+// tool that committed the change in its copy's log and died with the copy open.
+PlantBytes planted_bytes(const std::string& path, const std::string& scratch) {
+  PlantBytes bytes;
+  const std::string copy = scratch + "/copy", logged = scratch + "/logged";
   fs::copy_file(path, copy);
+  fs::copy_file(path, logged);
   const std::string real = record("000003", "REAL"), planted = record("000003", "PLANTED");
-  auto set = [](const std::string& rec, int version) {
-    return "UPDATE rm_record SET version = " + std::to_string(version) + ", data = CAST('" + rec +
-           "' AS BLOB) WHERE k0 = CAST('000003' AS BLOB);";
-  };
-  recmgr::sql(copy, "PRAGMA journal_mode = DELETE; " + set(planted, 777));
-  const pid_t pid = fork();
+  pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(logged.c_str(), &db);
+    sqlite3_exec(db, ("PRAGMA wal_autocheckpoint = 0; " + set_record3(planted, 777)).c_str(),
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // dies with the copy open: its log and shared memory stay
+  }
+  waitpid(pid, nullptr, 0);
+  bytes.copied["-wal"] = file_bytes(logged + "-wal");
+  bytes.copied["-shm"] = file_bytes(logged + "-shm");
+
+  recmgr::sql(copy, "PRAGMA journal_mode = DELETE; " + set_record3(planted, 777));
+  pid = fork();
   if (pid == 0) {
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
     // A cache of one page spills the open transaction into the file, syncing the journal.
     sqlite3_exec(db,
-                 ("PRAGMA cache_size = 1; BEGIN; " + set(real, 1) +
+                 ("PRAGMA cache_size = 1; BEGIN; " + set_record3(real, 1) +
                   " CREATE TABLE bulk(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1"
                   " FROM n WHERE i < 300) INSERT INTO bulk SELECT randomblob(1000) FROM n;")
                      .c_str(),
@@ -290,7 +327,8 @@ std::string planted_journal(const std::string& path, const std::string& scratch)
     _exit(0);  // dies with the transaction open
   }
   waitpid(pid, nullptr, 0);
-  return file_bytes(copy + "-journal");
+  bytes.journal = file_bytes(copy + "-journal");
+  return bytes;
 }
 
 std::string needs_root() {
@@ -314,8 +352,9 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
     const std::string path = dir + "/ZZ-TRH";
     ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(scratch));
     make_file(path);
-    const std::string journal = planted_journal(path, scratch);
-    ASSERT_GT(journal.size(), 512u);
+    const PlantBytes bytes = planted_bytes(path, scratch);
+    ASSERT_GT(bytes.journal.size(), 512u);
+    ASSERT_GT(bytes.copied.at("-wal").size(), 32u);
     ASSERT_EQ(chown(dir.c_str(), 0, d.group), 0);
     ASSERT_EQ(chmod(dir.c_str(), d.mode), 0);
     ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
@@ -349,7 +388,8 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
           ASSERT_TRUE(fs::exists(path + "-shm")) << label;
         }
         ::close(stop[0]);
-        Child planter(kPlanter, [&] { return plant(c, path, journal) ? "planted" : "refused"; });
+        const auto before = snapshot(dir);
+        Child planter(kPlanter, [&] { return plant(c, path, bytes) ? "planted" : "refused"; });
         ASSERT_EQ(answer(planter), "planted") << label;
         const auto planted = snapshot(dir);
 
@@ -359,7 +399,11 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
           EXPECT_TRUE(snapshot(dir) == planted)
               << label << ", opened by " << opener->uid << ": a file was changed, made or removed";
         }
-        EXPECT_EQ(unlink((path + c.suffix).c_str()), 0) << label << ": the planted file went";
+        for (const auto& [name, what] : planted) {
+          if (!before.contains(name)) {
+            EXPECT_EQ(unlink((dir + "/" + name).c_str()), 0) << label;
+          }
+        }
         ::close(stop[1]);
         if (holder) {
           EXPECT_EQ(answer(*holder), "0") << label;
@@ -399,20 +443,29 @@ void spy_on_opens(std::function<int(const char*, int, int)> spy) {
 
 TEST(SideFiles, PlantedBetweenTheOpensLookAndSQLitesOpenAreRefusedToo) {
   for (const PlantCase& c : kPlants) {
+    // A regular log or shared memory is refused for its owner, who may not write the file:
+    // only root may give a file to another user.
+    if (c.plant == Plant::kCopied && geteuid() != 0) continue;
     testsupport::TempDir tmp("recmgr_race.");
     const std::string dir = tmp.path() + "/data", scratch = tmp.path() + "/scratch";
     const std::string path = dir + "/ZZ-TRH";
     ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(scratch));
     make_file(path);
-    const std::string journal = planted_journal(path, scratch);
+    const PlantBytes bytes = planted_bytes(path, scratch);
     const auto clean = snapshot(dir);
     // The file is planted when SQLite opens the record file itself: after the manager
     // looked beside it, before SQLite does.
     const std::string sqlite_path = fs::canonical(path);
+    auto give_away = [&](const char* suffix) {
+      return !suffix || lchown((path + suffix).c_str(), kPlanter.uid, kPlanter.groups[0]) == 0;
+    };
     Child writer(geteuid() == 0 ? kRoot : User{geteuid(), {getegid()}}, [&] {
       bool done = false;
       spy_on_opens([&](const char* p, int flags, int mode) {
-        if (!done && sqlite_path == p) done = plant(c, path, journal);
+        if (!done && sqlite_path == p) {
+          done = plant(c, path, bytes) &&
+                 (c.plant != Plant::kCopied || (give_away(c.suffix) && give_away(c.also)));
+        }
         return g_prev_open(p, flags, mode);
       });
       const std::string status = timed_open(path);
@@ -422,6 +475,9 @@ TEST(SideFiles, PlantedBetweenTheOpensLookAndSQLitesOpenAreRefusedToo) {
     EXPECT_EQ(answer(writer), c.plant == Plant::kEmptyJournal ? "0" : side_file()) << c.name;
     auto after = snapshot(dir);
     EXPECT_EQ(after.erase(std::string("ZZ-TRH") + c.suffix), 1u) << c.name;
+    if (c.also) {
+      EXPECT_EQ(after.erase(std::string("ZZ-TRH") + c.also), 1u) << c.name;
+    }
     EXPECT_TRUE(after == clean) << c.name << ": a file was changed, made or removed";
   }
 }
@@ -437,24 +493,28 @@ TEST(SideFiles, AReaderAloneMeetsPlantedLogsAtItsNextCallAndIsRefused) {
   // With no writer there the reader reads the file alone and looks again at every call.
   struct Case {
     const char* name;
-    Plant log, shm;  // kFifo*, kLink*, or kEmptyJournal for an empty regular file
+    Plant log, shm;  // kFifo*, kLink*, kCopied, or kEmptyJournal for an empty regular file
   } cases[] = {
       {"FIFO log and shared memory", Plant::kFifoLog, Plant::kFifoShm},
       {"empty log, FIFO shared memory", Plant::kEmptyJournal, Plant::kFifoShm},
       {"empty log, shared memory linked to the file", Plant::kEmptyJournal, Plant::kLinkShm},
+      {"log and shared memory from a changed copy", Plant::kCopied, Plant::kCopied},
   };
   for (const Case& c : cases) {
-    testsupport::TempDir tmp("recmgr_alone.");
+    // The reader's own regular files are refused when it is not the file's owner.
+    if (c.log == Plant::kCopied && geteuid() != 0) continue;
+    testsupport::TempDir tmp("recmgr_alone."), scratch("recmgr_alone_copy.");
     ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
     const std::string path = tmp.path() + "/ZZ-TRH";
     make_file(path);
+    const PlantBytes bytes = planted_bytes(path, scratch.path());
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const std::string clean = file_bytes(path);
     Child r(reader(), [&] {
       Pb pb;
       std::string out = "open " + std::to_string(pb.open(path));
       const PlantCase log{"", c.log, "-wal"}, shm{"", c.shm, "-shm"};
-      if (!plant(log, path, "") || !plant(shm, path, "")) return out + " (not planted)";
+      if (!plant(log, path, bytes) || !plant(shm, path, bytes)) return out + " (not planted)";
       const auto t0 = Clock::now();
       out += ", get " + std::to_string(pb.get("000001"));
       if (Clock::now() - t0 >= std::chrono::milliseconds(kBusyMs)) out += " slow";
@@ -503,6 +563,176 @@ TEST(SideFiles, AReaderWhoseLogGoesAndComesBackAsItOpensTriesAgain) {
   });
   EXPECT_EQ(answer(r), "open 0, get 0");
   writer.close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Logs of users who may write the file
+
+// A user other than root in the user database, with a group of its own as its primary
+// group: a member of that group for every process's look at the database.
+std::optional<User> database_user() {
+  std::optional<User> found;
+  setpwent();
+  while (const struct passwd* pw = getpwent()) {
+    if (pw->pw_uid != 0 && pw->pw_gid != 0 && pw->pw_uid < 60000 && pw->pw_gid < 60000) {
+      found = User{pw->pw_uid, {pw->pw_gid}};
+      break;
+    }
+  }
+  endpwent();
+  return found;
+}
+
+TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const std::optional<User> member = database_user();
+  if (!member) GTEST_SKIP() << "needs a user other than root in the user database";
+  const gid_t group = member->groups[0];
+  const User owner{kOwner.uid, {kOwner.uid, group}};
+  const User other{kReader.uid, {kReader.uid}};  // not in the group: may only read 0664
+  struct Case {
+    const char* name;
+    mode_t dir_mode;
+    gid_t dir_group;
+    mode_t file_mode;  // the record file's, owned by OWNER and GROUP
+    const User* maker;
+  } cases[] = {
+      {"a group member, setgid group directory", 02775, group, 0664, &*member},
+      {"a group member, group-writable directory", 0775, group, 0664, &*member},
+      {"another user, a file everyone may write", 01777, 0, 0666, &kPlanter},
+      {"the owner, sticky directory", 01777, 0, 0644, &owner},
+      {"root, sticky directory", 01777, 0, 0644, &kRoot},
+  };
+  for (const Case& c : cases) {
+    // The maker writes a record and keeps the file open while the others open it, or dies
+    // with it open, leaving its log and shared memory for the next open.
+    for (bool held : {true, false}) {
+      const std::string label = std::string(c.name) + (held ? ", held" : ", left by a crash");
+      testsupport::TempDir tmp("recmgr_shared.");
+      ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+      const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
+      ASSERT_TRUE(fs::create_directory(dir));
+      make_file(path);
+      ASSERT_EQ(chown(dir.c_str(), 0, c.dir_group), 0);
+      ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+      ASSERT_EQ(chown(path.c_str(), owner.uid, group), 0);
+      ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+
+      int ready[2], stop[2];
+      ASSERT_EQ(pipe(ready), 0);
+      ASSERT_EQ(pipe(stop), 0);
+      Child maker(*c.maker, [&] {
+        ::close(ready[0]);
+        ::close(stop[1]);
+        Pb pb;
+        std::string out = "open " + std::to_string(pb.open(path));
+        out += ", insert " + std::to_string(pb.insert(record("000006", "MAKER")));
+        ::close(ready[1]);
+        if (!held) return out;  // ends without closing the file
+        char b;
+        while (read(stop[0], &b, 1) > 0) {
+        }
+        return out + ", close " + std::to_string(pb.close());
+      });
+      ::close(ready[1]);
+      ::close(stop[0]);
+      char b;
+      while (read(ready[0], &b, 1) > 0) {
+      }
+      ::close(ready[0]);
+      if (!held) {
+        EXPECT_EQ(answer(maker), "open 0, insert 0") << label;
+      }
+      // The log is the maker's; root's are given to the file's owner.
+      struct stat log;
+      ASSERT_EQ(lstat((path + "-wal").c_str(), &log), 0) << label;
+      EXPECT_EQ(log.st_uid, c.maker->uid == 0 ? owner.uid : c.maker->uid) << label;
+
+      // The first to open meets the maker's log; a writer that opens with nobody else there
+      // takes it into the file at its close.
+      int n = 0;
+      for (const User* opener : {&other, &owner, &kRoot}) {
+        const bool writes = opener != &other;
+        const std::string mine = "00001" + std::to_string(n++);
+        Child opened(*opener, [&] {
+          Pb pb;
+          std::string rec(240, '?');
+          std::string out = "open " + std::to_string(pb.open(path));
+          const int16_t got = pb.get("000006", &rec);
+          out += ", get " + std::to_string(got) + " " + rec.substr(6, 5);
+          if (writes) out += ", insert " + std::to_string(pb.insert(record(mine, "OPENER")));
+          pb.close();
+          return out;
+        });
+        EXPECT_EQ(answer(opened), std::string("open 0, get 0 MAKER") + (writes ? ", insert 0" : ""))
+            << label << ", opened by " << opener->uid;
+      }
+      ::close(stop[1]);
+      if (held) {
+        EXPECT_EQ(answer(maker), "open 0, insert 0, close 0") << label;
+      }
+      Child last(owner, [&] {
+        Pb pb;
+        std::string out = "open " + std::to_string(pb.open(path));
+        for (const char* code : {"000006", "000011", "000012"})
+          out += " " + std::to_string(pb.get(code));
+        pb.close();
+        return out;
+      });
+      EXPECT_EQ(answer(last), "open 0 0 0 0") << label;
+      EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm")) << label;
+    }
+  }
+}
+
+TEST(SideFiles, AWriterWhoseGroupTheUserDatabaseDoesNotListTakesItsOwnLogOnly) {
+  // The writer may write the file through a group it was given, which the user database
+  // does not list for it: its own log serves it, but nobody else's open may take it.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::TempDir tmp("recmgr_unlisted.");
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+  const std::string path = tmp.path() + "/ZZ-TRH";
+  make_file(path);
+  ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  int ready[2], stop[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  Child writer(kPlanter, [&] {
+    ::close(ready[0]);
+    ::close(stop[1]);
+    Pb pb;
+    std::string out = "open " + std::to_string(pb.open(path));
+    out += ", insert " + std::to_string(pb.insert(record("000006", "WRITER")));
+    ::close(ready[1]);
+    char b;
+    while (read(stop[0], &b, 1) > 0) {
+    }
+    out += ", get " + std::to_string(pb.get("000006"));
+    return out + ", close " + std::to_string(pb.close());
+  });
+  ::close(ready[1]);
+  ::close(stop[0]);
+  char b;
+  while (read(ready[0], &b, 1) > 0) {
+  }
+  ::close(ready[0]);
+  const auto held = snapshot(tmp.path());
+  Child owner(kOwner, [&] { return timed_open(path); });
+  EXPECT_EQ(answer(owner), side_file());
+  EXPECT_TRUE(snapshot(tmp.path()) == held);
+  ::close(stop[1]);
+  EXPECT_EQ(answer(writer), "open 0, insert 0, get 0, close 0");
+  // Closed, its log is in the file and gone.
+  Child after(kOwner, [&] {
+    Pb pb;
+    std::string out = "open " + std::to_string(pb.open(path));
+    out += ", get " + std::to_string(pb.get("000006"));
+    pb.close();
+    return out;
+  });
+  EXPECT_EQ(answer(after), "open 0, get 0");
+  EXPECT_EQ(snapshot(tmp.path()).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------
