@@ -197,7 +197,8 @@ void LOAD_RECORDS() {
     return stop_changed(false);  // removed since the validation pass
   }
   if (!as_validated(file)) return stop_changed(false);
-  rf::OPEN_FILE();
+  // In load mode the inserts are synced once, by the close, before the end message.
+  rf::OPEN_FILE(RECMGR_OPEN_LOAD);
   rf::counters_zero();
   rf::LineDigest loaded;
   while (!file.at_end()) {
