@@ -5,6 +5,10 @@
 // the shim puts every file back as its last sync left it and the child dies on the spot,
 // as a machine that loses power does. The parent then opens the file: every write that
 // returned 0 must be there, the one in flight may or may not be, and nothing else changed.
+// A load (open mode RECMGR_OPEN_LOAD) is cut the same way, and also with a disk that wrote
+// some of the unsynced writes and not others: the file must open whole and hold a prefix of
+// the load's records, all of them once its close has returned 0; a close that cannot sync
+// must say so.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -47,6 +52,7 @@ struct ShimFile {
   sqlite3_file base;
   sqlite3_file* real;  // the system's file, in the memory right after this one
   Durable* durable;    // nullptr for a file without a name
+  bool is_log;         // a write-ahead log
 };
 
 sqlite3_vfs* g_real_vfs = nullptr;
@@ -56,13 +62,24 @@ std::map<std::string, Durable> g_files;
 long g_ops = 0;      // writes, truncates and syncs so far
 long g_cut_at = -1;  // the one the power fails at (-1: never)
 constexpr int kCutExit = 42;
+// A disk that, at the cut, has written some of the overwrites made since the last sync and
+// not others (in any order), each kept or lost at random from this seed; 0: loses them all.
+unsigned g_lose_some = 0;
+// Failures of the disk: syncs of the log after the first this many (-1: none), writes from
+// this operation on (-1: none).
+long g_fail_log_syncs_after = -1;
+long g_fail_writes_from = -1;
+long g_log_syncs = 0;
 
-// Puts every file back as its last sync left it, then ends the process without a word.
+// Puts every file back as its last sync left it (or, losing some, partly), then ends the
+// process without a word.
 [[noreturn]] void power_cut() {
+  std::mt19937 lose(g_lose_some);
   for (auto& [name, d] : g_files) {
     int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) continue;
     for (auto u = d.undo.rbegin(); u != d.undo.rend(); ++u) {
+      if (g_lose_some && lose() % 2 == 0) continue;  // this write reached the disk
       if (pwrite(fd, u->bytes.data(), u->bytes.size(), u->offset) < 0) _exit(1);
     }
     if (ftruncate(fd, d.synced_size) != 0) _exit(1);
@@ -99,6 +116,7 @@ int shim_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
 }
 int shim_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
   tick();
+  if (g_fail_writes_from >= 0 && g_ops >= g_fail_writes_from) return SQLITE_IOERR_WRITE;
   keep(reinterpret_cast<ShimFile*>(f), off, off + n);
   return real_of(f)->pMethods->xWrite(real_of(f), buf, n, off);
 }
@@ -109,8 +127,10 @@ int shim_truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int shim_sync(sqlite3_file* f, int flags) {
   tick();
-  int rc = real_of(f)->pMethods->xSync(real_of(f), flags);
   ShimFile* s = reinterpret_cast<ShimFile*>(f);
+  if (g_fail_log_syncs_after >= 0 && s->is_log && ++g_log_syncs > g_fail_log_syncs_after)
+    return SQLITE_IOERR_FSYNC;
+  int rc = real_of(f)->pMethods->xSync(real_of(f), flags);
   if (rc == SQLITE_OK && s->durable) {
     s->durable->undo.clear();
     s->durable->synced_size = size_of(s->real);
@@ -147,6 +167,7 @@ int shim_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
   ShimFile* f = reinterpret_cast<ShimFile*>(file);
   f->real = reinterpret_cast<sqlite3_file*>(f + 1);
   f->durable = nullptr;
+  f->is_log = (flags & SQLITE_OPEN_WAL) != 0;
   int rc = g_real_vfs->xOpen(g_real_vfs, name, f->real, flags, out);
   if (rc != SQLITE_OK) {
     if (f->real->pMethods) f->real->pMethods->xClose(f->real);
@@ -276,9 +297,9 @@ struct Pb {
     return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
                    key_no);
   }
-  int16_t open(const std::string& path) {
+  int16_t open(const std::string& path, int16_t mode = RECMGR_OPEN_NORMAL) {
     std::string data(kRecLen, ' ');
-    return call(BTR_OPEN, data, path + '\0');
+    return call(BTR_OPEN, data, path + '\0', mode);
   }
   int16_t close() {
     std::string data;
@@ -462,6 +483,201 @@ TEST(PowerCut, EveryConfirmedWriteSurvivesACutAtAnyWriteOrSync) {
     }
   }
   EXPECT_GE(cuts, 3 * kCutsPerSeed - 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loads: the records of a save file inserted in order through a load-mode handle and
+// closed, then a second load of the rest. A read every kLoadGroup records ends the open
+// group of inserts, as any other call does, so that the load commits often and at the same
+// points in every run. Another user has the file open from before the first load until the
+// second is under way, so that the first load's close is not the file's last (which copies
+// the log into the file).
+
+constexpr int kLoadRecords = 3000;
+constexpr int kFirstLoad = 1400;  // records of the first load; the second loads the rest
+constexpr int kLoadGroup = 10;
+
+std::string load_record(int i) {
+  std::mt19937 rng(static_cast<unsigned>(i));
+  char code[16];
+  std::snprintf(code, sizeof code, "%06d", i);
+  std::string r(kRecLen, ' ');
+  r.replace(0, 6, code);
+  for (int k = 6; k < kRecLen; ++k) r[k] = static_cast<char>('A' + rng() % 26);
+  return r;
+}
+
+// The child of a load: as child(), noting "done I" for each insert that returned 0 and
+// "closed 1", "closed 2" as each load's close returns 0; at a failure "step I failed S then
+// close C" or "close N failed S". Never returns.
+[[noreturn]] void load_child(const std::string& path, long cut_at, const std::string& log) {
+  install_shim(cut_at);
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  auto note = [&](const std::string& line) {
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+  };
+  Pb pb, other;
+  if (other.open(path) != BST_OK) _exit(3);
+  for (int from : {0, kFirstLoad}) {
+    const int to = from == 0 ? kFirstLoad : kLoadRecords;
+    int16_t st = pb.open(path, RECMGR_OPEN_LOAD);
+    if (st) note("open " + std::to_string(from) + " failed " + std::to_string(st) + "\n"), _exit(2);
+    for (int i = from; i < to; ++i) {
+      if (i == kFirstLoad + 4 * kLoadGroup && other.close() != BST_OK) _exit(3);
+      std::string data = load_record(i);
+      st = pb.call(BTR_INSERT, data, std::string(6, ' '));
+      if (st == BST_OK && (i + 1) % kLoadGroup == 0) {
+        data.assign(kRecLen, ' ');
+        st = pb.call(BTR_GET_EQUAL, data, load_record(i).substr(0, 6));
+      }
+      if (st) {
+        const int16_t closed = pb.close();
+        note("step " + std::to_string(i) + " failed " + std::to_string(st) + " then close " +
+             std::to_string(closed) + "\n");
+        _exit(2);
+      }
+      note("done " + std::to_string(i) + "\n");
+    }
+    st = pb.close();
+    if (st) note("close " + std::to_string(to) + " failed " + std::to_string(st) + "\n"), _exit(2);
+    note("closed " + std::to_string(from == 0 ? 1 : 2) + "\n");
+  }
+  note("ops " + std::to_string(g_ops) + "\n");
+  _exit(0);
+}
+
+struct LoadResult {
+  int exit_code = -1;
+  size_t done = 0;  // inserts that returned 0
+  int closed = 0;   // loads whose close returned 0
+  long ops = -1;
+  std::string failure;
+};
+
+LoadResult run_load_child(
+    const std::string& path, long cut_at, const std::string& log,
+    const std::function<void()>& setup = [] {}) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setup();
+    load_child(path, cut_at, log);
+  }
+  LoadResult r;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
+  r.exit_code = WEXITSTATUS(status);
+  std::ifstream in(log);
+  std::string word, rest;
+  long n;
+  while (in >> word >> n) {
+    if (word == "done") r.done = static_cast<size_t>(n) + 1;
+    if (word == "closed") r.closed = static_cast<int>(n);
+    if (word == "ops") r.ops = n;
+    if (word == "step" || word == "open" || word == "close") {
+      std::getline(in, rest);
+      r.failure = word + " " + std::to_string(n) + rest;
+    }
+  }
+  return r;
+}
+
+// How many of the load's records PATH holds, when they are exactly its first ones, whole
+// and the same along every key; else -1 with the reason in ERROR.
+long load_prefix(const std::string& path, std::string& error) {
+  const Records got = read_all(path, 0, error);
+  if (!error.empty()) return -1;
+  long n = 0;
+  for (const auto& [code, rec] : got) {
+    if (code != load_record(static_cast<int>(n)).substr(0, 6)) {
+      error = "a gap before " + code;
+      return -1;
+    }
+    if (rec != load_record(static_cast<int>(n))) {
+      error = "record " + code + " differs";
+      return -1;
+    }
+    ++n;
+  }
+  for (int16_t k = 1; k < 3; ++k) {
+    if (read_all(path, k, error) != got) error += " key " + std::to_string(k) + " differs";
+  }
+  return error.empty() ? n : -1;
+}
+
+TEST(PowerCut, ALoadCutAnywhereLeavesAPrefixAndAClosedLoadWhole) {
+  constexpr int kCuts = 16;
+  testsupport::TempDir tmp("recmgr_power.");
+  const std::string log = tmp.path() + "/log";
+  const std::string whole = tmp.path() + "/whole";
+  ASSERT_EQ(create_file(whole), BST_OK);
+  const LoadResult full = run_load_child(whole, -1, log);
+  ASSERT_EQ(full.exit_code, 0) << full.failure;
+  ASSERT_EQ(full.closed, 2);
+  ASSERT_GT(full.ops, 0);
+  std::string error;
+  EXPECT_EQ(load_prefix(whole, error), kLoadRecords) << error;
+
+  int cuts = 0, after_close = 0;
+  std::mt19937 rng(4711);
+  for (unsigned lose_some : {0u, 1u}) {
+    for (int c = 0; c < kCuts; ++c) {
+      const long cut_at = 1 + static_cast<long>(rng() % static_cast<unsigned long>(full.ops));
+      const std::string path =
+          tmp.path() + "/L" + std::to_string(lose_some) + "_" + std::to_string(c);
+      ASSERT_EQ(create_file(path), BST_OK);
+      const LoadResult r = run_load_child(
+          path, cut_at, log, [&] { g_lose_some = lose_some ? static_cast<unsigned>(cut_at) : 0; });
+      SCOPED_TRACE(std::string(lose_some ? "losing some unsynced writes" : "losing all") +
+                   ", cut at operation " + std::to_string(cut_at) + " of " +
+                   std::to_string(full.ops) + ", " + std::to_string(r.done) +
+                   " inserts confirmed, " + std::to_string(r.closed) + " loads closed");
+      // (A group may end on time once in a while, and then the run has other operations.)
+      ASSERT_TRUE(r.exit_code == kCutExit || r.exit_code == 0) << r.failure;
+      if (r.exit_code == kCutExit) ++cuts;
+      if (r.closed > 0) ++after_close;
+      EXPECT_EQ(integrity_of(path), "ok");
+      const long n = load_prefix(path, error);
+      ASSERT_GE(n, 0) << error;
+      // The insert in flight may be in; after a close that returned 0 its load is.
+      EXPECT_LE(n, static_cast<long>(r.done) + 1);
+      EXPECT_GE(n, r.closed == 2 ? kLoadRecords : r.closed == 1 ? kFirstLoad : 0);
+    }
+  }
+  EXPECT_GE(cuts, 2 * kCuts - 4);
+  EXPECT_GE(after_close, 4);  // some cuts fell after the first close
+}
+
+TEST(PowerCut, ALoadThatCannotBeMadeDurableFailsAtItsCloseOrBefore) {
+  testsupport::TempDir tmp("recmgr_power.");
+  const std::string log = tmp.path() + "/log";
+  // The log's syncs fail after its header's: nothing a load wrote is synced before its close.
+  std::string path = tmp.path() + "/sync";
+  ASSERT_EQ(create_file(path), BST_OK);
+  LoadResult r = run_load_child(path, -1, log, [] { g_fail_log_syncs_after = 1; });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.closed, 0);
+  EXPECT_EQ(r.failure,
+            "close " + std::to_string(kFirstLoad) + " failed " + std::to_string(BST_IO_ERROR));
+  // Writes fail from the middle of the first load on: the group being committed then is lost,
+  // and every call after it fails, the close too; the groups before it stay.
+  const std::string whole = tmp.path() + "/whole";
+  ASSERT_EQ(create_file(whole), BST_OK);
+  const LoadResult full = run_load_child(whole, -1, log);
+  ASSERT_EQ(full.exit_code, 0) << full.failure;
+  path = tmp.path() + "/write";
+  ASSERT_EQ(create_file(path), BST_OK);
+  const long from = full.ops / 4;
+  r = run_load_child(path, -1, log, [from] { g_fail_writes_from = from; });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.closed, 0);
+  const std::string io = std::to_string(BST_IO_ERROR);
+  EXPECT_NE(r.failure.find(" failed " + io + " then close " + io), std::string::npos) << r.failure;
+  EXPECT_LT(r.done, static_cast<size_t>(kFirstLoad));
+  std::string error;
+  const long n = load_prefix(path, error);
+  ASSERT_GE(n, 0) << error;
+  EXPECT_LE(n, static_cast<long>(r.done));
 }
 
 }  // namespace

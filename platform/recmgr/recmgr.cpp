@@ -3,15 +3,18 @@
 // its currency (the record last read, and the place a walk goes on from). Every call runs
 // under one lock, is one committed transaction or a plain read, and checks every length
 // before it writes a byte; a failing call changes neither the data buffer nor the data
-// length.
+// length. The inserts of a load-mode handle are the exception: they are committed in
+// groups (see "Load mode" below), one group open at a time in a process.
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/recmgr/formats.h"
@@ -87,6 +91,12 @@ struct Handle {
   ino_t ino = 0;
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connected to the file alone (see Access::kDetached)
+  // Load mode (RECMGR_OPEN_LOAD): its open group of inserts, if any, and what ended one.
+  bool load = false;
+  bool in_group = false;       // the group's write transaction is open
+  int64_t group_start_ns = 0;  // when it took the write lock
+  int64_t yield_until_ns = 0;  // the next group takes the lock no sooner
+  int16_t lost = BST_OK;       // a group that could not be committed: every later call's status
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
   std::vector<KeyStmts> key_stmts;
@@ -120,17 +130,42 @@ std::mutex g_lock;
 std::vector<std::unique_ptr<Handle>> g_handles;  // index = slot
 uint64_t g_next_serial = 0;
 
+// The load-mode handle whose group of inserts is open, and the thread that commits a group
+// that has had its time when no call comes, started at the first group. Its signal is made
+// in place and never destroyed, so that the thread may still wait on it while the process
+// ends.
+Handle* g_group = nullptr;
+bool g_watching = false;
+bool g_exiting = false;
+alignas(std::condition_variable) unsigned char g_signal_room[sizeof(std::condition_variable)];
+std::condition_variable* g_group_signal = nullptr;
+
 // This process's id, kept so that a call needs no system call to learn it; a child made
-// by fork() sets its own at once, so the parent's handles are never open in the child.
+// by fork() sets its own at once, so the parent's handles are never open in the child. No
+// call is under way at a fork (the lock is held across it), and the child has neither the
+// parent's open group nor its watching thread.
 uint32_t g_pid = 0;
 
 void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
 
 [[maybe_unused]] const bool g_pid_noted = [] {
   note_pid();
-  pthread_atfork(nullptr, nullptr, note_pid);
+  pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                 [] {
+                   note_pid();
+                   g_group = nullptr;
+                   g_watching = false;
+                   g_group_signal = nullptr;
+                   g_lock.unlock();
+                 });
   return true;
 }();
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Writes the position block of handle H.
 void write_block(char* block, const Handle& h) {
@@ -193,6 +228,103 @@ int16_t commit_write(Handle& h) {
   }
   return BST_OK;
 }
+
+// ---------------------------------------------------------------------------------------
+// Load mode. The inserts of a load-mode handle go into one write transaction, a group,
+// until it has held the file's write lock for kGroupNs; the insert that finds the time up
+// commits it. Any other call of the process commits it first (so that no other handle of
+// the process waits for the lock it holds), a refused insert commits the inserts before it,
+// and when no call comes the watching thread commits it at its time. After a group that had
+// its time the lock stays free for kYieldNs, longer than a waiting writer's longest pause,
+// so that other processes' writes get their turn between groups. The handle's connection
+// commits without syncing (synchronous NORMAL): a cut leaves a whole prefix of the groups,
+// and the close syncs the log.
+constexpr int64_t kGroupNs = 50'000'000;
+constexpr int64_t kYieldNs = (kLongestPauseMs + 2) * 1'000'000;
+
+// Commits H's open group, if any. A group that cannot be committed is lost, and so are
+// inserts that returned 0: H keeps the failure, for every later call and its close.
+int16_t end_group(Handle& h) {
+  if (!h.in_group) return BST_OK;
+  h.in_group = false;
+  if (g_group == &h) g_group = nullptr;
+  // (A failure of the kinds SQLite answers by rolling the transaction back took it.)
+  int16_t status = sqlite3_get_autocommit(h.db) ? BST_IO_ERROR : commit_write(h);
+  if (status != BST_OK) {
+    h.lost = status;
+  } else if (now_ns() - h.group_start_ns >= kGroupNs) {
+    h.yield_until_ns = now_ns() + kYieldNs;
+  }
+  return status;
+}
+
+// The watching thread: commits the open group once it has had its time, while the process
+// makes no call.
+void* watch_groups(void*) {
+  std::unique_lock<std::mutex> lock(g_lock);
+  std::condition_variable* signal = g_group_signal;
+  while (!g_exiting) {
+    if (!g_group) {
+      signal->wait(lock);
+      continue;
+    }
+    const int64_t left = g_group->group_start_ns + kGroupNs - now_ns();
+    if (left > 0) {
+      signal->wait_for(lock, std::chrono::nanoseconds(left));
+      continue;
+    }
+    end_group(*g_group);
+  }
+  return nullptr;
+}
+
+// Starts the watching thread, with every signal blocked in it (they are the program's
+// threads' to take); false when it cannot start.
+bool start_watching() {
+  g_group_signal = new (g_signal_room) std::condition_variable;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, nullptr, watch_groups, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (started) pthread_detach(thread);
+  return started;
+}
+
+// Opens a group for H's next insert, after the pause that follows a group that had its time.
+int16_t begin_group(Handle& h) {
+  if (h.in_group) return BST_OK;
+  if (g_group) end_group(*g_group);
+  // Without the thread (it could not start) each insert is its own group.
+  if (!g_watching) g_watching = start_watching();
+  const int64_t wait_ns = h.yield_until_ns - now_ns();
+  if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+  int16_t status = begin_write(h);
+  if (status != BST_OK) return status;
+  h.in_group = true;
+  h.group_start_ns = now_ns();
+  g_group = &h;
+  if (g_watching) g_group_signal->notify_one();
+  return BST_OK;
+}
+
+// After an insert into H's group: commits the group once it has had its time.
+int16_t group_inserted(Handle& h) {
+  if (g_watching && now_ns() - h.group_start_ns < kGroupNs) return BST_OK;
+  return end_group(h);
+}
+
+// At the end of the process, before the handles go: the open group is committed, so that a
+// program that ends without closing keeps what it inserted, as in normal mode.
+struct GroupAtExit {
+  ~GroupAtExit() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_group) end_group(*g_group);
+    g_exiting = true;
+    if (g_watching) g_group_signal->notify_one();
+  }
+} g_group_at_exit;
 
 // ---------------------------------------------------------------------------------------
 // Open, close, create
@@ -296,7 +428,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (handle_of(block)) return BST_ALREADY_OPEN;
   std::string path = path_of(key_buf, key_len);
   if (path.empty()) return BST_BAD_PATH;
-  if (key_no != 0) return BST_BAD_KEY_NUMBER;
+  if (key_no != RECMGR_OPEN_NORMAL && key_no != RECMGR_OPEN_LOAD) return BST_BAD_KEY_NUMBER;
   std::string os = rt::os_path(path);
   struct stat st;
   if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BST_FILE_NOT_FOUND;
@@ -324,24 +456,26 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   h->dev = st.st_dev;
   h->ino = st.st_ino;
   h->reader = !may_write(full);
+  h->load = key_no == RECMGR_OPEN_LOAD;
   const bool had_log = access((full + "-wal").c_str(), F_OK) == 0;
-  if (status == BST_OK) {
-    status = connect(*h, [had_log](Handle& h) {
-      // Until the open succeeds, a writer's close copies nothing of a log that was there
-      // into the file (a log its own read made is empty, and its close removes it).
-      if (had_log && !h.reader)
-        sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-      return check_file(h);
-    });
-  }
+  status = connect(*h, [had_log](Handle& h) {
+    // Until the open succeeds, a writer's close copies nothing of a log that was there
+    // into the file (a log its own read made is empty, and its close removes it).
+    if (had_log && !h.reader) sqlite3_db_config(h.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return check_file(h);
+  });
   if (status != BST_OK) return status;
   if (!h->reader) {
     // Ours and whole: now it may be written. A record file keeps a write-ahead log that
     // every commit syncs, so that a write is on disk, and survives a power cut, before its
-    // call returns 0.
+    // call returns 0. In load mode commits go to the log unsynced: the log's checksums make
+    // a cut end it at a whole commit, copies into the file still sync it, and the close
+    // syncs the log.
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    int rc = sqlite3_exec(h->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
-                          nullptr, nullptr);
+    int rc = sqlite3_exec(h->db,
+                          h->load ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                                  : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;",
+                          nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return status_of(rc);
   }
 
@@ -360,12 +494,26 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   return BST_OK;
 }
 
+// Makes every commit of load-mode handle H durable: syncs the log, which holds each of
+// them that is not yet copied into the file (a copy syncs the log before it and the file
+// after it). Holds no lock: other processes go on meanwhile.
+int16_t sync_load(Handle& h) {
+  if (h.reader) return BST_OK;  // it wrote nothing
+  sqlite3_file* log = nullptr;
+  int rc = sqlite3_file_control(h.db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+  if (rc == SQLITE_OK && log && log->pMethods) rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+  return rc == SQLITE_OK ? BST_OK : BST_IO_ERROR;
+}
+
 int16_t op_close(char* block) {
   Handle* h = handle_of(block);
   if (!h) return BST_NOT_OPEN;
+  int16_t status = end_group(*h);
+  if (status == BST_OK) status = h->lost;
+  if (status == BST_OK && h->load) status = sync_load(*h);
   g_handles[h->slot].reset();
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
-  return BST_OK;
+  return status;
 }
 
 int16_t op_create(char* data_buf, uint32_t* data_len, char* key_buf, int16_t key_len) {
@@ -535,20 +683,26 @@ int16_t op_insert(Handle& h, char* data_buf, uint32_t* data_len, char* key_buf, 
   if (*data_len != h.layout.record_length) return BST_BAD_RECORD_LENGTH;
   if (key_no < 0 || static_cast<size_t>(key_no) >= h.layout.keys.size()) return BST_BAD_KEY_NUMBER;
   keys_of(h, data_buf);
-  int16_t status = begin_write(h);
+  int16_t status = h.load ? begin_group(h) : begin_write(h);
   if (status != BST_OK) return status;
+  int rc;
   {
     Using u(h.insert.get());
     sqlite3_bind_int64(u.st, 1, 1);
     bind_record(u.st, data_buf, h.layout.record_length, h.keys);
-    int rc = sqlite3_step(u.st);
-    if (rc != SQLITE_DONE) {
+    rc = sqlite3_step(u.st);
+  }
+  if (rc != SQLITE_DONE) {
+    if (!h.load) {
       abandon(h);
       return status_of(rc);
     }
+    // Nothing of this insert stays; the load's inserts before it do, with their group.
+    status = end_group(h);
+    return status != BST_OK ? status : status_of(rc);
   }
   int64_t id = sqlite3_last_insert_rowid(h.db);
-  status = commit_write(h);
+  status = h.load ? group_inserted(h) : commit_write(h);
   if (status != BST_OK) return status;
   const std::string& kv = h.keys[key_no];
   if (key_buf && static_cast<size_t>(key_len) >= kv.size())
@@ -628,6 +782,8 @@ int16_t op_delete(Handle& h) {
 int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, char* key_buf,
                  int16_t key_len, int16_t key_no) {
   if (!block) return BST_BAD_ARGUMENT;
+  // Only an insert into the open group leaves it open.
+  if (g_group && (op != BTR_INSERT || handle_of(block) != g_group)) end_group(*g_group);
   switch (op) {
     case BTR_OPEN: return op_open(block, key_buf, key_len, key_no);
     case BTR_CLOSE: return op_close(block);
@@ -644,8 +800,10 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
   }
   Handle* h = handle_of(block);
   if (!h) return BST_NOT_OPEN;
-  int16_t status = BST_OK;
-  if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
+  int16_t status = h->lost;
+  if (status != BST_OK) {
+    // (A lost group of a load: nothing more is done through the handle.)
+  } else if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
   } else if (h->detached) {
     status = connect(*h, prepare_writes);

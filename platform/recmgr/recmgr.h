@@ -2,8 +2,9 @@
 // and the create buffer hold (drawn byte by byte in formats.h). One entry, RECCALL (its
 // prototype is in recmgr_entry.h), does one whole operation per call: each call is one
 // committed SQLite transaction or a plain read, never holds a transaction after it
-// returns, never writes past the data length or key length it is given, and on any
-// non-zero status leaves the data buffer and the data length as they were. Statuses 0, 4,
+// returns (the inserts of a load, below, excepted), never writes past the data length or
+// key length it is given, and on any non-zero status leaves the data buffer and the data
+// length as they were. Statuses 0, 4,
 // 5, 9, 80 are the ones the programs test; every other failure has a number of its own
 // below (and in README.md).
 #pragma once
@@ -13,11 +14,13 @@
 // ---------------------------------------------------------------------------------------
 // Operations (first argument of RECCALL). Key buffer, key length, key number per operation:
 //   0  BTR_OPEN        path of the record file (CP932), ended by a NUL byte or by the key
-//                      length; key number = open mode, 0 only (normal, shared). A failed
-//                      open writes nothing to the file. A process that may not write the
-//                      file opens it to read: it creates no file beside it, and its
-//                      inserts, updates and deletes return BST_IO_ERROR.
-//   1  BTR_CLOSE       nothing is read; the position block becomes 128 blanks.
+//                      length; key number = open mode (below). A failed open writes
+//                      nothing to the file. A process that may not write the file opens it
+//                      to read: it creates no file beside it, and its inserts, updates and
+//                      deletes return BST_IO_ERROR.
+//   1  BTR_CLOSE       nothing is read; the position block becomes 128 blanks. The close
+//                      of a load-mode handle first makes its writes durable, and returns
+//                      BST_IO_ERROR when that fails (the handle is closed all the same).
 //   2  BTR_INSERT      data = the new record, data length = the record length exactly;
 //                      the key buffer's content is ignored (keys come from the record).
 //                      The new record becomes the current record, on the key number given.
@@ -54,6 +57,33 @@
 #define BTR_GET_FIRST 12
 #define BTR_CREATE 14
 
+// Open modes (BTR_OPEN's key number); any other is refused with BST_BAD_KEY_NUMBER. Other
+// processes may read and write the file meanwhile in either mode.
+//   RECMGR_OPEN_NORMAL  every insert, update and delete that returns 0 is committed and on
+//                       disk: it survives a crash of the machine.
+//   RECMGR_OPEN_LOAD    (ours) for a bulk load whose only acknowledgement is its end. An
+//                       insert is checked and placed at once (a duplicate key gives 5 at
+//                       its own call, nothing of it written), but inserts are committed in
+//                       groups: a group holds the file's write lock for about 50 ms at
+//                       most, then leaves it free for 10 ms, longer than another writer
+//                       waits between its tries, so that other processes' writes go in
+//                       between; others see the load's inserts group by group. A group is
+//                       committed by the insert that finds its time up, by any other call
+//                       of the process (a refused insert too: the load's inserts before it
+//                       stay), by the manager itself when no call comes in its time, and at
+//                       the process's ordinary end. Nothing is synced to disk until the
+//                       close: a process killed or a machine that loses power during the
+//                       load leaves a file that opens, whole, holding the load's inserts up
+//                       to some point (maybe not all that returned 0) and none after. The
+//                       close commits and syncs: once it has returned 0, every insert that
+//                       returned 0 is on disk. A group that cannot be committed or a sync
+//                       that fails makes the close return the failure (BST_IO_ERROR) after
+//                       closing, and a lost group every call on the handle before it.
+//                       Updates and deletes through the handle are committed one per call
+//                       as in normal mode, but not synced; reads are as in normal mode.
+#define RECMGR_OPEN_NORMAL 0
+#define RECMGR_OPEN_LOAD 1
+
 // ---------------------------------------------------------------------------------------
 // Statuses (RECCALL's result).
 #define BST_OK 0
@@ -68,7 +98,7 @@
 #define BST_FILE_NOT_FOUND 103      // open: no regular file at the path
 #define BST_NOT_RECORD_FILE 104     // open: the file is not a record file of this manager
 #define BST_BAD_PATH 105            // empty path, create in a missing directory, too long (*)
-#define BST_BAD_KEY_NUMBER 106      // key number outside the file's keys, or open mode not 0
+#define BST_BAD_KEY_NUMBER 106      // key number outside the file's keys, or unknown open mode
 #define BST_DATA_BUFFER_SHORT 107   // get: data length shorter than the record length
 #define BST_BAD_RECORD_LENGTH 108   // insert or update: data length is not the record length
 #define BST_NO_CURRENT_RECORD 109   // update or delete: no current record; get next: no position

@@ -381,7 +381,8 @@ TEST_F(RecFile, OpenAndCloseStatuses) {
   EXPECT_EQ(b.open(""), BST_BAD_PATH);
   {
     std::string data(240, ' '), key = path_ + '\0';
-    EXPECT_EQ(b.call(BTR_OPEN, data, key, 1), BST_BAD_KEY_NUMBER);  // open mode 1
+    for (int16_t mode : {-1, 2, 255})
+      EXPECT_EQ(b.call(BTR_OPEN, data, key, mode), BST_BAD_KEY_NUMBER);
   }
   // Nothing works through a block of blanks; the failed opens left it blank.
   EXPECT_EQ(std::string(b.block, 128), std::string(128, ' '));

@@ -315,7 +315,7 @@ bool Wait::again() {
   // A few milliseconds, growing with the count and spread at random, so that many waiting
   // processes do not all come back at once.
   thread_local std::minstd_rand spread(static_cast<unsigned>(getpid() ^ now));
-  const int64_t most_us = 1000 * std::min(count_ + 1, 8);
+  const int64_t most_us = 1000 * std::min(count_ + 1, kLongestPauseMs);
   const int64_t us = most_us / 2 + static_cast<int64_t>(spread() % (most_us / 2 + 1));
   ++count_;
   struct timespec ts {

@@ -84,8 +84,12 @@ std::string uri_of(const std::string& os_path, const char* query);
 // else kBusyWaitMs. Read at every open.
 int busy_wait_ms();
 
-// One wait of a call: pauses, each a few milliseconds, until LIMIT_MS (the busy wait) has
-// passed since the first.
+// The longest pause of a Wait: a process that waits for a lock tries again at least this
+// often.
+constexpr int kLongestPauseMs = 8;
+
+// One wait of a call: pauses, each a few milliseconds (at most kLongestPauseMs), until
+// LIMIT_MS (the busy wait) has passed since the first.
 class Wait {
  public:
   explicit Wait(int limit_ms = busy_wait_ms()) : limit_ms_(limit_ms) {}

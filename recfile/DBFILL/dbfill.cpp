@@ -192,7 +192,8 @@ void LOAD_RECORDS() {
     MSGCLS();
   };
   if (!as_validated(file)) return stop_changed(false);
-  rf::OPEN_FILE();
+  // In load mode the inserts are synced once, by the close, before the end message.
+  rf::OPEN_FILE(RECMGR_OPEN_LOAD);
   rf::counters_zero();
   while (!file.at_end()) {
     SAVE_LINE = file.read_line();

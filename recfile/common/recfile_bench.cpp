@@ -1,14 +1,19 @@
 // Benchmark of the load and save programs: DBFILL and DBDUMP run headless through their
 // screens on partner records of 240 bytes, against raw SQLite doing the same work on a
-// file of the same schema, indexes and pragmas (made by the record manager itself): the
-// load inserts one row per statement in autocommit mode, each one synced as the record
-// manager syncs a confirmed write; the save reads in key order with one query per record
-// (the shape of a get-next walk), and, as the limit, one ordered scan of the table. Every
-// figure is the median of the runs, the program and raw SQLite taking turns at going
-// first; besides the wall-clock time the CPU time (user + system, of the program's process
-// or of the raw side's own work) is shown, which the disk's other users on a shared
-// machine disturb less. Not part of ctest.
-// Run: build/bin/recfile_bench [RECORDS [RUNS]]   (100,000 records, 5 runs unless told)
+// file of the same schema and indexes (made by the record manager itself). The load is
+// set against raw SQLite at the load's own durability (transactions of 1,000 rows in WAL
+// mode, synchronous NORMAL, and one sync of the log at the end), and against loads that
+// sync every record: raw SQLite inserting one row per statement in autocommit mode at
+// synchronous FULL, and RECCALL's normal mode, which is what DBFILL did before it had a
+// load mode. The save reads in key order with one query per record (the shape of a
+// get-next walk), and, as the limit, one ordered scan of the table. Every figure is the
+// median of the runs, the program and raw SQLite taking turns at going first; besides the
+// wall-clock time the CPU time (user + system, of the program's process or of the raw
+// side's own work) is shown, which the disk's other users on a shared machine disturb
+// less. The directory must be on a disk for the syncs to count (not /dev/shm). Not part of
+// ctest.
+// Run: build/bin/recfile_bench [RECORDS [RUNS [DIR]]]
+//      (100,000 records, 5 runs, a new directory in /tmp unless told)
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -105,25 +110,35 @@ void run_program(const char* exe, const std::string& dir, const std::string& key
   }
 }
 
-sqlite3* open_raw(const std::string& path) {
+sqlite3* open_raw(const std::string& path, const char* synchronous = "FULL") {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
   sqlite3_busy_timeout(db, 3000);
-  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
-               nullptr);
+  const std::string pragmas =
+      std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = ") + synchronous + ";";
+  sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   return db;
 }
 
-// Raw load: the save file read line by line, one INSERT per line in autocommit mode.
-void raw_load(const std::string& db_path, const std::string& save_path) {
-  sqlite3* db = open_raw(db_path);
+void exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+}
+
+// Raw load: the save file read line by line, one INSERT per line; BATCH lines per
+// transaction (1: autocommit), at synchronous SYNCHRONOUS. At synchronous NORMAL the log
+// is synced once at the end, as the record manager's load mode does at its close.
+void raw_load(const std::string& db_path, const std::string& save_path, int batch,
+              const char* synchronous) {
+  sqlite3* db = open_raw(db_path, synchronous);
   sqlite3_stmt* ins;
   sqlite3_prepare_v2(db,
                      "INSERT INTO rm_record(version, data, k0, k1, k2) VALUES (1, ?1, ?2, ?3, ?4)",
                      -1, &ins, nullptr);
   std::ifstream in(save_path, std::ios::binary);
   std::string line;
+  int in_batch = 0;
   while (std::getline(in, line, '\n')) {
+    if (batch > 1 && in_batch == 0) exec(db, "BEGIN IMMEDIATE");
     std::string r = line.substr(4, 240);
     std::string k1 = r.substr(6, 20) + r.substr(0, 6), k2 = r.substr(94, 5) + r.substr(0, 6);
     sqlite3_bind_blob(ins, 1, r.data(), 240, SQLITE_STATIC);
@@ -132,9 +147,38 @@ void raw_load(const std::string& db_path, const std::string& save_path) {
     sqlite3_bind_blob(ins, 4, k2.data(), static_cast<int>(k2.size()), SQLITE_STATIC);
     if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
     sqlite3_reset(ins);
+    if (batch > 1 && ++in_batch == batch) exec(db, "COMMIT"), in_batch = 0;
+  }
+  if (batch > 1 && in_batch > 0) exec(db, "COMMIT");
+  if (std::string(synchronous) != "FULL") {
+    sqlite3_file* log = nullptr;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (!log || !log->pMethods || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+      std::abort();
   }
   sqlite3_finalize(ins);
   sqlite3_close(db);
+}
+
+// The load DBFILL made before it had a load mode: one RECCALL insert per line in normal
+// mode, each synced before it returns.
+void recmgr_load(const std::string& db_path, const std::string& save_path) {
+  char block[RECMGR_POS_BLOCK_LEN];
+  std::fill(block, block + RECMGR_POS_BLOCK_LEN, ' ');
+  std::string data(240, ' '), key = db_path + '\0';
+  uint32_t len = 240;
+  auto call = [&](int16_t op) {
+    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0);
+  };
+  if (call(BTR_OPEN) != BST_OK) std::abort();
+  std::ifstream in(save_path, std::ios::binary);
+  std::string line;
+  key.assign(240, ' ');
+  while (std::getline(in, line, '\n')) {
+    data = line.substr(4, 240);
+    if (call(BTR_INSERT) != BST_OK) std::abort();
+  }
+  if (call(BTR_CLOSE) != BST_OK) std::abort();
 }
 
 // Raw save: key order with one query per record (first, then the next after (key, id)),
@@ -197,31 +241,43 @@ std::string read(const std::string& p) {
 
 int main(int argc, char** argv) {
   int rounds = 5;
+  std::string parent = "/tmp";
   if (argc > 1) g_records = std::atoi(argv[1]);
   if (argc > 2) rounds = std::atoi(argv[2]);
-  if (argc > 3 || g_records < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: recfile_bench [RECORDS [RUNS]]\n");
+  if (argc > 3) parent = argv[3];
+  if (argc > 4 || g_records < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: recfile_bench [RECORDS [RUNS [DIR]]]\n");
     return 2;
   }
-  char tmpl[] = "/tmp/recfile_bench.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  std::string tmpl = parent + "/recfile_bench.XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror(tmpl.c_str());
+    return 2;
+  }
+  const std::string dir = tmpl;
   std::string save;
   for (int i = 0; i < g_records; ++i) save += "240," + record(i) + "\r\n";
   { std::ofstream(dir + "/source.-B", std::ios::binary) << save; }
-  std::vector<Times> fill, load, dump, per_record, scan;
+  std::vector<Times> fill, batched, each, normal, dump, per_record, scan;
   for (int round = 0; round < rounds; ++round) {
-    std::string prog = dir + "/BENCH1", raw = dir + "/raw";
-    for (const std::string& p : {prog, raw}) {
+    const std::string prog = dir + "/BENCH1", raw = dir + "/raw", raw_each = dir + "/raw_each",
+                      rc = dir + "/rc";
+    for (const std::string& p : {prog, raw, raw_each, rc}) {
       for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
       create(p);
     }
     fs::copy_file(dir + "/source.-B", prog + ".-B", fs::copy_options::overwrite_existing);
+    const std::string source = dir + "/source.-B";
     auto run_fill = [&] {
       fill.push_back(measure([&] {
         run_program(DBFILL_EXE, dir, "BENCH1{Enter}240{Enter}6{Enter}{Enter}{Enter}{Esc}{Enter}");
       }));
     };
-    auto run_load = [&] { load.push_back(measure([&] { raw_load(raw, dir + "/source.-B"); })); };
+    auto run_loads = [&] {
+      batched.push_back(measure([&] { raw_load(raw, source, 1000, "NORMAL"); }));
+      each.push_back(measure([&] { raw_load(raw_each, source, 1, "FULL"); }));
+      normal.push_back(measure([&] { recmgr_load(rc, source); }));
+    };
     auto run_dump = [&] {
       fs::remove(prog + ".-B");
       dump.push_back(measure([&] {
@@ -234,11 +290,11 @@ int main(int argc, char** argv) {
     };
     if (round % 2 == 0) {
       run_fill();
-      run_load();
+      run_loads();
       run_dump();
       run_reads();
     } else {
-      run_load();
+      run_loads();
       run_fill();
       run_reads();
       run_dump();
@@ -250,13 +306,16 @@ int main(int argc, char** argv) {
     }
   }
   auto row = [](const char* what, Times prog, Times raw) {
-    std::printf("%-44s %7.3f %7.3f %7.3f %7.3f   %5.2fx %5.2fx\n", what, prog.wall, raw.wall,
+    std::printf("%-50s %7.3f %7.3f %7.3f %7.3f   %5.2fx %5.2fx\n", what, prog.wall, raw.wall,
                 prog.cpu, raw.cpu, raw.wall / prog.wall, raw.cpu / prog.cpu);
   };
-  std::printf("%d records of 240 bytes, median of %d runs (seconds)\n", g_records, rounds);
-  std::printf("%-44s %7s %7s %7s %7s   %s\n", "", "wall", "raw", "cpu", "raw",
-              "speed vs raw (wall, cpu)");
-  row("DBFILL (screens) / raw insert per statement", median(fill), median(load));
+  std::printf("%d records of 240 bytes in %s, median of %d runs (seconds)\n", g_records,
+              parent.c_str(), rounds);
+  std::printf("%-50s %7s %7s %7s %7s   %s\n", "", "wall", "other", "cpu", "other",
+              "speed vs other (wall, cpu)");
+  row("DBFILL (screens) / raw, 1,000 per commit, 1 sync", median(fill), median(batched));
+  row("DBFILL (screens) / raw, 1 per commit, each synced", median(fill), median(each));
+  row("DBFILL (screens) / RECCALL normal mode, each synced", median(fill), median(normal));
   row("DBDUMP (screens) / raw query per record", median(dump), median(per_record));
   row("DBDUMP (screens) / raw ordered scan (limit)", median(dump), median(scan));
   fs::remove_all(dir);

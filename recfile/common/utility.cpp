@@ -129,9 +129,9 @@ void run_start() {
   DATA_BUF.assign(static_cast<size_t>(RECLEN), ' ');
 }
 
-int16_t call(int16_t op) {
+int16_t call(int16_t op, int16_t key_no) {
   FILE_OP = op;
-  FILE_KEYNO = 0;
+  FILE_KEYNO = key_no;
   FILE_STAT = RECCALL(FILE_OP, POS_BLOCK, DATA_BUF, DATA_LEN, KEY_BUF,
                       static_cast<int16_t>(KEY_BUF.size()), FILE_KEYNO);
   return FILE_STAT;
@@ -142,9 +142,9 @@ void abort_at(int16_t site) {
   PRG_ABORT();
 }
 
-void OPEN_FILE() {
+void OPEN_FILE(int16_t mode) {
   KEY_BUF = DRVDAT + BASE_NAME + '\0';
-  if (call(BTR_OPEN) != BST_OK) abort_at(kSiteOpen);
+  if (call(BTR_OPEN, mode) != BST_OK) abort_at(kSiteOpen);
 }
 
 void CLOSE_FILE(const std::function<void()>& before_abort) {

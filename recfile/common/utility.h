@@ -9,6 +9,7 @@
 #include <string>
 
 #include "masters/common/frame.h"
+#include "platform/recmgr/recmgr.h"
 
 namespace rf {
 
@@ -77,13 +78,14 @@ constexpr int16_t kSiteClose = 11;
 
 // The start of a run: 128-blank position block, DATA_LEN = RECLEN, RECLEN blanks.
 void run_start();
-// FILE_STAT = RECCALL(OP, POS_BLOCK, DATA_BUF, DATA_LEN, KEY_BUF, its length, 0).
-int16_t call(int16_t op);
+// FILE_STAT = RECCALL(OP, POS_BLOCK, DATA_BUF, DATA_LEN, KEY_BUF, its length, KEY_NO).
+int16_t call(int16_t op, int16_t key_no = 0);
 // MSGRECM(PRG_NAME, FILE_STAT, SITE) and the abnormal end.
 [[noreturn]] void abort_at(int16_t site);
-// Opens (site 1) and closes (site 11) DRVDAT + BASE_NAME; any status but 0 ends the run
-// through abort_at, after BEFORE_ABORT when given. The close passes DATA_BUF as it stands.
-void OPEN_FILE();
+// Opens (site 1, in open mode MODE) and closes (site 11) DRVDAT + BASE_NAME; any status but
+// 0 ends the run through abort_at, after BEFORE_ABORT when given. The close passes DATA_BUF
+// as it stands.
+void OPEN_FILE(int16_t mode = RECMGR_OPEN_NORMAL);
 void CLOSE_FILE(const std::function<void()>& before_abort = nullptr);
 
 // The counters: zero them (the cells keep the last figures), or add one and show it.

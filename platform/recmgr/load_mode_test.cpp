@@ -1,0 +1,226 @@
+// Tests of the load mode (RECMGR_OPEN_LOAD) with other processes on the file: a refused
+// insert leaves the load's earlier inserts for everyone, a load that stops calling leaves
+// the write lock, a write of another process gets through while a load runs, and a program
+// that ends without closing keeps what it inserted. What a power cut leaves of a load is
+// tested in power_loss_test.cpp.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/test_files.h"
+#include "platform/runtime/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string record(const std::string& code) {
+  std::string r(240, ' ');
+  r.replace(0, 6, code);
+  r.replace(6, 6, "LOADED");
+  return r;
+}
+
+// The code of the load's Ith record ("000000".."999999"), or, with LEAD, of another
+// process's ("P00001"...).
+std::string code_of(int i, char lead = 0) {
+  char code[16];
+  if (lead) {
+    std::snprintf(code, sizeof code, "%c%05d", lead, i);
+  } else {
+    std::snprintf(code, sizeof code, "%06d", i);
+  }
+  return code;
+}
+
+struct Pb {
+  char block[RECMGR_POS_BLOCK_LEN];
+  Pb() { std::memset(block, ' ', sizeof block); }
+  int16_t call(int16_t op, std::string& data, std::string key, int16_t key_no = 0) {
+    uint32_t len = static_cast<uint32_t>(data.size());
+    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
+                   key_no);
+  }
+  int16_t open(const std::string& path, int16_t mode) {
+    std::string data(240, ' ');
+    return call(BTR_OPEN, data, path + '\0', mode);
+  }
+  int16_t insert(const std::string& code) {
+    std::string data = record(code);
+    return call(BTR_INSERT, data, std::string(6, ' '));
+  }
+  int16_t get_equal(const std::string& code, std::string* out = nullptr) {
+    std::string data(240, ' ');
+    const int16_t s = call(BTR_GET_EQUAL, data, code);
+    if (out) *out = data;
+    return s;
+  }
+  int16_t close() {
+    std::string data;
+    return call(BTR_CLOSE, data, "");
+  }
+};
+
+// The peer process (recmgr_peer) run with ARGS, waiting for the file's lock no longer than
+// a second; returns the status it printed.
+std::string peer(const std::vector<std::string>& args) {
+  std::string cmd = "RENKIT_RECMGR_BUSY_MS=1000 '" +
+                    (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string() +
+                    "'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  std::string out = testsupport::command_output(cmd);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out.substr(out.find_last_of('\n') + 1);
+}
+
+class LoadMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string b = recmgr::create_buffer(recmgr::trh_spec()), key = path_;
+    uint32_t len = static_cast<uint32_t>(b.size());
+    char block[RECMGR_POS_BLOCK_LEN];
+    std::memset(block, ' ', sizeof block);
+    ASSERT_EQ(
+        RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0),
+        BST_OK);
+  }
+  // The codes of the file's records in key order, read through a normal-mode open.
+  std::vector<std::string> codes() {
+    Pb pb;
+    std::vector<std::string> out;
+    if (pb.open(path_, RECMGR_OPEN_NORMAL) != BST_OK) return {"open failed"};
+    std::string data(240, ' ');
+    for (int16_t op = BTR_GET_FIRST; pb.call(op, data, std::string(6, ' ')) == BST_OK;
+         op = BTR_GET_NEXT) {
+      out.push_back(data.substr(0, 6));
+    }
+    pb.close();
+    return out;
+  }
+  testsupport::TempDir tmp_{"recmgr_load."};
+  const std::string path_ = tmp_.path() + "/LOAD01";
+};
+
+std::vector<std::string> range(int from, int to, char lead = 0) {
+  std::vector<std::string> out;
+  for (int i = from; i < to; ++i) out.push_back(code_of(i, lead));
+  return out;
+}
+
+TEST_F(LoadMode, ARefusedInsertLeavesTheLoadsEarlierInsertsForEveryone) {
+  Pb load;
+  ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(load.insert(code_of(i)), BST_OK) << i;
+  EXPECT_EQ(load.insert(code_of(100)), BST_DUPLICATE_KEY);
+  // Another process sees every insert before the refused one, and can write, while the load
+  // is still open.
+  EXPECT_EQ(peer({path_, "read", code_of(199)}), "0");
+  EXPECT_EQ(peer({path_, "insert", "P00001"}), "0");
+  // The load goes on; its handle reads and updates as in normal mode.
+  EXPECT_EQ(load.insert(code_of(200)), BST_OK);
+  std::string rec;
+  ASSERT_EQ(load.get_equal(code_of(200), &rec), BST_OK);
+  EXPECT_EQ(rec, record(code_of(200)));
+  rec.replace(20, 3, "NEW");
+  EXPECT_EQ(load.call(BTR_UPDATE, rec, std::string(6, ' ')), BST_OK);
+  EXPECT_EQ(load.close(), BST_OK);
+  std::vector<std::string> want = range(0, 201);
+  want.push_back("P00001");
+  EXPECT_EQ(codes(), want);
+}
+
+TEST_F(LoadMode, ALoadThatStopsCallingLeavesTheLockWithinItsGroupTime) {
+  Pb load;
+  ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(load.insert(code_of(i)), BST_OK);
+  // No call comes now: the group of inserts is committed all the same, and the lock left.
+  EXPECT_EQ(peer({path_, "insert", "P00001"}), "0");
+  EXPECT_EQ(peer({path_, "read", code_of(9)}), "0");
+  EXPECT_EQ(load.insert(code_of(10)), BST_OK);
+  EXPECT_EQ(load.close(), BST_OK);
+  std::vector<std::string> want = range(0, 11);
+  want.push_back("P00001");
+  EXPECT_EQ(codes(), want);
+}
+
+TEST_F(LoadMode, AnotherProcessWritesWithinASecondWhileALoadRuns) {
+  // The load, in a process of its own, inserts until the stop file appears (or it has
+  // inserted 999,999 records); it says on the pipe when it is under way, and at its end how
+  // many it inserted and what its close gave.
+  const std::string stop = tmp_.path() + "/stop";
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    Pb load;
+    int16_t s = load.open(path_, RECMGR_OPEN_LOAD);
+    int n = 0;
+    for (; s == BST_OK && n < 999999; ++n) {
+      if (n == 2000 && write(pipe_fds[1], "run\n", 4) != 4) _exit(3);
+      if (n % 100 == 0 && access(stop.c_str(), F_OK) == 0) break;
+      s = load.insert(code_of(n));
+    }
+    const std::string end =
+        std::to_string(n) + " " + std::to_string(s) + " " + std::to_string(load.close()) + "\n";
+    _exit(write(pipe_fds[1], end.data(), end.size()) == static_cast<ssize_t>(end.size()) ? 0 : 3);
+  }
+  ::close(pipe_fds[1]);
+  FILE* from_load = fdopen(pipe_fds[0], "r");
+  ASSERT_NE(from_load, nullptr);
+  char line[64] = "";
+  ASSERT_NE(std::fgets(line, sizeof line, from_load), nullptr);
+  ASSERT_STREQ(line, "run\n");
+  // Writes of normal mode from other processes, each waiting a second at most for the lock.
+  std::vector<std::string> statuses;
+  for (int i = 1; i <= 5; ++i) statuses.push_back(peer({path_, "insert", code_of(i, 'P')}));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the load ended before the other writes";
+  std::fclose(fopen(stop.c_str(), "w"));
+  ASSERT_NE(std::fgets(line, sizeof line, from_load), nullptr);
+  std::fclose(from_load);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(statuses, std::vector<std::string>(5, "0"));
+  int inserted = -1, last = -1, closed = -1;
+  ASSERT_EQ(std::sscanf(line, "%d %d %d", &inserted, &last, &closed), 3) << line;
+  EXPECT_EQ(last, BST_OK);
+  EXPECT_EQ(closed, BST_OK);
+  EXPECT_LT(inserted, 999999) << "the load ended before the other writes";
+  std::vector<std::string> want = range(0, inserted), more = range(1, 6, 'P');
+  want.insert(want.end(), more.begin(), more.end());
+  EXPECT_EQ(codes(), want);
+}
+
+TEST_F(LoadMode, AProgramThatEndsWithoutClosingKeepsItsInserts) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Pb load;
+    if (load.open(path_, RECMGR_OPEN_LOAD) != BST_OK) _exit(3);
+    for (int i = 0; i < 50; ++i) {
+      if (load.insert(code_of(i)) != BST_OK) _exit(3);
+    }
+    std::exit(0);  // the ordinary end of a program, without the close
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(codes(), range(0, 50));
+}
+
+}  // namespace
