@@ -24,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::PosBlock;
 
 std::string record(const std::string& code) {
   std::string r(240, ' ');
@@ -43,34 +44,6 @@ std::string code_of(int i, char lead = 0) {
   }
   return code;
 }
-
-struct Pb {
-  char block[RECMGR_POS_BLOCK_LEN];
-  Pb() { std::memset(block, ' ', sizeof block); }
-  int16_t call(int16_t op, std::string& data, std::string key, int16_t key_no = 0) {
-    uint32_t len = static_cast<uint32_t>(data.size());
-    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
-                   key_no);
-  }
-  int16_t open(const std::string& path, int16_t mode) {
-    std::string data(240, ' ');
-    return call(BTR_OPEN, data, path + '\0', mode);
-  }
-  int16_t insert(const std::string& code) {
-    std::string data = record(code);
-    return call(BTR_INSERT, data, std::string(6, ' '));
-  }
-  int16_t get_equal(const std::string& code, std::string* out = nullptr) {
-    std::string data(240, ' ');
-    const int16_t s = call(BTR_GET_EQUAL, data, code);
-    if (out) *out = data;
-    return s;
-  }
-  int16_t close() {
-    std::string data;
-    return call(BTR_CLOSE, data, "");
-  }
-};
 
 // The peer process (recmgr_peer) run with ARGS, waiting for the file's lock no longer than
 // a second; returns the status it printed.
@@ -97,7 +70,7 @@ class LoadMode : public ::testing::Test {
   }
   // The codes of the file's records in key order, read through a normal-mode open.
   std::vector<std::string> codes() {
-    Pb pb;
+    PosBlock pb;
     std::vector<std::string> out;
     if (pb.open(path_, RECMGR_OPEN_NORMAL) != BST_OK) return {"open failed"};
     std::string data(240, ' ');
@@ -119,18 +92,18 @@ std::vector<std::string> range(int from, int to, char lead = 0) {
 }
 
 TEST_F(LoadMode, ARefusedInsertLeavesTheLoadsEarlierInsertsForEveryone) {
-  Pb load;
+  PosBlock load;
   ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(load.insert(code_of(i)), BST_OK) << i;
-  EXPECT_EQ(load.insert(code_of(100)), BST_DUPLICATE_KEY);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(load.insert(record(code_of(i))), BST_OK) << i;
+  EXPECT_EQ(load.insert(record(code_of(100))), BST_DUPLICATE_KEY);
   // Another process sees every insert before the refused one, and can write, while the load
   // is still open.
   EXPECT_EQ(peer({path_, "read", code_of(199)}), "0");
   EXPECT_EQ(peer({path_, "insert", "P00001"}), "0");
   // The load goes on; its handle reads and updates as in normal mode.
-  EXPECT_EQ(load.insert(code_of(200)), BST_OK);
+  EXPECT_EQ(load.insert(record(code_of(200))), BST_OK);
   std::string rec;
-  ASSERT_EQ(load.get_equal(code_of(200), &rec), BST_OK);
+  ASSERT_EQ(load.get(code_of(200), &rec), BST_OK);
   EXPECT_EQ(rec, record(code_of(200)));
   rec.replace(20, 3, "NEW");
   EXPECT_EQ(load.call(BTR_UPDATE, rec, std::string(6, ' ')), BST_OK);
@@ -141,13 +114,13 @@ TEST_F(LoadMode, ARefusedInsertLeavesTheLoadsEarlierInsertsForEveryone) {
 }
 
 TEST_F(LoadMode, ALoadThatStopsCallingLeavesTheLockWithinItsGroupTime) {
-  Pb load;
+  PosBlock load;
   ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(load.insert(code_of(i)), BST_OK);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(load.insert(record(code_of(i))), BST_OK);
   // No call comes now: the group of inserts is committed all the same, and the lock left.
   EXPECT_EQ(peer({path_, "insert", "P00001"}), "0");
   EXPECT_EQ(peer({path_, "read", code_of(9)}), "0");
-  EXPECT_EQ(load.insert(code_of(10)), BST_OK);
+  EXPECT_EQ(load.insert(record(code_of(10))), BST_OK);
   EXPECT_EQ(load.close(), BST_OK);
   std::vector<std::string> want = range(0, 11);
   want.push_back("P00001");
@@ -166,13 +139,13 @@ TEST_F(LoadMode, AnotherProcessWritesWithinASecondWhileALoadRuns) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    Pb load;
+    PosBlock load;
     int16_t s = load.open(path_, RECMGR_OPEN_LOAD);
     int n = 0;
     for (; s == BST_OK && n < 999999; ++n) {
       if (n == 2000 && write(pipe_fds[1], "run\n", 4) != 4) _exit(3);
       if (n % 100 == 0 && access(stop.c_str(), F_OK) == 0) break;
-      s = load.insert(code_of(n));
+      s = load.insert(record(code_of(n)));
     }
     const std::string end =
         std::to_string(n) + " " + std::to_string(s) + " " + std::to_string(load.close()) + "\n";
@@ -210,10 +183,10 @@ TEST_F(LoadMode, AProgramThatEndsWithoutClosingKeepsItsInserts) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    Pb load;
+    PosBlock load;
     if (load.open(path_, RECMGR_OPEN_LOAD) != BST_OK) _exit(3);
     for (int i = 0; i < 50; ++i) {
-      if (load.insert(code_of(i)) != BST_OK) _exit(3);
+      if (load.insert(record(code_of(i))) != BST_OK) _exit(3);
     }
     std::exit(0);  // the ordinary end of a program, without the close
   }

@@ -29,9 +29,12 @@
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr_entry.h"
+#include "platform/recmgr/test_files.h"
 #include "platform/runtime/test_support.h"
 
 namespace {
+
+using recmgr::PosBlock;
 
 // ---------------------------------------------------------------------------------------
 // The shim: the system's own file system, with an undo log per file of what was written
@@ -289,26 +292,8 @@ void apply(Records& r, const Step& s) {
   if (s.kind == Kind::kDelete) r.erase(s.code);
 }
 
-struct Pb {
-  char block[RECMGR_POS_BLOCK_LEN];
-  Pb() { std::memset(block, ' ', sizeof block); }
-  int16_t call(int16_t op, std::string& data, std::string key, int16_t key_no = 0) {
-    uint32_t len = static_cast<uint32_t>(data.size());
-    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
-                   key_no);
-  }
-  int16_t open(const std::string& path, int16_t mode = RECMGR_OPEN_NORMAL) {
-    std::string data(kRecLen, ' ');
-    return call(BTR_OPEN, data, path + '\0', mode);
-  }
-  int16_t close() {
-    std::string data;
-    return call(BTR_CLOSE, data, "");
-  }
-};
-
 // Runs STEP on PB; returns the first status that is not 0, or 0.
-int16_t run_step(Pb& pb, const std::string& path, const Step& s) {
+int16_t run_step(PosBlock& pb, const std::string& path, const Step& s) {
   std::string data(kRecLen, ' ');
   switch (s.kind) {
     case Kind::kReopen: {
@@ -337,7 +322,7 @@ int16_t run_step(Pb& pb, const std::string& path, const Step& s) {
   auto note = [&](const std::string& line) {
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
   };
-  Pb pb;
+  PosBlock pb;
   int16_t st = pb.open(path);
   if (st) note("open failed " + std::to_string(st) + "\n"), _exit(2);
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -394,7 +379,7 @@ int16_t create_file(const std::string& path) {
 // went well.
 Records read_all(const std::string& path, int16_t k, std::string& error) {
   Records out;
-  Pb pb;
+  PosBlock pb;
   if (int16_t st = pb.open(path)) {
     error = "open: " + std::to_string(st);
     return out;
@@ -516,7 +501,7 @@ std::string load_record(int i) {
   auto note = [&](const std::string& line) {
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
   };
-  Pb pb, other;
+  PosBlock pb, other;
   if (other.open(path) != BST_OK) _exit(3);
   for (int from : {0, kFirstLoad}) {
     const int to = from == 0 ? kFirstLoad : kLoadRecords;

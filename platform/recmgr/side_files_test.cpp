@@ -37,6 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::PosBlock;
 using Clock = std::chrono::steady_clock;
 
 // The busy wait of every call in these tests; a refusal must come well within it.
@@ -57,33 +58,9 @@ std::string record(const std::string& code, const std::string& text) {
 }
 
 // One position block and the calls made through it.
-struct Pb {
-  char block[RECMGR_POS_BLOCK_LEN];
-  Pb() { std::memset(block, ' ', sizeof block); }
-  int16_t call(int16_t op, std::string& data, std::string key) {
-    uint32_t len = static_cast<uint32_t>(data.size());
-    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0);
-  }
-  int16_t open(const std::string& path) {
-    std::string data(240, ' ');
-    return call(BTR_OPEN, data, path + '\0');
-  }
-  int16_t close() {
-    std::string none;
-    return call(BTR_CLOSE, none, "");
-  }
-  int16_t insert(std::string rec) { return call(BTR_INSERT, rec, std::string(6, ' ')); }
-  // Get equal of CODE; the record in *REC when it succeeds.
-  int16_t get(const std::string& code, std::string* rec = nullptr) {
-    std::string data(240, '#');
-    const int16_t s = call(BTR_GET_EQUAL, data, code);
-    if (s == BST_OK && rec) *rec = data;
-    return s;
-  }
-};
 
 int16_t create(const std::string& path) {
-  Pb pb;
+  PosBlock pb;
   std::string buf = recmgr::create_buffer(kSpec);
   uint32_t len = static_cast<uint32_t>(buf.size());
   buf.resize(512, '\0');
@@ -95,7 +72,7 @@ int16_t create(const std::string& path) {
 // The record file at PATH holding 000001..000005, each with the text "REAL", closed.
 void make_file(const std::string& path) {
   ASSERT_EQ(create(path), BST_OK);
-  Pb pb;
+  PosBlock pb;
   ASSERT_EQ(pb.open(path), BST_OK);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(pb.insert(record("00000" + std::to_string(i), "REAL")), 0);
   ASSERT_EQ(pb.close(), BST_OK);
@@ -201,7 +178,7 @@ std::string answer(Child& c) { return c.result(std::chrono::milliseconds(kBusyMs
 // Opens PATH; "STATUS", and " slow" when the open took the busy wait or longer. The file is
 // closed again when it opened.
 std::string timed_open(const std::string& path) {
-  Pb pb;
+  PosBlock pb;
   const auto t0 = Clock::now();
   const int16_t s = pb.open(path);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -374,7 +351,7 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
         if (held) {
           holder.emplace(kOwner, [&] {
             ::close(stop[1]);
-            Pb pb;
+            PosBlock pb;
             const int16_t s = pb.open(path);
             std::string out = std::to_string(s);
             // Tells the test it is open by the log's appearing; holds it until told.
@@ -413,7 +390,7 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
     }
     // Nothing planted was ever applied: record 000003 is as its owner wrote it.
     Child owner(kOwner, [&] {
-      Pb pb;
+      PosBlock pb;
       std::string rec;
       if (pb.open(path) != BST_OK || pb.get("000003", &rec) != BST_OK) return std::string("fail");
       pb.close();
@@ -511,7 +488,7 @@ TEST(SideFiles, AReaderAloneMeetsPlantedLogsAtItsNextCallAndIsRefused) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const std::string clean = file_bytes(path);
     Child r(reader(), [&] {
-      Pb pb;
+      PosBlock pb;
       std::string out = "open " + std::to_string(pb.open(path));
       const PlantCase log{"", c.log, "-wal"}, shm{"", c.shm, "-shm"};
       if (!plant(log, path, bytes) || !plant(shm, path, bytes)) return out + " (not planted)";
@@ -536,7 +513,7 @@ TEST(SideFiles, AReaderWhoseLogGoesAndComesBackAsItOpensTriesAgain) {
   ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
   const std::string path = tmp.path() + "/ZZ-TRH";
   make_file(path);
-  Pb writer;
+  PosBlock writer;
   ASSERT_EQ(writer.open(path), BST_OK);
   ASSERT_EQ(writer.insert(record("000006", "LOGGED")), BST_OK);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -554,7 +531,7 @@ TEST(SideFiles, AReaderWhoseLogGoesAndComesBackAsItOpensTriesAgain) {
       errno = e;
       return fd;
     });
-    Pb pb;
+    PosBlock pb;
     std::string out = "open " + std::to_string(pb.open(path));
     out += ", get " + std::to_string(pb.get("000006"));
     pb.close();
@@ -624,7 +601,7 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
       Child maker(*c.maker, [&] {
         ::close(ready[0]);
         ::close(stop[1]);
-        Pb pb;
+        PosBlock pb;
         std::string out = "open " + std::to_string(pb.open(path));
         out += ", insert " + std::to_string(pb.insert(record("000006", "MAKER")));
         ::close(ready[1]);
@@ -655,7 +632,7 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
         const bool writes = opener != &other;
         const std::string mine = "00001" + std::to_string(n++);
         Child opened(*opener, [&] {
-          Pb pb;
+          PosBlock pb;
           std::string rec(240, '?');
           std::string out = "open " + std::to_string(pb.open(path));
           const int16_t got = pb.get("000006", &rec);
@@ -672,7 +649,7 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
         EXPECT_EQ(answer(maker), "open 0, insert 0, close 0") << label;
       }
       Child last(owner, [&] {
-        Pb pb;
+        PosBlock pb;
         std::string out = "open " + std::to_string(pb.open(path));
         for (const char* code : {"000006", "000011", "000012"})
           out += " " + std::to_string(pb.get(code));
@@ -701,7 +678,7 @@ TEST(SideFiles, AWriterWhoseGroupTheUserDatabaseDoesNotListTakesItsOwnLogOnly) {
   Child writer(kPlanter, [&] {
     ::close(ready[0]);
     ::close(stop[1]);
-    Pb pb;
+    PosBlock pb;
     std::string out = "open " + std::to_string(pb.open(path));
     out += ", insert " + std::to_string(pb.insert(record("000006", "WRITER")));
     ::close(ready[1]);
@@ -725,7 +702,7 @@ TEST(SideFiles, AWriterWhoseGroupTheUserDatabaseDoesNotListTakesItsOwnLogOnly) {
   EXPECT_EQ(answer(writer), "open 0, insert 0, get 0, close 0");
   // Closed, its log is in the file and gone.
   Child after(kOwner, [&] {
-    Pb pb;
+    PosBlock pb;
     std::string out = "open " + std::to_string(pb.open(path));
     out += ", get " + std::to_string(pb.get("000006"));
     pb.close();
@@ -763,7 +740,7 @@ TEST(LongPath, PastSQLitesLimitIsABadPath) {
     const std::string path = dir_of(c.len - 7) + "/ZZ-TRH";
     ASSERT_EQ(path.size(), c.len);
     fs::copy_file(made, path);
-    Pb pb;
+    PosBlock pb;
     EXPECT_EQ(pb.open(path), c.open) << c.len;
     if (c.open == BST_OK) {
       EXPECT_EQ(pb.get("000001"), BST_OK);
@@ -789,7 +766,7 @@ TEST(DamagedHeader, AFileFormatVersionSQLiteNeverWritesIsDamaged) {
     std::string bytes = clean;
     bytes[c.at] = static_cast<char>(c.value);
     { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
-    Pb pb;
+    PosBlock pb;
     EXPECT_EQ(pb.open(path), BST_FILE_DAMAGED) << c.at << " = " << int{c.value};
     EXPECT_TRUE(file_bytes(path) == bytes) << c.at << " = " << int{c.value};
     EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm"));
@@ -797,7 +774,7 @@ TEST(DamagedHeader, AFileFormatVersionSQLiteNeverWritesIsDamaged) {
   // The rollback journal's version (another tool switched the file) is one SQLite writes.
   { std::ofstream(path, std::ios::binary | std::ios::trunc) << clean; }
   recmgr::sql(path, "PRAGMA journal_mode = DELETE");
-  Pb pb;
+  PosBlock pb;
   ASSERT_EQ(pb.open(path), BST_OK);
   EXPECT_EQ(pb.insert(record("000009", "NEW")), BST_OK);
   pb.close();

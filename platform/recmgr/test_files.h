@@ -1,14 +1,17 @@
-// Record files for the record manager's tests: the partner master's layout, and SQL run on
-// a record file by another tool.
+// Record files for the record manager's tests: the partner master's layout, SQL run on a
+// record file by another tool, and a position block of the test's own to call RECCALL with.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/recmgr_entry.h"
 
 namespace recmgr {
 
@@ -32,5 +35,33 @@ inline void sql(const std::string& path, const std::string& statements) {
   sqlite3_free(err);
   sqlite3_close(db);
 }
+
+// A position block of a test's own and the calls made through it, on the partner layout
+// (240-byte records, key 0 the six-byte code).
+struct PosBlock {
+  char block[RECMGR_POS_BLOCK_LEN];
+  PosBlock() { std::memset(block, ' ', sizeof block); }
+  int16_t call(int16_t op, std::string& data, std::string key, int16_t key_no = 0) {
+    uint32_t len = static_cast<uint32_t>(data.size());
+    return RECCALL(op, block, data.data(), &len, key.data(), static_cast<int16_t>(key.size()),
+                   key_no);
+  }
+  int16_t open(const std::string& path, int16_t mode = RECMGR_OPEN_NORMAL) {
+    std::string data(240, ' ');
+    return call(BTR_OPEN, data, path + '\0', mode);
+  }
+  int16_t close() {
+    std::string none;
+    return call(BTR_CLOSE, none, "");
+  }
+  int16_t insert(std::string rec) { return call(BTR_INSERT, rec, std::string(6, ' ')); }
+  // Get equal of CODE; the record in *REC when it succeeds.
+  int16_t get(const std::string& code, std::string* rec = nullptr) {
+    std::string data(240, '#');
+    const int16_t s = call(BTR_GET_EQUAL, data, code);
+    if (s == BST_OK && rec) *rec = data;
+    return s;
+  }
+};
 
 }  // namespace recmgr
