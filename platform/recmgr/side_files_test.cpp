@@ -115,6 +115,37 @@ const User kOwner{60101, {60101, kGroup}};    // owns the record file (0644)
 const User kPlanter{60102, {60102, kGroup}};  // may create files beside it, not write it
 const User kReader{60103, {60103, kGroup}};   // may read it
 
+// Two pipes between the test and a child it holds: the child says it is ready by closing
+// its end of one, and waits until the test lets it go by closing its end of the other.
+struct Handshake {
+  int ready[2] = {-1, -1}, go[2] = {-1, -1};
+  Handshake() {
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(go), 0);
+  }
+  // In the child.
+  void child_ready() {
+    ::close(ready[0]);
+    ::close(go[1]);
+    ::close(ready[1]);
+  }
+  void child_wait() {
+    char b;
+    while (read(go[0], &b, 1) > 0) {
+    }
+  }
+  // In the test.
+  void wait_ready() {
+    ::close(ready[1]);
+    ::close(go[0]);
+    char b;
+    while (read(ready[0], &b, 1) > 0) {
+    }
+    ::close(ready[0]);
+  }
+  void let_go() { ::close(go[1]); }
+};
+
 // A child process that runs a job as a user and hands back the text it returns. Another
 // user than the test's own gets its groups and ids (which only root may give) first.
 class Child {
@@ -595,28 +626,17 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
       ASSERT_EQ(chown(path.c_str(), owner.uid, group), 0);
       ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
 
-      int ready[2], stop[2];
-      ASSERT_EQ(pipe(ready), 0);
-      ASSERT_EQ(pipe(stop), 0);
+      Handshake hs;
       Child maker(*c.maker, [&] {
-        ::close(ready[0]);
-        ::close(stop[1]);
         PosBlock pb;
         std::string out = "open " + std::to_string(pb.open(path));
         out += ", insert " + std::to_string(pb.insert(record("000006", "MAKER")));
-        ::close(ready[1]);
+        hs.child_ready();
         if (!held) return out;  // ends without closing the file
-        char b;
-        while (read(stop[0], &b, 1) > 0) {
-        }
+        hs.child_wait();
         return out + ", close " + std::to_string(pb.close());
       });
-      ::close(ready[1]);
-      ::close(stop[0]);
-      char b;
-      while (read(ready[0], &b, 1) > 0) {
-      }
-      ::close(ready[0]);
+      hs.wait_ready();
       if (!held) {
         EXPECT_EQ(answer(maker), "open 0, insert 0") << label;
       }
@@ -644,7 +664,7 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
         EXPECT_EQ(answer(opened), std::string("open 0, get 0 MAKER") + (writes ? ", insert 0" : ""))
             << label << ", opened by " << opener->uid;
       }
-      ::close(stop[1]);
+      hs.let_go();
       if (held) {
         EXPECT_EQ(answer(maker), "open 0, insert 0, close 0") << label;
       }
@@ -672,33 +692,22 @@ TEST(SideFiles, AWriterWhoseGroupTheUserDatabaseDoesNotListTakesItsOwnLogOnly) {
   make_file(path);
   ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
   ASSERT_EQ(chmod(path.c_str(), 0664), 0);
-  int ready[2], stop[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(stop), 0);
+  Handshake hs;
   Child writer(kPlanter, [&] {
-    ::close(ready[0]);
-    ::close(stop[1]);
     PosBlock pb;
     std::string out = "open " + std::to_string(pb.open(path));
     out += ", insert " + std::to_string(pb.insert(record("000006", "WRITER")));
-    ::close(ready[1]);
-    char b;
-    while (read(stop[0], &b, 1) > 0) {
-    }
+    hs.child_ready();
+    hs.child_wait();
     out += ", get " + std::to_string(pb.get("000006"));
     return out + ", close " + std::to_string(pb.close());
   });
-  ::close(ready[1]);
-  ::close(stop[0]);
-  char b;
-  while (read(ready[0], &b, 1) > 0) {
-  }
-  ::close(ready[0]);
+  hs.wait_ready();
   const auto held = snapshot(tmp.path());
   Child owner(kOwner, [&] { return timed_open(path); });
   EXPECT_EQ(answer(owner), side_file());
   EXPECT_TRUE(snapshot(tmp.path()) == held);
-  ::close(stop[1]);
+  hs.let_go();
   EXPECT_EQ(answer(writer), "open 0, insert 0, get 0, close 0");
   // Closed, its log is in the file and gone.
   Child after(kOwner, [&] {
