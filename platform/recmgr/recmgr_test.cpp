@@ -3,6 +3,7 @@
 // writer killed mid-run, storage failures that must never read as status 0, and damaged
 // or foreign files: refused without a write, a leak or an endless walk.
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -1520,6 +1521,35 @@ TEST_F(RecFile, LockedOrDamagedFileNeverReadsAsSuccess) {
   } else {
     EXPECT_TRUE(s == BST_FILE_DAMAGED || s == BST_NOT_RECORD_FILE) << s;
   }
+}
+
+// The programs load the library at their first call. Its thread-local variables must sit in
+// the static thread-local block (the library marked STATIC_TLS), never in a block the C
+// library allocates on the heap at a thread's first use: the sanitizer runs' leak checker
+// misreads such a block when it starts 16 bytes into a page and ends the program.
+TEST(Library, KeepsItsThreadLocalsInTheStaticBlock) {
+  struct Found {
+    bool library = false, tls = false, static_tls = false;
+  } found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* f = static_cast<Found*>(data);
+        if (!std::string_view(info->dlpi_name).ends_with("/librecmgr.so")) return 0;
+        f->library = true;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type == PT_TLS) f->tls = true;
+          if (ph.p_type != PT_DYNAMIC) continue;
+          const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + ph.p_vaddr);
+          for (; dyn->d_tag != DT_NULL; ++dyn) {
+            if (dyn->d_tag == DT_FLAGS && (dyn->d_un.d_val & DF_STATIC_TLS)) f->static_tls = true;
+          }
+        }
+        return 1;
+      },
+      &found);
+  ASSERT_TRUE(found.library);
+  EXPECT_TRUE(!found.tls || found.static_tls);
 }
 
 }  // namespace
