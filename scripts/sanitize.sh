@@ -27,9 +27,17 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_FUZZ_TARGETS=ON >/dev/null
 
 # Leaks are reported except inside the third-party libraries listed (and explained) there.
+# The leak checker keeps no list of the thread-local blocks that pass through __tls_get_addr
+# (intercept_tls_get_addr=0): the clang 14 runtime takes such a block that starts 16 bytes
+# into a page for one of a C library older than 2.25 and reads its bounds from the heap
+# header before it, then dies scanning wild addresses ("Tracer caught signal 11"). Every
+# library loaded after start-up that has thread-local variables (Mesa's LLVM under the SDL
+# window, the system's user-database module, ours before it kept them in the static block)
+# gets such blocks, and where one lands depends on every earlier allocation. The blocks
+# are still scanned as heap blocks, reached from the C library's table of them.
 # Options already in these variables come after ours (LSAN_OPTIONS=verbosity=1:log_threads=1
 # shows what the leak checker reads).
-export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 

@@ -26,20 +26,6 @@
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
 
-// In a sanitizer build the probe keeps no list of the thread-local blocks that pass through
-// __tls_get_addr, so the leak check at its end reads them only as heap blocks. Opening the
-// window loads Mesa's software OpenGL driver and the LLVM library under it, whose
-// thread-local block (24 bytes) comes from the heap at its first use in each thread. The
-// clang 14 sanitizer runtime takes a block that starts 16 bytes into a page for one
-// allocated by a C library older than 2.25, and reads its bounds from the 16 bytes before
-// it: here the heap's own header, so the leak check scans from an address such as 0x12a8
-// and dies ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error").
-// Whether the block lands there depends on every earlier allocation (the program's path,
-// the directory's name). The blocks are still seen: the C library's own table of them (the
-// thread's DTV) is on the heap and reached from the thread's static block, which the check
-// still reads, so a leak from them is still found.
-extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
-
 namespace {
 
 void signal_ready_at_first_wait(const std::string& dir) {

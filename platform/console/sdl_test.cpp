@@ -101,10 +101,11 @@ struct Shot {
   }
 };
 
-// The probe's leak check at its end (in a sanitizer build) survives a thread-local block of
-// a module loaded at run time that starts 16 bytes into a page, as the LLVM library's under
-// the window's OpenGL driver does with some memory layouts: the probe puts one there and
-// ends, with the sanitizer's quarantine off so that the freed spot is given out again.
+// The probe's leak check at its end (in the sanitizer run, with its options) survives a
+// thread-local block of a module loaded at run time that starts 16 bytes into a page, as the
+// LLVM library's under the window's OpenGL driver does with some memory layouts: the probe
+// puts one there and ends, with the sanitizer's quarantine off so that the freed spot is
+// given out again.
 TEST(SdlProbe, LeakCheckAtTheEndSurvivesAThreadBlockSixteenBytesIntoAPage) {
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
