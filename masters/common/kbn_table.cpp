@@ -1,8 +1,6 @@
 // Reading the category name table, with the resumes of the error trap for a missing file.
 #include "masters/common/kbn_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,14 +19,9 @@ void KbnTableFile::open(const std::string& path) {
   close();
   // Opened without waiting, so that a FIFO or a device never holds up the start-up; only a
   // regular file is read.
-  int fd = ::open(rt::os_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) RT_RAISE(errno == ENOENT || errno == ENOTDIR ? 63 : 75);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    RT_RAISE(75);
-  }
+  bool other = false;
+  const int fd = rt::open_regular(path, &other);
+  if (fd < 0) RT_RAISE(!other && (errno == ENOENT || errno == ENOTDIR) ? 63 : 75);
   f_ = fdopen(fd, "rb");
   if (!f_) {
     ::close(fd);

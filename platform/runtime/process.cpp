@@ -53,6 +53,29 @@ bool file_exists(const std::string& cp932_path) {
   return stat(os_path(cp932_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int open_regular(const std::string& cp932_path, bool* not_regular) {
+  const std::string os = os_path(cp932_path);
+  bool other = false;
+  struct stat st;
+  int fd = -1;
+  if (stat(os.c_str(), &st) == 0) {
+    other = !S_ISREG(st.st_mode);
+    if (!other) fd = open(os.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd >= 0) {
+    other = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (other || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      const int e = other ? EINVAL : errno;
+      close(fd);
+      fd = -1;
+      errno = e;
+    }
+  }
+  if (other) errno = EINVAL;
+  if (not_regular) *not_regular = other;
+  return fd;
+}
+
 namespace {
 
 // The file actions that give the child its directory and its three standard streams.

@@ -29,6 +29,13 @@ std::string os_path(const std::string& cp932_path);
 // True iff a file (not a directory) exists at the CP932 path.
 bool file_exists(const std::string& cp932_path);
 
+// Opens the regular file at the CP932 path to read, without waiting on whatever is there:
+// the name is looked at first, so that nothing else is opened, and what was opened is
+// looked at again, since the name may have changed in between. Returns the descriptor
+// (close-on-exec, reads that wait as usual), or -1 with errno set; *NOT_REGULAR (when
+// given) tells whether something other than a regular file was found.
+int open_regular(const std::string& cp932_path, bool* not_regular = nullptr);
+
 // A child process to run without a shell, killed (SIGKILL) once its time is up. Fill it
 // member by member (g++ 12 warns on designated initializers that leave members out).
 struct ChildRun {

@@ -193,43 +193,18 @@ void SaveFileWriter::commit() {
 
 // ---- Reader
 
-namespace {
-
-// Opens OS_PATH for reading when it names a regular file: the descriptor, or -1 with
-// errno set (ENOENT for what is not a regular file). The name is looked at first, so that
-// nothing else is opened, and what was opened again, since the name may have changed in
-// between; the open does not wait, whatever it meets.
-int open_regular(const std::string& os_path) {
-  struct stat st;
-  if (::stat(os_path.c_str(), &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int fd = ::open(os_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENOENT;
-  if (e != 0) {
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-}  // namespace
-
 void SaveFileReader::open(const std::string& path) {
   close();
-  const int fd = open_regular(rt::os_path(path));
-  if (fd < 0) RT_RAISE(errno == ENOENT || errno == ENOTDIR ? 63 : 75);
+  // What is not a regular file counts as missing, as in the name check.
+  bool other = false;
+  const int fd = rt::open_regular(path, &other);
+  if (fd < 0) RT_RAISE(other || errno == ENOENT || errno == ENOTDIR ? 63 : 75);
   opened(fd);
 }
 
 bool SaveFileReader::open_unchanged(const std::string& path, const FileStamp& was) {
   close();
-  const int fd = open_regular(rt::os_path(path));
+  const int fd = rt::open_regular(path);
   if (fd < 0) {
     if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) RT_RAISE(75);
     return false;
