@@ -366,6 +366,14 @@ void bound_values(Handle& h) {
   sqlite3_limit(h.db, SQLITE_LIMIT_LENGTH, static_cast<int>(row + kRowRoom));
 }
 
+// Drops H's connection and its statements, so that H connects afresh at its next call.
+void disconnect(Handle& h) {
+  h.clear_statements();
+  sqlite3_close_v2(h.db);
+  h.db = nullptr;
+  h.detached = true;
+}
+
 // Connects H to its file afresh, dropping any connection it had, and runs CHECK (the
 // connection's first reads, returning a status) on it: a writer once, at open; a reader at
 // open and, while it is detached, before every call, so that each call sees the file as
@@ -375,30 +383,32 @@ void bound_values(Handle& h) {
 // and its open of them. A reader takes no lock before that open, so a writer's close may
 // remove both in between and the next writer's open make them again: the two looks then
 // agree, but the open found one missing. A file beside it that is refused is never waited
-// for (BST_SIDE_FILE).
+// for (BST_SIDE_FILE). A connection that failed is dropped while still guarded, and H is
+// left detached: SQLite would open the files beside it again at the connection's next use,
+// unguarded.
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
   SideFileGuard guard(h.full_path);
-  int16_t status;
   for (Wait wait;;) {
-    h.clear_statements();
-    sqlite3_close_v2(h.db);
-    h.db = nullptr;
+    disconnect(h);
     forget_side_files();
     const bool logs = h.reader && logs_present(h.full_path);
     const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
     h.detached = access == Access::kDetached;
     const int rc = open_connection(h.os_path, access, &h.db);
     if (rc == SQLITE_OK && !h.layout.keys.empty()) bound_values(h);
-    status = rc == SQLITE_OK ? check(h) : status_of(rc);
+    int16_t status = rc == SQLITE_OK ? check(h) : status_of(rc);
     if (status == BST_OK) return status;
-    if (side_file_refused()) return BST_SIDE_FILE;
-    if (!h.db) return status;
-    const int why = sqlite3_extended_errcode(h.db);
+    if (side_file_refused()) status = BST_SIDE_FILE;
+    const int why = h.db ? sqlite3_extended_errcode(h.db) : SQLITE_OK;
     const bool passing =
-        transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
-                           (side_file_missing() || logs_present(h.full_path) != logs));
-    if (!passing || !wait.again()) return status;
+        status != BST_SIDE_FILE && h.db &&
+        (transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
+                            (side_file_missing() || logs_present(h.full_path) != logs)));
+    if (!passing || !wait.again()) {
+      disconnect(h);
+      return status;
+    }
   }
 }
 

@@ -79,12 +79,41 @@ bool may_write(uid_t uid, const struct stat& file, const std::string& full) {
   return (file.st_mode & S_IWGRP) && in_group(uid, file.st_gid);
 }
 
+// True iff every user whom the permissions of a log or shared memory (SIDE) let write it
+// may write the record file (FILE) too: the side file is writable by all only when the
+// record file is, and by its group only when it is the record file's group and that group
+// may write the record file (or all may).
+bool writers_within(const struct stat& side, const struct stat& file) {
+  if (file.st_mode & S_IWOTH) return true;
+  if (side.st_mode & S_IWOTH) return false;
+  return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
+}
+
 // True iff the log or shared memory of the record file at FULL, whose status is ST, is not
-// to be taken: it is not a regular file, or its owner may not write the record file.
+// to be taken: it is not a regular file; it has another name (a hard link carries its
+// owner to whoever linked it, who may still write it, and what is written to the log is
+// written to that other file); its owner may not write the record file; or users who may
+// not write the record file may write it.
 bool refused(const std::string& full, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return true;
   struct stat file;
-  return stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full);
+  return stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full) ||
+         !writers_within(st, file);
+}
+
+// A log or shared memory this process has just made (empty, its own, opened to be made)
+// gets the record file's group when this process is a member of it, as one made in a
+// set-group-ID directory does: SQLite gives it the record file's permissions, so that the
+// group that may write it is then the one that may write the record file, and the file's
+// other writers may use it. ST is updated.
+void give_file_group(int fd, const std::string& full, struct stat& st) {
+  struct stat file;
+  if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0 ||
+      st.st_gid == file.st_gid) {
+    return;
+  }
+  // (Refused to a process that is not a member: the file keeps the group it has.)
+  if (fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) st.st_gid = file.st_gid;
 }
 
 // True iff a log or shared memory (SUFFIX) that is not to be taken lies beside the record
@@ -129,7 +158,12 @@ int guarded_open(const char* path, int flags, int mode) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (side != kJournal && refused(base, st))) {
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && side != kJournal) {
+    if (flags & O_CREAT) give_file_group(fd, base, st);
+    ok = !refused(base, st);
+  }
+  if (!ok) {
     close(fd);
     return refuse();
   }

@@ -3,16 +3,23 @@
 // this manager never makes (a record file is always in WAL mode). Whoever may create files
 // in the file's directory may put any of them there, so an open refuses, before SQLite
 // reads, writes or applies it, a journal of any kind, a log or shared memory that is not a
-// regular file, and one whose owner may not write the record file: a journal would be
-// rolled back into the file by its first writer, a log copied from a changed copy of the
-// file would be taken into it as the file's own, and a FIFO opened for reading waits for
-// ever. The owner of a log or shared memory may write the record file when it is root or
-// the file's owner, when the file is writable by all, or when the file is writable by its
-// group and the user database (getpwuid_r, getgrouplist) makes the owner a member of that
-// group; a uid the database does not know is a member of none. This process's own user
-// counts too when this process may write the file. SQLite makes a log and shared memory
-// with the record file's permissions, and running as root gives them to the file's owner,
-// so those of every writer pass. Every process that opens the file looks, readers too (a
+// regular file, one with more than one name (a hard link), one whose owner may not write
+// the record file, and one that users who may not write the record file may write: a
+// journal would be rolled back into the file by its first writer, a log copied from a
+// changed copy of the file would be taken into it as the file's own, a FIFO opened for
+// reading waits for ever, and a hard link to a file that its planter may write carries that
+// file's owner (what is written to the log then goes into the other file too). The owner of
+// a log or shared memory may write the record file when it is root or the file's owner,
+// when the file is writable by all, or when the file is writable by its group and the user
+// database (getpwuid_r, getgrouplist) makes the owner a member of that group; a uid the
+// database does not know is a member of none. This process's own user counts too when this
+// process may write the file. Its permissions may let all write it only when all may write
+// the record file, and its group only when that is the record file's group and may write
+// it. SQLite makes a log and shared memory with the record file's permissions, running as
+// root gives them to the file's owner and group, and a writer that makes one gives it the
+// record file's group when it is a member (a set-group-ID directory of that group does so
+// for all), so those of every writer pass, but for those of an owner outside the group of a
+// file that its group may write. Every process that opens the file looks, readers too (a
 // reader must not be shown a record nobody who may write the file wrote). The look before
 // the open is backed by a guard on SQLite's own opens of those files, which checks the
 // opened file again, for one planted in between.
@@ -35,11 +42,11 @@ int16_t check_side_files(const std::string& full);
 // While one lives on a thread, SQLite's opens on that thread of the side files of the
 // file whose SQLite path is FULL are guarded: an existing journal is never opened (SQLite
 // opens one only to see whether to roll it back, and to roll it back) and a new one only
-// where none is; a log or shared memory is opened only when it is a regular file whose
-// owner may write the record file (looked at before, opened without waiting and without
-// following a symbolic link, and checked again once open), and a log only while the shared
-// memory beside it is not refused either, so that a refused open makes neither. Guards
-// nest; the innermost one counts.
+// where none is; a log or shared memory only when it is not refused (see above), looked
+// at before, opened without waiting and without following a symbolic link, and checked
+// again once open (one this process made gets the record file's group first); a log only
+// while the shared memory beside it is not refused either, so that a refused open makes
+// neither. Guards nest; the innermost one counts.
 class SideFileGuard {
  public:
   explicit SideFileGuard(const std::string& full);

@@ -125,9 +125,9 @@ struct Handshake {
   }
   // In the child.
   void child_ready() {
-    ::close(ready[0]);
-    ::close(go[1]);
-    ::close(ready[1]);
+    shut(ready[0]);
+    shut(go[1]);
+    shut(ready[1]);
   }
   void child_wait() {
     char b;
@@ -136,14 +136,25 @@ struct Handshake {
   }
   // In the test.
   void wait_ready() {
-    ::close(ready[1]);
-    ::close(go[0]);
+    shut(ready[1]);
+    shut(go[0]);
     char b;
     while (read(ready[0], &b, 1) > 0) {
     }
-    ::close(ready[0]);
+    shut(ready[0]);
   }
-  void let_go() { ::close(go[1]); }
+  void let_go() { shut(go[1]); }
+  // In another child that lives on while the test waits on this one: its copies of the
+  // ends the test still has open, which would hold the wait up.
+  void leave() {
+    for (int* fd : {&ready[0], &ready[1], &go[0], &go[1]}) shut(*fd);
+  }
+
+ private:
+  static void shut(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
 };
 
 // A child process that runs a job as a user and hands back the text it returns. Another
@@ -206,15 +217,21 @@ class Child {
 // A refused call must answer within the busy wait; one that hangs is killed well after.
 std::string answer(Child& c) { return c.result(std::chrono::milliseconds(kBusyMs + 4000)); }
 
-// Opens PATH; "STATUS", and " slow" when the open took the busy wait or longer. The file is
-// closed again when it opened.
+// Runs CALL: "STATUS", and " slow" when it took the busy wait or longer.
+std::string timed(const std::function<int16_t()>& call) {
+  const auto t0 = Clock::now();
+  const int16_t s = call();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  return std::to_string(s) + (ms >= kBusyMs ? " slow" : "");
+}
+
+// Opens PATH, timed; the file is closed again when it opened.
 std::string timed_open(const std::string& path) {
   PosBlock pb;
-  const auto t0 = Clock::now();
-  const int16_t s = pb.open(path);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  int16_t s = -1;
+  const std::string out = timed([&] { return s = pb.open(path); });
   if (s == BST_OK) pb.close();
-  return std::to_string(s) + (ms >= kBusyMs ? " slow" : "");
+  return out;
 }
 
 std::string side_file() { return std::to_string(BST_SIDE_FILE); }
@@ -346,27 +363,45 @@ std::string needs_root() {
 // ---------------------------------------------------------------------------------------
 // Planted by a user who may not write the file
 
+// The directories a planter may create files in: one anybody may write, where only a
+// file's owner may remove it, and one its group shares, whose new files take its group.
+struct Dir {
+  const char* name;
+  mode_t mode;
+  gid_t group;
+};
+const Dir kDirs[] = {{"sticky", 01777, 0}, {"group-shared", 02775, kGroup}};
+
+// A record file of kOwner's (group kGroup, MODE) in a directory D, made by root, and what
+// may be planted beside it; all under a fresh temporary directory.
+struct SharedFile {
+  testsupport::TempDir tmp{"recmgr_side."};
+  std::string dir = tmp.path() + "/data";
+  std::string path = dir + "/ZZ-TRH";
+  PlantBytes bytes;
+};
+
+void share(SharedFile& f, const Dir& d, mode_t mode) {
+  ASSERT_EQ(chmod(f.tmp.path().c_str(), 0755), 0);
+  const std::string scratch = f.tmp.path() + "/scratch";
+  ASSERT_TRUE(fs::create_directory(f.dir) && fs::create_directory(scratch));
+  make_file(f.path);
+  f.bytes = planted_bytes(f.path, scratch);
+  ASSERT_GT(f.bytes.journal.size(), 512u);
+  ASSERT_GT(f.bytes.copied.at("-wal").size(), 32u);
+  ASSERT_EQ(chown(f.dir.c_str(), 0, d.group), 0);
+  ASSERT_EQ(chmod(f.dir.c_str(), d.mode), 0);
+  ASSERT_EQ(chown(f.path.c_str(), kOwner.uid, kGroup), 0);
+  ASSERT_EQ(chmod(f.path.c_str(), mode), 0);
+}
+
 TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
   if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
-  struct Dir {
-    const char* name;
-    mode_t mode;
-    gid_t group;
-  } dirs[] = {{"sticky", 01777, 0}, {"group-shared", 02775, kGroup}};
-  for (const Dir& d : dirs) {
-    testsupport::TempDir tmp("recmgr_side.");
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    const std::string dir = tmp.path() + "/data", scratch = tmp.path() + "/scratch";
-    const std::string path = dir + "/ZZ-TRH";
-    ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(scratch));
-    make_file(path);
-    const PlantBytes bytes = planted_bytes(path, scratch);
-    ASSERT_GT(bytes.journal.size(), 512u);
-    ASSERT_GT(bytes.copied.at("-wal").size(), 32u);
-    ASSERT_EQ(chown(dir.c_str(), 0, d.group), 0);
-    ASSERT_EQ(chmod(dir.c_str(), d.mode), 0);
-    ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  for (const Dir& d : kDirs) {
+    SharedFile f;
+    ASSERT_NO_FATAL_FAILURE(share(f, d, 0644));
+    const std::string &dir = f.dir, &path = f.path;
+    const PlantBytes& bytes = f.bytes;
     const auto clean = snapshot(dir);
 
     for (const PlantCase& c : kPlants) {
@@ -428,6 +463,197 @@ TEST(SideFiles, PlantedByAnotherUserAreRefusedAndChangeNothing) {
       return rec.substr(6, 7);
     });
     EXPECT_EQ(answer(owner), "REAL   ") << d.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Files of the owner's that the planter may write, planted as the log and shared memory
+
+enum class Borrowed {
+  kLinkedForgedLog,      // two files of the owner's that all may write, made to hold a changed
+                         // copy's log and shared memory, linked as both
+  kLinkedEmptyFile,      // an empty file of the owner's that all may write, linked as the log
+  kLinkedTeamFile,       // another record file of the owner's, that the group may write
+  kForgedAllMayWrite,    // the owner's only names of a changed copy's log and shared memory,
+  kForgedGroupMayWrite,  // writable by all, or by the group that may not write the file
+};
+
+TEST(SideFiles, LogsThatOthersThanTheFilesWritersMayWriteAreRefused) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    Borrowed what;
+    mode_t file_mode;
+  } cases[] = {
+      {"log and shared memory linked to files of the owner's, holding a forged log",
+       Borrowed::kLinkedForgedLog, 0644},
+      {"log linked to an empty file of the owner's, beside a 0600 file", Borrowed::kLinkedEmptyFile,
+       0600},
+      {"log linked to another record file of the group's", Borrowed::kLinkedTeamFile, 0644},
+      {"a forged log and shared memory of the owner's that all may write",
+       Borrowed::kForgedAllMayWrite, 0644},
+      {"a forged log and shared memory of the owner's that the group may write",
+       Borrowed::kForgedGroupMayWrite, 0644},
+  };
+  for (const Dir& d : kDirs) {
+    for (const Case& c : cases) {
+      const std::string label = std::string(d.name) + ", " + c.name;
+      SharedFile f;
+      ASSERT_NO_FATAL_FAILURE(share(f, d, c.file_mode));
+      // The owner's own files elsewhere, that all may write, and a file of the team's.
+      const std::string own = f.tmp.path() + "/own", team = f.dir + "/ZZ-ADR";
+      const std::string a = own + "/a", b = own + "/b";
+      ASSERT_TRUE(fs::create_directory(own));
+      ASSERT_TRUE(put(a, "") && put(b, "")) << label;
+      make_file(team);
+      for (const std::string& p : {own, a, b, team}) {
+        ASSERT_EQ(chown(p.c_str(), kOwner.uid, kGroup), 0) << p;
+      }
+      ASSERT_EQ(chmod(team.c_str(), 0664), 0);
+      auto write_file = [](const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        return static_cast<bool>(out << bytes);
+      };
+      const std::string log = f.path + "-wal", shm = f.path + "-shm";
+      if (c.what == Borrowed::kForgedAllMayWrite || c.what == Borrowed::kForgedGroupMayWrite) {
+        const mode_t mode = c.what == Borrowed::kForgedAllMayWrite ? 0666 : 0664;
+        for (const char* suffix : {"-wal", "-shm"}) {
+          const std::string side = f.path + suffix;
+          ASSERT_TRUE(put(side, f.bytes.copied.at(suffix))) << label;
+          ASSERT_EQ(chown(side.c_str(), kOwner.uid, kGroup), 0);
+          ASSERT_EQ(chmod(side.c_str(), mode), 0);
+        }
+      } else {
+        Child planter(kPlanter, [&] {
+          bool ok = true;
+          switch (c.what) {
+            case Borrowed::kLinkedForgedLog:
+              ok = write_file(a, f.bytes.copied.at("-wal")) &&
+                   write_file(b, f.bytes.copied.at("-shm")) && link(a.c_str(), log.c_str()) == 0 &&
+                   link(b.c_str(), shm.c_str()) == 0;
+              break;
+            case Borrowed::kLinkedEmptyFile: ok = link(a.c_str(), log.c_str()) == 0; break;
+            default: ok = link(team.c_str(), log.c_str()) == 0; break;
+          }
+          return std::string(ok ? "planted" : "refused: ") + (ok ? "" : std::strerror(errno));
+        });
+        ASSERT_EQ(answer(planter), "planted") << label;
+      }
+      const auto planted = snapshot(f.dir);
+      const std::string own_bytes = file_bytes(a) + "|" + file_bytes(b);
+
+      std::vector<const User*> openers{&kOwner, &kRoot};
+      if (c.file_mode & S_IROTH) openers.push_back(&kReader);
+      for (const User* opener : openers) {
+        // What an open that took the log would show and do: the forged record, and an
+        // insert that writes the file's pages into the log.
+        Child opened(*opener, [&] {
+          PosBlock pb;
+          const std::string out = timed([&] { return pb.open(f.path); });
+          if (out != "0") return out;
+          std::string rec = "(none)";
+          const int16_t got = pb.get("000003", &rec);
+          const int16_t ins = pb.insert(record("000009", "OPENER"));
+          pb.close();
+          return out + ", get " + std::to_string(got) + " " + rec.substr(6, 7) + ", insert " +
+                 std::to_string(ins);
+        });
+        const std::string who = label + ", opened by " + std::to_string(opener->uid);
+        EXPECT_EQ(answer(opened), side_file()) << who;
+        EXPECT_TRUE(snapshot(f.dir) == planted) << who << ": a file was changed, made or removed";
+        EXPECT_TRUE(file_bytes(a) + "|" + file_bytes(b) == own_bytes) << who;
+      }
+      // Once they are gone the file opens, as its owner wrote it, and so does the team's.
+      ASSERT_EQ(unlink(log.c_str()), 0) << label;
+      if (fs::exists(shm)) {
+        ASSERT_EQ(unlink(shm.c_str()), 0) << label;
+      }
+      Child owner(kOwner, [&] {
+        std::string out;
+        for (const std::string& p : {f.path, team}) {
+          PosBlock pb;
+          std::string rec = "(none)";
+          out += std::to_string(pb.open(p));
+          out += " " + std::to_string(pb.get("000003", &rec));
+          out += " " + rec.substr(6, 4) + "; ";
+          pb.close();
+        }
+        return out;
+      });
+      EXPECT_EQ(answer(owner), "0 0 REAL; 0 0 REAL; ") << label;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader's next call after a refusal
+
+TEST(SideFiles, AReadersNextCallAfterARefusalIsGuardedToo) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  // The reader reads the file alone; the owner opens it and a FIFO is planted as its
+  // journal, which the reader's next call meets. At the call after that the FIFO is still
+  // there, or the owner has left and a changed copy's log and shared memory are in place
+  // of the owner's.
+  for (const Dir& d : kDirs) {
+    for (bool forged : {false, true}) {
+      const std::string label = std::string(d.name) + (forged ? ", forged log" : ", FIFO journal");
+      SharedFile f;
+      ASSERT_NO_FATAL_FAILURE(share(f, d, 0644));
+      const std::string clean = file_bytes(f.path);
+      Handshake opened, refused;
+      Child reader(kReader, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(f.path));
+        opened.child_ready();
+        opened.child_wait();
+        out += ", get " + timed([&] { return pb.get("000003"); });
+        refused.child_ready();
+        refused.child_wait();
+        std::string rec = "(none)";
+        out += ", get " + timed([&] { return pb.get("000003", &rec); });
+        if (rec != "(none)") out += " " + rec.substr(6, 7);
+        pb.close();
+        return out;
+      });
+      opened.wait_ready();
+      Handshake held;
+      Child owner(kOwner, [&] {
+        opened.leave();
+        refused.leave();
+        PosBlock pb;
+        const std::string out = std::to_string(pb.open(f.path));
+        held.child_ready();
+        held.child_wait();
+        return out + " " + std::to_string(pb.close());
+      });
+      held.wait_ready();
+      ASSERT_TRUE(fs::exists(f.path + "-wal") && fs::exists(f.path + "-shm")) << label;
+      const PlantCase fifo{"", Plant::kFifoJournal, "-journal"};
+      Child planter(kPlanter, [&] { return plant(fifo, f.path, f.bytes) ? "planted" : "refused"; });
+      ASSERT_EQ(answer(planter), "planted") << label;
+      opened.let_go();
+      refused.wait_ready();
+      if (forged) {
+        held.let_go();
+        EXPECT_EQ(answer(owner), "0 0") << label;
+        const PlantCase copied{"", Plant::kCopied, "-wal", "-shm"};
+        Child swap(kPlanter, [&] {
+          const bool ok =
+              unlink((f.path + "-journal").c_str()) == 0 && plant(copied, f.path, f.bytes);
+          return ok ? "planted" : "refused";
+        });
+        ASSERT_EQ(answer(swap), "planted") << label;
+      }
+      const auto planted = snapshot(f.dir);
+      refused.let_go();
+      EXPECT_EQ(answer(reader), "open 0, get " + side_file() + ", get " + side_file()) << label;
+      EXPECT_TRUE(file_bytes(f.path) == clean) << label;
+      EXPECT_TRUE(snapshot(f.dir) == planted) << label << ": a file was changed, made or removed";
+      held.let_go();
+      if (!forged) {
+        EXPECT_EQ(answer(owner), "0 0") << label;
+      }
+    }
   }
 }
 
@@ -609,6 +835,8 @@ TEST(SideFiles, TheLogsOfUsersWhoMayWriteTheFileAreTaken) {
       {"a group member, group-writable directory", 0775, group, 0664, &*member},
       {"another user, a file everyone may write", 01777, 0, 0666, &kPlanter},
       {"the owner, sticky directory", 01777, 0, 0644, &owner},
+      // Its log is made in its own primary group, and given the file's.
+      {"the owner, a file its group may write, sticky directory", 01777, 0, 0664, &owner},
       {"root, sticky directory", 01777, 0, 0644, &kRoot},
   };
   for (const Case& c : cases) {
