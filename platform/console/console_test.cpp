@@ -303,6 +303,23 @@ uint32_t codepoint(const char* utf8) {
   return cp;
 }
 
+// The glyph of CODEPOINT as FreeType renders FACE at its current size, hinted (TARGET
+// FT_LOAD_TARGET_NORMAL: smooth; FT_LOAD_TARGET_MONO: one-bit); empty when it cannot.
+Coverage freetype_glyph(FT_Face face, uint32_t codepoint, FT_Int32 target) {
+  Coverage own;
+  if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER | target) != 0) return own;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  own.w = static_cast<int>(bm.width), own.h = static_cast<int>(bm.rows);
+  for (int y = 0; y < own.h; ++y)
+    for (int x = 0; x < own.w; ++x) {
+      const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+      own.a.push_back(bm.pixel_mode == FT_PIXEL_MODE_MONO
+                          ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255
+                          : row[x]);
+    }
+  return own;
+}
+
 // True iff the ink of CELL is, pixel for pixel, the glyph of CODEPOINT as FreeType renders
 // it from FONT, SIZE pixels across and SIZE / 2 to SIZE down, hinted, smooth or one-bit:
 // the glyph whole, nothing of it cut.
@@ -316,19 +333,8 @@ bool is_a_whole_glyph(const Coverage& cell, const rt::FontFile& font, uint32_t c
     Coverage ink = inked_part(cell);
     for (int v = size; v >= size / 2 && !found; --v)
       for (FT_Int32 target : {FT_LOAD_TARGET_NORMAL, FT_LOAD_TARGET_MONO}) {
-        if (FT_Set_Pixel_Sizes(face, size, v) != 0 ||
-            FT_Load_Char(face, codepoint, FT_LOAD_RENDER | target) != 0)
-          continue;
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        Coverage own{static_cast<int>(bm.width), static_cast<int>(bm.rows), {}};
-        for (int y = 0; y < own.h; ++y)
-          for (int x = 0; x < own.w; ++x) {
-            const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            own.a.push_back(bm.pixel_mode == FT_PIXEL_MODE_MONO
-                                ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255
-                                : row[x]);
-          }
-        Coverage whole = inked_part(own);
+        if (FT_Set_Pixel_Sizes(face, size, v) != 0) continue;
+        Coverage whole = inked_part(freetype_glyph(face, codepoint, target));
         found |= whole.w > 0 && whole.w == ink.w && whole.h == ink.h && whole.a == ink.a;
       }
     FT_Done_Face(face);
@@ -374,6 +380,111 @@ TEST(ConsoleGlyphs, ShowWholeAboveTheUnderlineRowAtEverySizeInBothFonts) {
       }
     }
   }
+}
+
+// The coverage of CELLS cells from (COL, ROW), white text on black: the red channel.
+Coverage cell_coverage(int col, int row, int cells) {
+  int cw = console::cell_width(), ch = console::cell_height();
+  Coverage cov{cells * cw, ch, {}};
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cells * cw; ++x)
+      cov.a.push_back(static_cast<int>(tk::pixel((col * cw) + x, (row * ch) + y) >> 16));
+  return cov;
+}
+
+TEST(ConsoleGlyphs, KanjiAndKanaKeepTheFontsOwnHeightAtEverySizeInBothFonts) {
+  // Measured against the same font file as FreeType renders it at the same size: a glyph
+  // may lose height only where it is taller than the rows above the underline row.
+  const char* chars[] = {"査", "字", "列", "角", "全", "京", "処", "漢", "書", "あ", "ア", "の"};
+  const int n = static_cast<int>(std::size(chars));
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  for (const char* font : {"ＭＳ 明朝", "ＭＳ ゴシック"}) {
+    rt::FontFile file = rt::font_file(cp932(font));
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, file.path.c_str(), file.index, &face), 0) << font;
+    for (int size = 12; size <= 24; size += 2) {
+      SCOPED_TRACE(std::string(font) + " at " + std::to_string(size) + " px");
+      tk::start(2 * n, 1);
+      console::set_font(cp932(font), size);
+      ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, size), 0);
+      int rows = size - 1;  // above the underline row
+      double off = 0;
+      for (int i = 0; i < n; ++i) {
+        console::locate(2 * i, 0);
+        console::print(cp932(chars[i]));
+        int got = inked_part(cell_coverage(2 * i, 0, 2)).h;
+        int own = inked_part(freetype_glyph(face, codepoint(chars[i]), FT_LOAD_TARGET_NORMAL)).h;
+        EXPECT_GE(got, std::min(own, rows) - 2)
+            << chars[i] << ": " << got << " px high, the font's own " << own;
+        off += std::abs(own - got);
+      }
+      EXPECT_LE(off / n, 1.0) << off / n << " px off the font's own height on average";
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+}
+
+TEST(ConsoleGlyphs, RuledLinesJoinTheirNeighboursAtEverySizeInBothFontsAndSchemes) {
+  // Boxes of the character set's 32 ruled-line characters, light, heavy and mixed: every
+  // upright line must have ink in one pixel column all the way from the last pixel row of
+  // the top corner's cell to the first of the bottom one's, across the underline rows, and
+  // every line across in one pixel row from the last pixel column of the left corner's cell
+  // to the first of the right one's; light lines thinner than heavy ones.
+  const char* boxes[][5] = {{"┌─┬─┐", "│　│　│", "├─┼─┤", "│　│　│", "└─┴─┘"},
+                            {"┏━┳━┓", "┃　┃　┃", "┣━╋━┫", "┃　┃　┃", "┗━┻━┛"},
+                            {"┏━┯━┓", "┃　│　┃", "┠─┼─┨", "┃　│　┃", "┗━┷━┛"},
+                            {"┌─┰─┐", "│　┃　│", "├─╂─┤", "│　┃　│", "└─┸─┘"},
+                            {"┌─┬─┐", "│　│　│", "┝━┿━┥", "│　│　│", "└─┴─┘"}};
+  struct Scheme {
+    int fg, bg;
+  } schemes[] = {{7, 0}, {0, 15}};
+  for (const char* font : {"ＭＳ 明朝", "ＭＳ ゴシック"})
+    for (int size = 12; size <= 24; size += 2)
+      for (Scheme s : schemes) {
+        tk::start(55, 5);
+        console::set_font(cp932(font), size);
+        console::color(s.fg, s.bg);
+        for (int b = 0; b < 5; ++b)
+          for (int r = 0; r < 5; ++r) {
+            console::locate(11 * b, r);
+            console::print(cp932(boxes[b][r]));
+          }
+        int cw = size / 2, ch = size;
+        uint32_t field = console::palette_rgb(s.bg);
+        // True iff some line at AT in [AT0, AT1) has ink from RUN0 to RUN1 (inclusive),
+        // upright (AT a pixel column) or across (AT a pixel row).
+        auto straight = [&](bool upright, int at0, int at1, int run0, int run1) {
+          for (int at = at0; at < at1; ++at) {
+            int run = run0;
+            while (run <= run1 && tk::pixel(upright ? at : run, upright ? run : at) != field) ++run;
+            if (run > run1) return true;
+          }
+          return false;
+        };
+        // The ink of the column through the middle of a line across: its thickness.
+        auto thickness = [&](int col, int row) {
+          int t = 0;
+          for (int y = row * ch; y < (row + 1) * ch; ++y)
+            t += tk::pixel((col + 1) * cw, y) != field;
+          return t;
+        };
+        for (int b = 0; b < 5; ++b) {
+          SCOPED_TRACE(std::string(font) + " at " + std::to_string(size) + " px, " +
+                       std::to_string(s.fg) + " on " + std::to_string(s.bg) + ", box " +
+                       boxes[b][0]);
+          int x0 = 11 * b * cw;
+          for (int g : {0, 2, 4}) {
+            EXPECT_TRUE(straight(true, x0 + 2 * g * cw, x0 + (2 * g + 2) * cw, ch - 1, 4 * ch))
+                << "upright line " << g << " broken";
+            EXPECT_TRUE(straight(false, g * ch, (g + 1) * ch, x0 + 2 * cw - 1, x0 + 8 * cw))
+                << "line across " << g << " broken";
+          }
+        }
+        EXPECT_LT(thickness(2, 0), thickness(13, 0)) << "─ not thinner than ━";
+        EXPECT_GT(thickness(2, 0), 0);
+      }
 }
 
 // True iff any composite pixel of [x0, x1] x [y0, y1] is not background.

@@ -2,10 +2,12 @@
 // coverage bitmap exactly the size of its cells (1 or 2 cells wide, one cell high); later
 // requests come from a cache. A cell's last pixel row is the underline row, where the
 // programs' field underlines run, so glyphs are drawn in the rows above it: the font is
-// rendered at the font size across (a half-width advance fills one cell, a full-width one
-// two) and, down, at the largest pixel size whose ascender and descender (as hinted, in
-// whole pixels) fit those rows, the baseline at the ascender. A glyph that still reaches out
-// of its cells is moved inside them, or rendered smaller when it is taller than the rows.
+// rendered at its own size on a baseline at its ascent share of the cell; a glyph that
+// reaches out of its cells or into the underline row is moved inside, and one taller than
+// the rows above the underline row is rendered that much smaller down (its width kept).
+// Ruled lines (box drawing) join their neighbours as in any terminal: they are drawn as
+// strokes from the cell's edges to its centre, the font's thickness, an upright one through
+// every pixel row and one across through every pixel column.
 // Text cells use smooth (anti-aliased) images; characters drawn as pixels use solid ones,
 // rendered by the font's own one-bit rasteriser so that a stroke thinner than a pixel still
 // keeps a pixel. A smooth image that hinting left without ink (the thin bar of "_" at some
@@ -37,7 +39,8 @@ class Glyphs {
   bool load(const std::string& cp932_name, int size);
   int cell_w() const { return size_ / 2; }
   int cell_h() const { return size_; }
-  // The rows a glyph may ink: all but the cell's last (the underline row).
+  // The rows a glyph may ink: all but the cell's last (the underline row), which only
+  // ruled lines reach.
   int text_rows() const { return size_ > 1 ? size_ - 1 : 1; }
   // The image of the character with CP932 code CODE (one byte, or lead << 8 | trail),
   // CELLS (1 or 2) wide.
