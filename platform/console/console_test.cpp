@@ -751,6 +751,38 @@ TEST(ConsoleRun, KeyScriptThatIsNoRegularFileOrTooLargeExits2AtOnce) {
   EXPECT_EQ(console::read_key_script_file(most).size(), console::kMaxKeyScriptBytes - 6);
 }
 
+// A bad item is shown in its error line with its control characters as \xHH and cut short:
+// the line stays one line, with nothing for the terminal to act on, whatever the item
+// holds (a line break, an escape sequence, a megabyte).
+TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
+  testsupport::TempDir tmp("rk_keys_");
+  struct Case {
+    std::string item, shown;
+  } cases[] = {
+      {"{Ent\ner}", "{Ent\\x0Aer}"},
+      {"{Key:\x1b[2J\x1b]0;title\x07}", "{Key:\\x1B[2J\\x1B]0;title\\x07}"},
+      {"{" + std::string(1000000, 'x') + "}", "{" + std::string(40, 'x') + "...}"},
+      {"{Dump\xc2\x9b" + std::string(60, 'y') + "}", "{Dump\\x9B" + std::string(32, 'y') + "...}"},
+      {"{\x83\x41\x1b}", "{ア\\x1B}"},  // a script in CP932: its item shown in UTF-8
+  };
+  for (const Case& c : cases) {
+    const std::string keys = tmp.path() + "/keys.txt";
+    std::ofstream(keys, std::ios::binary) << "a" << c.item << "{Enter}";
+    tk::RunSpec s = probe("");
+    s.env = {{"RENKIT_KEYS", keys}};
+    tk::RunResult r = tk::run(s);
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(r.exit_status, console::kExitNoInput) << r.err.substr(0, 200);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err.substr(0, 200);
+    EXPECT_LT(r.err.size(), 120 + keys.size()) << r.err.substr(0, 200);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end() - 1,
+                            [](char b) { return static_cast<uint8_t>(b) < 0x20 || b == 0x7F; }),
+              0);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err.substr(0, 200);
+  }
+}
+
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
   testsupport::TempDir tmp("rk_snap_");
   const std::string& dir = tmp.path();

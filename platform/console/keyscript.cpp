@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +75,34 @@ size_t char_len(std::string_view s, bool raw) {
   uint8_t b = static_cast<uint8_t>(s[0]);
   size_t n = raw ? (rt::is_lead_byte(b) ? 2 : 1) : b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
   return n > s.size() ? s.size() : n;
+}
+
+// The longest part of a bad item an error line shows, in bytes as shown.
+constexpr size_t kShownItemBytes = 40;
+
+// ITEM as an error line shows it: UTF-8 (a CP932 item, RAW, converted), each control
+// character (C0, DEL, C1) as \xHH, cut after kShownItemBytes bytes, never inside a
+// character or its \xHH, with "..." where it was cut. One line with no control
+// characters, whatever the item holds.
+std::string shown_item(std::string_view item, bool raw) {
+  const std::string text = raw ? rt::utf8(item) : std::string(item);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = char_len(std::string_view(text).substr(i), false);
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    const uint8_t b2 = n == 2 ? static_cast<uint8_t>(text[i + 1]) : 0;
+    const int control = b < 0x20 || b == 0x7F ? b : b == 0xC2 && b2 >= 0x80 && b2 <= 0x9F ? b2 : -1;
+    std::string one = text.substr(i, n);
+    if (control >= 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(control));
+      one = hex;
+    }
+    if (out.size() + one.size() > kShownItemBytes) return out + "...";
+    out += one;
+    i += n;
+  }
+  return out;
 }
 
 // Why a file of MODE, neither regular nor a directory, is no key script.
@@ -151,7 +180,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
         it.key = -1;
       }
       if (it.key < 0 || it.key > 255)
-        throw std::invalid_argument("key script: bad key code {" + std::string(item) + "}");
+        throw std::invalid_argument("key script: bad key code {" + shown_item(item, raw) + "}");
       out.push_back(it);
     } else if (!marked && head == "Polls" && !arg.empty()) {
       it.kind = ScriptItem::kPolls;
@@ -159,7 +188,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       if (arg.find_first_not_of("0123456789") == std::string::npos && arg.size() <= 9)
         it.key = std::stoi(arg);
       if (it.key < 0)
-        throw std::invalid_argument("key script: bad count {" + std::string(item) + "}");
+        throw std::invalid_argument("key script: bad count {" + shown_item(item, raw) + "}");
       out.push_back(it);
     } else if (!marked && (head == "Dump" || head == "Snap" || head == "Sync") && !arg.empty()) {
       it.kind = head == "Dump"   ? ScriptItem::kDump
@@ -170,7 +199,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
     } else if (marked && !item.empty() && char_len(item, raw) == item.size()) {
       add_text(&out, item, true, raw);  // {!x}: one marked character
     } else {
-      throw std::invalid_argument("key script: unknown item {" + std::string(item) + "}");
+      throw std::invalid_argument("key script: unknown item {" + shown_item(item, raw) + "}");
     }
   }
   flush();
