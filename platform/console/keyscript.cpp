@@ -2,7 +2,6 @@
 // requests.
 #include "platform/console/keyscript.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/process.h"
 
 namespace console {
 namespace {
@@ -103,16 +103,6 @@ std::string shown_item(std::string_view item, bool raw) {
     i += n;
   }
   return out;
-}
-
-// Why a file of MODE, neither regular nor a directory, is no key script.
-std::string not_regular(mode_t mode) {
-  const char* what = S_ISFIFO(mode)   ? " (a FIFO)"
-                     : S_ISCHR(mode)  ? " (a character device)"
-                     : S_ISBLK(mode)  ? " (a block device)"
-                     : S_ISSOCK(mode) ? " (a socket)"
-                                      : "";
-  return std::string("not a regular file") + what;
 }
 
 std::string too_large() {
@@ -210,23 +200,14 @@ std::deque<ScriptItem> read_key_script_file(const std::string& path) {
   auto refuse = [&path](const std::string& why) {
     throw std::runtime_error("cannot read the key script " + path + ": " + why);
   };
-  // Without waiting: a FIFO opens at once even with no writer, and is refused below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Without waiting: a FIFO with no writer is refused at once, like a device or a socket.
+  unsigned found = 0;
+  const int fd = rt::open_regular_file(path, false, &found);
+  if (fd < 0) refuse(rt::open_failure_text(errno, found));
   struct stat st;
-  if (fd < 0) {
-    int err = errno;
-    // A socket cannot be opened at all: say what it is, not only that it failed.
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-      refuse(not_regular(st.st_mode));
-    refuse(std::strerror(err));
-  }
   std::string why;
   if (fstat(fd, &st) != 0)
     why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    why = std::strerror(EISDIR);
-  else if (!S_ISREG(st.st_mode))
-    why = not_regular(st.st_mode);
   else if (static_cast<unsigned long long>(st.st_size) > kMaxKeyScriptBytes)
     why = too_large() + " (" + std::to_string(st.st_size) + " bytes)";
   // A regular file read to its end, though never past the bound (one that grows meanwhile).
