@@ -5,12 +5,27 @@
 # QUEUE (default "pdf-file"), that lays every job out on the paper the job asks for (A4
 # when it asks for none) and writes it as a PDF to DIR/out/job.pdf. It prints the line
 # "CUPS_SERVER=DIR/cups.sock" that the print clients (lp, lpstat) need.
-# `print-queue.sh --stop DIR` stops it; it also stops by itself after an hour. Needs root;
-# exits 77 with the reason on stderr when no scheduler can run here.
+# `print-queue.sh --stop DIR` stops it, and no other process whatever DIR/cupsd.pid names;
+# it also stops by itself after an hour. Needs root; exits 77 with the reason on stderr
+# when no scheduler can run here.
 set -euo pipefail
 
+# True when process PID is the scheduler of directory DIR, as started below: a time limit
+# around cupsd with DIR's two configuration files.
+is_scheduler() {
+  local dir=$1 pid=$2 words
+  [[ $pid =~ ^[1-9][0-9]*$ ]] || return 1
+  mapfile -d '' -t words <"/proc/$pid/cmdline" 2>/dev/null || return 1
+  [ "${#words[@]}" = 8 ] && [ "${words[*]:0:5}" = "timeout 3600 cupsd -f -c" ] &&
+    [ "${words[5]}" -ef "$dir/cupsd.conf" ] && [ "${words[6]}" = -s ] &&
+    [ "${words[7]}" -ef "$dir/cups-files.conf" ]
+}
+# Stops the scheduler DIR/cupsd.pid names, and only that: the file outlives the scheduler
+# (which stops by itself after an hour), and its id may since have gone to another process.
 stop() {
-  [ -f "$1/cupsd.pid" ] && kill "$(cat "$1/cupsd.pid")" 2>/dev/null || true
+  local pid
+  pid=$(cat "$1/cupsd.pid" 2>/dev/null) || return 0
+  if is_scheduler "$1" "$pid"; then kill "$pid" 2>/dev/null || true; fi
   rm -f "$1/cupsd.pid"
 }
 if [ "${1:-}" = "--stop" ]; then

@@ -1,26 +1,90 @@
 #!/usr/bin/env bash
-# Test of scripts/print-queue.sh: the private scheduler keeps to its own directory. The
-# whole life of a queue (start, one job printed through it, stop) runs under strace, and
-# every call that creates, changes or removes a file, or binds a socket, must name a path
-# inside the scheduler's directory; none may reach the system's message bus (where the
-# scheduler would announce its queue and jobs to the machine's desktop and colour
-# manager). Attempts count, whether they succeeded or not: a file the scheduler could not
-# write here may be the system's own on another machine. Exits 77 (skipped) with the
-# reason where the queue cannot start or nothing can be traced.
+# Tests of scripts/print-queue.sh, one per run: `print-queue_test.sh CASE`.
+#   confined   The private scheduler keeps to its own directory. The whole life of a queue
+#              (start, one job printed through it, stop) runs under strace, and every call
+#              that creates, changes or removes a file, or binds a socket, must name a path
+#              inside the scheduler's directory; none may reach the system's message bus
+#              (where the scheduler would announce its queue and jobs to the machine's
+#              desktop and colour manager). Attempts count, whether they succeeded or not:
+#              a file the scheduler could not write here may be the system's own on another
+#              machine.
+#   own-stop   A stop, and the stop every start makes first, end the queue's own scheduler
+#              and no other process: a cupsd.pid left behind whose id now names another
+#              process (a sleep here) leaves that process running.
+# Exits 77 (skipped) with the reason where the queue cannot start or nothing can be traced.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+script="$root/scripts/print-queue.sh"
 skip() {
   echo "print-queue_test: skipped: $*"
   exit 77
 }
-command -v strace >/dev/null || skip "no strace installed"
-strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+fail() {
+  echo "FAIL $*"
+  exit 1
+}
 
 work="$(mktemp -d /tmp/prnqueue-test.XXXXXX)"
 work="$(cd -P "$work" && pwd)"
 dir="$work/cups"
-trap 'bash "$root/scripts/print-queue.sh" --stop "$dir" 2>/dev/null; rm -rf "$work"' EXIT
+others=()  # processes of the test's own, ended with it
+trap 'kill "${others[@]}" 2>/dev/null || true; bash "$script" --stop "$dir" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"  # the scheduler's filters reach the queue's directory through it
+
+# True while process PID runs (a process that ended but was not yet waited for does not).
+running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+# Waits up to 10 s for process PID to end; false when it still runs.
+ends() {
+  for _ in $(seq 100); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+own_stop() {
+  mkdir -p "$dir"
+  sleep 600 &
+  local other=$! first second status=0
+  others+=("$other")
+  echo "$other" >"$dir/cupsd.pid"
+  bash "$script" --stop "$dir"
+  running "$other" || fail "--stop ended the process a stale cupsd.pid named (a sleep)"
+  [ ! -e "$dir/cupsd.pid" ] || fail "--stop left the stale cupsd.pid"
+
+  echo "$other" >"$dir/cupsd.pid"
+  bash "$script" "$dir" test-queue >"$work/out" 2>&1 || status=$?
+  [ "$status" = 77 ] && skip "$(cat "$work/out")"
+  [ "$status" = 0 ] || fail "the queue did not start (status $status): $(cat "$work/out")"
+  running "$other" || fail "a start ended the process a stale cupsd.pid named (a sleep)"
+
+  # The queue's own scheduler is still stopped: by the next start, and by --stop.
+  first=$(cat "$dir/cupsd.pid")
+  running "$first" || fail "the scheduler started is not running"
+  bash "$script" "$dir" test-queue >"$work/out" 2>&1 || fail "the queue did not start again"
+  ends "$first" || fail "a start left the scheduler started before it running"
+  second=$(cat "$dir/cupsd.pid")
+  bash "$script" --stop "$dir"
+  ends "$second" || fail "--stop left the queue's scheduler running"
+  running "$other" || fail "the sleep ended"
+}
+
+case "${1:-}" in
+  confined) ;;
+  own-stop)
+    own_stop
+    echo "1 passed, 0 failed"
+    exit 0
+    ;;
+  *)
+    echo "usage: print-queue_test.sh confined|own-stop" >&2
+    exit 2
+    ;;
+esac
+
+# ---- confined
+command -v strace >/dev/null || skip "no strace installed"
+strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 printf 'one line to print\n' >"$work/job.txt"
 
 # Start the queue, print one job, wait until it is out (at most 30 s), stop the queue.
@@ -39,7 +103,7 @@ life='
 status=0
 timeout 180 strace -f -qq -y -s 4096 -o "$work/trace" \
   -e trace=%file,%process,fchdir,fchmod,fchown,ftruncate,fsetxattr,fremovexattr,bind,connect \
-  bash -c "$life" life "$root/scripts/print-queue.sh" "$dir" "$work/job.txt" \
+  bash -c "$life" life "$script" "$dir" "$work/job.txt" \
   >"$work/out" 2>&1 || status=$?
 [ "$status" = 77 ] && skip "$(cat "$work/out")"
 if [ "$status" != 0 ]; then

@@ -3,10 +3,14 @@
 // points are in keys.cpp; the shared state is in engine.h.
 #include "platform/console/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "platform/console/engine.h"
@@ -37,6 +41,18 @@ bool valid_mode(int m) { return m == 0 || m == 1 || m == 4 || m == 5; }
 int round_px(double v) { return static_cast<int>(std::lround(v)); }  // halves away from 0
 
 Engine* g_engine = nullptr;
+
+// The start-up check of a file written at the end, WHAT, at PATH: a FIFO (whose open would
+// wait for a reader), a device, a socket or a directory there ends the run now, before the
+// program does anything, with one line, as a key script that cannot be read does.
+void refuse_exit_file(const char* what, const std::string& path) {
+  const unsigned other = path.empty() ? 0 : rt::other_file_type(path);
+  if (other == 0) return;
+  std::fprintf(stderr, "console: cannot write the %s %s: %s\n", what, path.c_str(),
+               rt::open_failure_text(EINVAL, other).c_str());
+  std::fflush(stderr);
+  std::_Exit(kExitNoInput);
+}
 
 }  // namespace
 
@@ -76,6 +92,8 @@ void Engine::init_from_env() {
   }
   std::string keys = rt::env("RENKIT_KEYS");
   if (!keys.empty()) load_key_script_file(keys);
+  refuse_exit_file("screen dump", rt::env("RENKIT_SCREEN_DUMP"));
+  refuse_exit_file("snapshot", rt::env("RENKIT_SNAPSHOT"));
   layout();
   std::atexit([] { write_exit_files(); });
 }
@@ -242,10 +260,13 @@ void plot_line(int x1, int y1, int x2, int y2, int style, uint32_t rgb) {
 void write_exit_files() {
   if (!g_engine) return;
   g_engine->sync();
-  std::string dump = rt::env("RENKIT_SCREEN_DUMP");
-  if (!dump.empty()) std::ofstream(dump, std::ios::binary) << screen_text();
-  std::string snap = rt::env("RENKIT_SNAPSHOT");
-  if (!snap.empty()) write_png(snap);
+  // Neither ends the run: the exit status stays the run's own.
+  std::string why;
+  const std::string dump = rt::env("RENKIT_SCREEN_DUMP");
+  if (!dump.empty() && !write_screen_dump(dump, &why))
+    std::fprintf(stderr, "console: %s\n", why.c_str());
+  const std::string snap = rt::env("RENKIT_SNAPSHOT");
+  if (!snap.empty() && !write_png(snap, &why)) std::fprintf(stderr, "console: %s\n", why.c_str());
 }
 
 // ---- grid, font, coordinate mode ----------------------------------------------------
@@ -505,10 +526,30 @@ std::string screen_text() {
   return out;
 }
 
-bool write_png(const std::string& path) {
+bool write_screen_dump(const std::string& path, std::string* why) {
+  const std::string text = screen_text();
+  unsigned found = 0;
+  const int fd = rt::open_regular_file(path, true, &found);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+  std::string cause;
+  if (!f) {
+    cause = rt::open_failure_text(errno, found);
+    if (fd >= 0) close(fd);
+  } else {
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) cause = std::strerror(errno);
+  }
+  if (!cause.empty() && why) *why = "cannot write the screen dump " + path + ": " + cause;
+  return cause.empty();
+}
+
+bool write_png(const std::string& path, std::string* why) {
   Engine& e = E();
   e.sync();
-  return write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h);
+  std::string cause;
+  if (write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h, &cause)) return true;
+  if (why) *why = "cannot write the snapshot " + path + ": " + cause;
+  return false;
 }
 
 // ---- panels -------------------------------------------------------------------------

@@ -6,11 +6,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/console/keyscript.h"
 #include "platform/console/testkit.h"
@@ -862,6 +866,38 @@ TEST(ConsoleRun, KeyScriptThatIsNoRegularFileOrTooLargeExits2AtOnce) {
   EXPECT_EQ(console::read_key_script_file(most).size(), console::kMaxKeyScriptBytes - 6);
 }
 
+// A bad item is shown in its error line with its control characters as \xHH and cut short:
+// the line stays one line, with nothing for the terminal to act on, whatever the item
+// holds (a line break, an escape sequence, a megabyte).
+TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
+  testsupport::TempDir tmp("rk_keys_");
+  struct Case {
+    std::string item, shown;
+  } cases[] = {
+      {"{Ent\ner}", "{Ent\\x0Aer}"},
+      {"{Key:\x1b[2J\x1b]0;title\x07}", "{Key:\\x1B[2J\\x1B]0;title\\x07}"},
+      {"{" + std::string(1000000, 'x') + "}", "{" + std::string(40, 'x') + "...}"},
+      {"{Dump\xc2\x9b" + std::string(60, 'y') + "}", "{Dump\\x9B" + std::string(32, 'y') + "...}"},
+      {"{\x83\x41\x1b}", "{ア\\x1B}"},  // a script in CP932: its item shown in UTF-8
+  };
+  for (const Case& c : cases) {
+    const std::string keys = tmp.path() + "/keys.txt";
+    std::ofstream(keys, std::ios::binary) << "a" << c.item << "{Enter}";
+    tk::RunSpec s = probe("");
+    s.env = {{"RENKIT_KEYS", keys}};
+    tk::RunResult r = tk::run(s);
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(r.exit_status, console::kExitNoInput) << r.err.substr(0, 200);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err.substr(0, 200);
+    EXPECT_LT(r.err.size(), 120 + keys.size()) << r.err.substr(0, 200);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end() - 1,
+                            [](char b) { return static_cast<uint8_t>(b) < 0x20 || b == 0x7F; }),
+              0);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err.substr(0, 200);
+  }
+}
+
 TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
   testsupport::TempDir tmp("rk_snap_");
   const std::string& dir = tmp.path();
@@ -882,6 +918,67 @@ TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG") << png;
   }
+}
+
+// The screen dump and snapshot files, named in the environment or by {Dump:}/{Snap:}, must
+// be regular files: a FIFO (which would hold the program up for good), a device or a
+// socket there ends the program at once with one line and status 2, for the environment's
+// files at start-up, before the program runs. Nothing is put in their place.
+TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
+  testsupport::TempDir tmp("rk_snap_");
+  const std::string dir = tmp.path(), fifo = dir + "/fifo", sock = dir + "/sock";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int sock_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  std::copy(sock.begin(), sock.end(), addr.sun_path);
+  ASSERT_EQ(bind(sock_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Case {
+    std::string keys, env, path, file, kind;
+    bool at_start;  // refused before the program reaches its first wait point
+  } cases[] = {
+      {"a{Enter}", "RENKIT_SCREEN_DUMP", fifo, "screen dump", "a FIFO", true},
+      {"a{Enter}", "RENKIT_SNAPSHOT", fifo, "snapshot", "a FIFO", true},
+      {"a{Enter}", "RENKIT_SCREEN_DUMP", sock, "screen dump", "a socket", true},
+      {"a{Dump:" + fifo + "}{Enter}", "", fifo, "screen dump", "a FIFO", false},
+      {"a{Snap:" + fifo + "}{Enter}", "", fifo, "snapshot", "a FIFO", false},
+      {"a{Dump:/dev/null}{Enter}", "", "/dev/null", "screen dump", "a character device", false},
+  };
+  const std::string started = dir + "/started.txt";  // dumped at the first wait point
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + " " + c.env);
+    std::filesystem::remove(started);
+    tk::RunSpec s = probe("{Dump:" + started + "}" + c.keys);
+    s.time_limit_ms = 5000;
+    if (!c.env.empty()) s.env = {{c.env, c.path}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, console::kExitNoInput) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write the " + c.file + " " + c.path + ": not a regular file (" +
+                         c.kind + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::filesystem::exists(started), !c.at_start);
+    struct stat st;
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
+  close(sock_fd);
+  // A regular file there is written over as before, the dump emptied first.
+  const std::string dump = dir + "/dump.txt", snap = dir + "/snap.png";
+  for (const std::string& f : {dump, snap}) std::ofstream(f) << std::string(5000, '#');
+  tk::RunSpec s = probe("a{Dump:" + dump + "}{Enter}");
+  s.env = {{"RENKIT_SNAPSHOT", snap}};
+  tk::RunResult r = tk::run(s);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::stringstream text, png;
+  text << std::ifstream(dump).rdbuf();
+  png << std::ifstream(snap, std::ios::binary).rdbuf();
+  EXPECT_EQ(text.str().rfind("キー確認\n", 0), 0u) << text.str();
+  EXPECT_EQ(text.str().find('#'), std::string::npos) << text.str();
+  EXPECT_EQ(png.str().substr(1, 3), "PNG");
 }
 
 TEST(ConsoleRun, SyncItemPausesUntilTheTestHasActed) {

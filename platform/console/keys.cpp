@@ -82,15 +82,15 @@ void Engine::wait_point(int timeout_ms) {
     script.pop_front();
     switch (it.kind) {
       case ScriptItem::kKey: pending.push_back(it.key); return;
-      case ScriptItem::kDump: {
+      case ScriptItem::kDump:
+      case ScriptItem::kSnap: {  // a file that cannot be written ends the run at once
         sync();
-        std::ofstream(it.arg, std::ios::binary) << screen_text();
+        std::string why;
+        if (!(it.kind == ScriptItem::kDump ? write_screen_dump(it.arg, &why)
+                                           : write_png(it.arg, &why)))
+          end_run(kExitNoInput, why);
         break;
       }
-      case ScriptItem::kSnap:
-        sync();
-        write_png(it.arg);
-        break;
       case ScriptItem::kSync: do_sync(it.arg); break;
       case ScriptItem::kPolls:  // the program waits: whatever it was to find comes now
         break;

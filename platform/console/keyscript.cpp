@@ -2,18 +2,19 @@
 // requests.
 #include "platform/console/keyscript.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/console/console.h"
 #include "platform/runtime/cp932.h"
+#include "platform/runtime/process.h"
 
 namespace console {
 namespace {
@@ -76,14 +77,32 @@ size_t char_len(std::string_view s, bool raw) {
   return n > s.size() ? s.size() : n;
 }
 
-// Why a file of MODE, neither regular nor a directory, is no key script.
-std::string not_regular(mode_t mode) {
-  const char* what = S_ISFIFO(mode)   ? " (a FIFO)"
-                     : S_ISCHR(mode)  ? " (a character device)"
-                     : S_ISBLK(mode)  ? " (a block device)"
-                     : S_ISSOCK(mode) ? " (a socket)"
-                                      : "";
-  return std::string("not a regular file") + what;
+// The longest part of a bad item an error line shows, in bytes as shown.
+constexpr size_t kShownItemBytes = 40;
+
+// ITEM as an error line shows it: UTF-8 (a CP932 item, RAW, converted), each control
+// character (C0, DEL, C1) as \xHH, cut after kShownItemBytes bytes, never inside a
+// character or its \xHH, with "..." where it was cut. One line with no control
+// characters, whatever the item holds.
+std::string shown_item(std::string_view item, bool raw) {
+  const std::string text = raw ? rt::utf8(item) : std::string(item);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = char_len(std::string_view(text).substr(i), false);
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    const uint8_t b2 = n == 2 ? static_cast<uint8_t>(text[i + 1]) : 0;
+    const int control = b < 0x20 || b == 0x7F ? b : b == 0xC2 && b2 >= 0x80 && b2 <= 0x9F ? b2 : -1;
+    std::string one = text.substr(i, n);
+    if (control >= 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(control));
+      one = hex;
+    }
+    if (out.size() + one.size() > kShownItemBytes) return out + "...";
+    out += one;
+    i += n;
+  }
+  return out;
 }
 
 std::string too_large() {
@@ -151,7 +170,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
         it.key = -1;
       }
       if (it.key < 0 || it.key > 255)
-        throw std::invalid_argument("key script: bad key code {" + std::string(item) + "}");
+        throw std::invalid_argument("key script: bad key code {" + shown_item(item, raw) + "}");
       out.push_back(it);
     } else if (!marked && head == "Polls" && !arg.empty()) {
       it.kind = ScriptItem::kPolls;
@@ -159,7 +178,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       if (arg.find_first_not_of("0123456789") == std::string::npos && arg.size() <= 9)
         it.key = std::stoi(arg);
       if (it.key < 0)
-        throw std::invalid_argument("key script: bad count {" + std::string(item) + "}");
+        throw std::invalid_argument("key script: bad count {" + shown_item(item, raw) + "}");
       out.push_back(it);
     } else if (!marked && (head == "Dump" || head == "Snap" || head == "Sync") && !arg.empty()) {
       it.kind = head == "Dump"   ? ScriptItem::kDump
@@ -170,7 +189,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
     } else if (marked && !item.empty() && char_len(item, raw) == item.size()) {
       add_text(&out, item, true, raw);  // {!x}: one marked character
     } else {
-      throw std::invalid_argument("key script: unknown item {" + std::string(item) + "}");
+      throw std::invalid_argument("key script: unknown item {" + shown_item(item, raw) + "}");
     }
   }
   flush();
@@ -181,23 +200,14 @@ std::deque<ScriptItem> read_key_script_file(const std::string& path) {
   auto refuse = [&path](const std::string& why) {
     throw std::runtime_error("cannot read the key script " + path + ": " + why);
   };
-  // Without waiting: a FIFO opens at once even with no writer, and is refused below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Without waiting: a FIFO with no writer is refused at once, like a device or a socket.
+  unsigned found = 0;
+  const int fd = rt::open_regular_file(path, false, &found);
+  if (fd < 0) refuse(rt::open_failure_text(errno, found));
   struct stat st;
-  if (fd < 0) {
-    int err = errno;
-    // A socket cannot be opened at all: say what it is, not only that it failed.
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-      refuse(not_regular(st.st_mode));
-    refuse(std::strerror(err));
-  }
   std::string why;
   if (fstat(fd, &st) != 0)
     why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    why = std::strerror(EISDIR);
-  else if (!S_ISREG(st.st_mode))
-    why = not_regular(st.st_mode);
   else if (static_cast<unsigned long long>(st.st_size) > kMaxKeyScriptBytes)
     why = too_large() + " (" + std::to_string(st.st_size) + " bytes)";
   // A regular file read to its end, though never past the bound (one that grows meanwhile).

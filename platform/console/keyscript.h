@@ -18,7 +18,9 @@ struct ScriptItem {
 };
 
 // Parses SCRIPT (UTF-8; a script that is not UTF-8 is taken as CP932 bytes). Throws
-// std::invalid_argument naming the first bad item.
+// std::invalid_argument naming the first bad item on one line: the item in UTF-8, each
+// control character in it as \xHH (a line break \x0A, ESC \x1B), cut after 40 bytes with
+// "..." so that no item, however long, makes a long line.
 std::deque<ScriptItem> parse_key_script(std::string_view script);
 
 // The largest key script file read, in bytes (1 MiB, a million keys typed): every byte

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/runtime/cp932.h"
@@ -54,26 +55,65 @@ bool file_exists(const std::string& cp932_path) {
 }
 
 int open_regular(const std::string& cp932_path, bool* not_regular) {
-  const std::string os = os_path(cp932_path);
-  bool other = false;
-  struct stat st;
-  int fd = -1;
-  if (stat(os.c_str(), &st) == 0) {
-    other = !S_ISREG(st.st_mode);
-    if (!other) fd = open(os.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd >= 0) {
-    other = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-    if (other || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      const int e = other ? EINVAL : errno;
-      close(fd);
-      fd = -1;
-      errno = e;
-    }
-  }
-  if (other) errno = EINVAL;
-  if (not_regular) *not_regular = other;
+  unsigned found = 0;
+  const int fd = open_regular_file(os_path(cp932_path), false, &found);
+  if (not_regular) *not_regular = found != 0;
   return fd;
+}
+
+namespace {
+// The refusal of what is not a regular file, of mode MODE.
+int not_regular(mode_t mode, unsigned* found) {
+  if (found) *found = mode & S_IFMT;
+  errno = EINVAL;
+  return -1;
+}
+}  // namespace
+
+int open_regular_file(const std::string& os_path, bool write, unsigned* found) {
+  if (found) *found = 0;
+  struct stat st;
+  // The name looked at first: nothing but a regular file (or, to write, nothing) is opened.
+  if (stat(os_path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode, found);
+  } else if (!write || errno != ENOENT) {
+    return -1;
+  }
+  const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (write ? O_WRONLY | O_CREAT : O_RDONLY);
+  const int fd = open(os_path.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  // What was opened looked at again, as the name may have changed in between; only then is
+  // it emptied, and its reads and writes made to wait again.
+  int err = 0;
+  if (fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return not_regular(st.st_mode, found);
+  } else if ((write && ftruncate(fd, 0) != 0) ||
+             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    err = errno;
+  }
+  if (err == 0) return fd;
+  close(fd);
+  errno = err;
+  return -1;
+}
+
+unsigned other_file_type(const std::string& os_path) {
+  struct stat st;
+  return stat(os_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? st.st_mode & S_IFMT : 0;
+}
+
+std::string open_failure_text(int err, unsigned found) {
+  if (found == S_IFDIR) return std::strerror(EISDIR);
+  if (found == 0) return std::strerror(err);
+  const char* what = found == S_IFIFO    ? " (a FIFO)"
+                     : found == S_IFCHR  ? " (a character device)"
+                     : found == S_IFBLK  ? " (a block device)"
+                     : found == S_IFSOCK ? " (a socket)"
+                                         : "";
+  return std::string("not a regular file") + what;
 }
 
 namespace {

@@ -36,6 +36,23 @@ bool file_exists(const std::string& cp932_path);
 // given) tells whether something other than a regular file was found.
 int open_regular(const std::string& cp932_path, bool* not_regular = nullptr);
 
+// The same open for an OS path (the bytes the environment or a key script gives), to read
+// or (WRITE) to write: a missing file is then made (mode 0666 less the umask), and a file
+// is emptied only once it is known to be regular, so that no FIFO, device or socket is
+// ever waited on or written to. Returns the descriptor (close-on-exec, reads and writes
+// that wait as usual), or -1 with errno set: EINVAL when something other than a regular
+// file was found, whose type (its S_IFMT mode bits) *FOUND then holds (0 otherwise).
+int open_regular_file(const std::string& os_path, bool write, unsigned* found = nullptr);
+
+// The type (S_IFMT mode bits) of what the OS path names, symbolic links followed, when
+// that is not a regular file; 0 for a regular file or when nothing is found there.
+unsigned other_file_type(const std::string& os_path);
+
+// Why open_regular_file() failed, in a few words for an error line: "not a regular file
+// (a FIFO)" and the like for the type FOUND, the system's text for a directory (EISDIR)
+// or for the error ERR.
+std::string open_failure_text(int err, unsigned found);
+
 // A child process to run without a shell, killed (SIGKILL) once its time is up. Fill it
 // member by member (g++ 12 warns on designated initializers that leave members out).
 struct ChildRun {

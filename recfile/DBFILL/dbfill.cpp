@@ -172,7 +172,9 @@ Check record_length_check() {
 // Opens FILE for the load; true when it is the very regular file the validation pass
 // read, unchanged, and false, with nothing open, when the save file's name no longer
 // names it so.
-bool as_validated(rf::SaveFileReader& file) { return file.open_unchanged(save_path(), SAVE_STAMP); }
+bool as_validated(rf::SaveFileReader& file) {
+  return file.open_unchanged(save_path(), SAVE_STAMP, SAVE_DIGESTS);
+}
 
 // The load: every line inserted in file order, from the file the validation pass read.
 // A path that no longer names that very regular file, unchanged, is refused before

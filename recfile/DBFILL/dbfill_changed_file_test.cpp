@@ -4,6 +4,7 @@
 // stand-in record manager). A load ends as a success only when it inserted exactly the
 // lines it validated; a file found changed before the load gets nothing inserted, and a
 // line found changed during the load is not inserted.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,17 @@ class DbfillChangedFileTest : public RecfileTest {
     f.seekp(static_cast<std::streamoff>(line * kLineLen));
     f << bytes;
   }
+  // Changes one byte of line LINE (counted from 0) in place, then sets the file's times
+  // back to what they were, as `touch -d` can: size and modification time stay.
+  void alter_keeping_times(int line) {
+    struct stat was;
+    ASSERT_EQ(::stat(path(save_).c_str(), &was), 0);
+    std::string bytes = save_lines({rec85(line)});
+    bytes[40] ^= 1;
+    overwrite(line, bytes);
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(save_).c_str(), times, 0), 0);
+  }
 };
 
 TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
@@ -92,6 +104,14 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
        [&] { overwrite(0, save_lines(recs(0, 3, '#'))); },
        kChanged,
        {}},
+      // Line 2,000 of 3,000 rewritten in place and the modification time set back to what
+      // it was (as `touch -d` can): only the change time tells.
+      {"rewritten in place at line 2,000, its modification time set back",
+       3000,
+       kAtConfirmation,
+       [&] { alter_keeping_times(1999); },
+       kChanged,
+       {}},
       {"cut at a line end during the load", kLines, kDuringLoad, [&] { cut_to(1200 * kLineLen); },
        kChanged, recs(0, 1200)},
       {"cut in a line during the load", kLines, kDuringLoad, [&] { cut_to(1200 * kLineLen + 40); },
@@ -105,6 +125,15 @@ TEST_F(DbfillChangedFileTest, OnlyALoadOfExactlyTheValidatedLinesSucceeds) {
       // loaded, but the file is no longer the one they were read from.
       {"cut during the load of a small file", 10, kDuringLoad, [&] { cut_to(5 * kLineLen); },
        kChanged, recs(0, 10)},
+      // Moved and linked back: the change time moves on, but the file holds the same lines.
+      {"moved during the load, a link left at its name", kLines, kDuringLoad,
+       [&] {
+         fs::rename(path(save_), path(save_ + ".moved"));
+         fs::create_symlink(path(save_ + ".moved"), path(save_));
+       },
+       kDone, recs(0, kLines)},
+      {"rewritten in place during the load of a small file, its modification time set back", 10,
+       kDuringLoad, [&] { alter_keeping_times(7); }, kChanged, recs(0, 10)},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -202,7 +202,8 @@ void SaveFileReader::open(const std::string& path) {
   opened(fd);
 }
 
-bool SaveFileReader::open_unchanged(const std::string& path, const FileStamp& was) {
+bool SaveFileReader::open_unchanged(const std::string& path, const FileStamp& was,
+                                    const LineDigests& lines) {
   close();
   const int fd = rt::open_regular(path);
   if (fd < 0) {
@@ -210,9 +211,29 @@ bool SaveFileReader::open_unchanged(const std::string& path, const FileStamp& wa
     return false;
   }
   opened(fd);
-  if (opened_ == was) return true;
+  lines_ = &lines;
+  if (opened_ == was || holds_lines(was, opened_)) return true;
   close();
   return false;
+}
+
+// True when the file opened, whose stamp is NOW, differs from WAS in its change time alone
+// and still holds exactly the lines given to open_unchanged(), its stamp staying NOW while
+// they are read again; NOW is then the stamp the file is held to. The file is read from its
+// start, and the reading goes on afterwards where it was.
+bool SaveFileReader::holds_lines(const FileStamp& was, const FileStamp& now) {
+  FileStamp ctime_apart = now;
+  ctime_apart.ctime_ns = was.ctime_ns;
+  if (!lines_ || ctime_apart != was) return false;
+  const long long resume = offset();
+  seek(0);
+  size_t i = 0;
+  bool same = true;
+  for (; same && !at_end(); ++i) same = lines_->same(i, read_line());
+  same = same && i == lines_->size() && stamp() == now;
+  seek(resume);
+  if (same) opened_ = now;
+  return same;
 }
 
 void SaveFileReader::opened(int fd) {
@@ -222,6 +243,7 @@ void SaveFileReader::opened(int fd) {
     RT_RAISE(75);
   }
   at_ = end_ = 0;
+  lines_ = nullptr;
   opened_ = stamp();
 }
 
@@ -229,13 +251,24 @@ FileStamp SaveFileReader::stamp() {
   struct stat st;
   if (::fstat(fileno(f_), &st) != 0) RT_RAISE(75);
   return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-          static_cast<long long>(st.st_size),
-          st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+          static_cast<long long>(st.st_size), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+// Where the next line starts, counted from the file's start.
+long long SaveFileReader::offset() const {
+  return static_cast<long long>(std::ftell(f_)) - static_cast<long long>(end_ - at_);
+}
+
+void SaveFileReader::seek(long long offset) {
+  if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) RT_RAISE(75);
+  at_ = end_ = 0;
 }
 
 bool SaveFileReader::changed_since_open() {
   if (!f_) RT_RAISE(57);
-  return stamp() != opened_;
+  const FileStamp now = stamp();
+  return now != opened_ && !holds_lines(opened_, now);
 }
 
 void SaveFileReader::close() {

@@ -52,14 +52,19 @@ class SaveFileWriter {
   std::FILE* f_ = nullptr;
 };
 
-// One state of a regular file: which file it is (device and inode), its size and its
-// modification time. The same stamp at two times: the same file, not written to in between
-// (to the precision of the file system's times).
+// One state of a regular file: which file it is (device and inode), its size, its
+// modification time and its change time. The same stamp at two times: the same file, not
+// written to in between (to the precision of the file system's times). The change time,
+// which no user can set back, moves on with every write even when the modification time
+// is set back afterwards, but also when the file is only renamed, linked or given other
+// modes.
 struct FileStamp {
   unsigned long long dev = 0, ino = 0;
-  long long size = 0, mtime_ns = 0;
+  long long size = 0, mtime_ns = 0, ctime_ns = 0;
   bool operator==(const FileStamp&) const = default;
 };
+
+class LineDigests;
 
 // Reads a save file line by line. A line is the bytes up to the next CR; the CR and an
 // LF right behind it end it; NUL bytes belong to no line; a 0x1A that is the file's last
@@ -81,15 +86,20 @@ class SaveFileReader {
   // not a regular file (a directory, a FIFO, a device), 75 when it cannot be read.
   void open(const std::string& path);
   // Opens the CP932 path again for a second read of the file a reader opened before, whose
-  // stamp was then WAS. False, with nothing open, when the path no longer names that very
-  // file in that state: removed, replaced (by another file, a directory, a FIFO, a
-  // device), made unreadable, or written to. Run-time error 75 when it cannot be opened
-  // for want of the system's resources.
-  bool open_unchanged(const std::string& path, const FileStamp& was);
+  // stamp was then WAS and whose lines LINES describes (it must outlive the open). False,
+  // with nothing open, when the path no longer names that very file in that state:
+  // removed, replaced (by another file, a directory, a FIFO, a device), made unreadable,
+  // or written to. A file whose stamp differs in its change time alone is read through
+  // once at the open: it is that file unchanged (renamed, linked, given other modes) when
+  // it still holds exactly LINES, and written to otherwise. Run-time error 75 when it
+  // cannot be opened for want of the system's resources.
+  bool open_unchanged(const std::string& path, const FileStamp& was, const LineDigests& lines);
   // The stamp of the file opened, as it was at the open.
   const FileStamp& opened_stamp() const { return opened_; }
   // True when the file opened no longer has the stamp it had at the open: something wrote
-  // to it meanwhile.
+  // to it meanwhile. After open_unchanged(), a stamp that differs in its change time alone
+  // is looked into as there, the file being read through once more; the next line read
+  // is still the one that would have come.
   bool changed_since_open();
   // True when no line is left (run-time error 57 when not open).
   bool at_end();
@@ -104,8 +114,12 @@ class SaveFileReader {
   bool fill();
   void opened(int fd);
   FileStamp stamp();
+  long long offset() const;
+  void seek(long long offset);
+  bool holds_lines(const FileStamp& was, const FileStamp& now);
   std::FILE* f_ = nullptr;
   FileStamp opened_;
+  const LineDigests* lines_ = nullptr;  // the lines open_unchanged() was given
   unsigned char buf_[1 << 16];
   size_t at_ = 0, end_ = 0;
 };
