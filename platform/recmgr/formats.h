@@ -184,6 +184,7 @@ constexpr size_t kPid = 16;
 constexpr size_t kKeyPath = 20;
 constexpr size_t kRecordId = 22;
 constexpr size_t kVersion = 30;
+constexpr size_t kCommitted = RECMGR_POS_COMMITTED;
 
 // The values a position block carries.
 struct Fields {
@@ -193,6 +194,7 @@ struct Fields {
   int16_t key_path = -1;
   int64_t record_id = 0;
   int64_t version = 0;
+  uint64_t committed = 0;
 };
 
 // Writes F into the RECMGR_POS_BLOCK_LEN bytes at BLOCK.
@@ -205,6 +207,7 @@ inline void encode(char* block, const Fields& f) {
   put_le<int16_t>(block + kKeyPath, f.key_path);
   put_le<int64_t>(block + kRecordId, f.record_id);
   put_le<int64_t>(block + kVersion, f.version);
+  put_le<uint64_t>(block + kCommitted, f.committed);
 }
 
 // Reads BLOCK into F; false (F untouched) when BLOCK does not carry the mark.
@@ -216,6 +219,7 @@ inline bool decode(const char* block, Fields& f) {
   f.key_path = get_le<int16_t>(block + kKeyPath);
   f.record_id = get_le<int64_t>(block + kRecordId);
   f.version = get_le<int64_t>(block + kVersion);
+  f.committed = get_le<uint64_t>(block + kCommitted);
   return true;
 }
 

@@ -1,14 +1,19 @@
 // Tests of the load mode (RECMGR_OPEN_LOAD) with other processes on the file: a refused
 // insert leaves the load's earlier inserts for everyone, a load that stops calling leaves
 // the write lock, a write of another process gets through while a load runs, and a program
-// that ends without closing keeps what it inserted. What a power cut leaves of a load is
-// tested in power_loss_test.cpp.
+// that ends without closing keeps what it inserted. Also the process's life around a load:
+// children forked in the middle of a group, their own writes, an exit() from a signal
+// handler in the middle of a call; and the count of committed inserts that the position
+// block carries. What a power cut leaves of a load is tested in power_loss_test.cpp.
 #include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +199,153 @@ TEST_F(LoadMode, AProgramThatEndsWithoutClosingKeepsItsInserts) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(codes(), range(0, 50));
+}
+
+TEST_F(LoadMode, ThePositionBlockCountsTheCommittedInserts) {
+  PosBlock load, normal;
+  ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
+  ASSERT_EQ(normal.open(path_, RECMGR_OPEN_NORMAL), BST_OK);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(load.insert(record(code_of(i))), BST_OK);
+  EXPECT_LT(recmgr_committed(load.block), 100u) << "the open group is counted";
+  // A refused insert commits the group before it; the count then holds every insert.
+  EXPECT_EQ(load.insert(record(code_of(5))), BST_DUPLICATE_KEY);
+  EXPECT_EQ(recmgr_committed(load.block), 100u);
+  EXPECT_EQ(normal.insert(record("P00001")), BST_OK);
+  EXPECT_EQ(normal.insert(record("P00001")), BST_DUPLICATE_KEY);
+  EXPECT_EQ(recmgr_committed(normal.block), 1u);
+  EXPECT_EQ(load.close(), BST_OK);
+  EXPECT_EQ(normal.close(), BST_OK);
+}
+
+// PRAGMA integrity_check of the file at PATH, its rows joined: "ok" for a whole file, every
+// record in every key's index.
+std::string integrity(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        out += (out.empty() ? "" : "; ") +
+               std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out.empty() ? std::string("cannot read: ") + sqlite3_errstr(SQLITE_CANTOPEN) : out;
+}
+
+TEST_F(LoadMode, ChildrenForkedInTheMiddleOfAGroupLeaveTheFileWhole) {
+  // Children forked while the load's group is open end at once with exit(), while the load
+  // goes on. Run a few times: the damage of a child that touched what it inherited came
+  // only with some timings.
+  constexpr int kRecords = 40000, kForkEvery = 500;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    if (run > 0) {
+      for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
+      SetUp();
+    }
+    PosBlock load;
+    ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRecords; ++i) {
+      ASSERT_EQ(load.insert(record(code_of(i))), BST_OK) << i;
+      if (i % kForkEvery != kForkEvery / 2) continue;
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) std::exit(0);
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(load.close(), BST_OK);
+    EXPECT_EQ(integrity(path_), "ok");
+    EXPECT_EQ(codes(), range(0, kRecords));
+  }
+}
+
+TEST_F(LoadMode, AChildWritesTheFileWhileItsParentsGroupIsOpen) {
+  PosBlock load;
+  ASSERT_EQ(load.open(path_, RECMGR_OPEN_LOAD), BST_OK);
+  int next = 0;
+  for (int16_t mode : {RECMGR_OPEN_NORMAL, RECMGR_OPEN_LOAD}) {
+    SCOPED_TRACE(mode);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(load.insert(record(code_of(next++))), BST_OK);
+    // The child's insert, waiting a second at most for the lock; it ends with 0 when the
+    // insert and its close gave 0 within the second, else with the status that failed.
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("RENKIT_RECMGR_BUSY_MS", "1000", 1);
+      const auto start = std::chrono::steady_clock::now();
+      PosBlock own;
+      int16_t s = own.open(path_, mode);
+      if (s == BST_OK) s = own.insert(record(code_of(mode, 'P')));
+      const int16_t closed = own.close();
+      if (s == BST_OK) s = closed;
+      const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+      std::exit(s != BST_OK ? s : quick ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: slower than a second; else the status";
+  }
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(load.insert(record(code_of(next++))), BST_OK);
+  EXPECT_EQ(load.close(), BST_OK);
+  std::vector<std::string> want = range(0, next), more = range(0, 2, 'P');
+  want.insert(want.end(), more.begin(), more.end());
+  EXPECT_EQ(codes(), want);
+}
+
+TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
+  const std::string program =
+      (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_term_exit").string();
+  for (int16_t mode : {RECMGR_OPEN_NORMAL, RECMGR_OPEN_LOAD}) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " run " << run);
+      int pipe_fds[2];
+      ASSERT_EQ(pipe(pipe_fds), 0);
+      const std::string from = std::to_string(100000 * (mode * 3 + run));
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        execl(program.c_str(), program.c_str(), path_.c_str(), std::to_string(mode).c_str(),
+              from.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ::close(pipe_fds[1]);
+      char ready[6] = {};
+      EXPECT_EQ(read(pipe_fds[0], ready, sizeof ready), 6);
+      ::close(pipe_fds[0]);
+      usleep(20000);
+      kill(pid, SIGTERM);
+      int status = 0;
+      pid_t ended = 0;
+      for (int waited = 0; ended == 0 && waited < 10000; waited += 10) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(10000);
+      }
+      if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      ASSERT_EQ(ended, pid) << "the process did not end within 10 s of its exit()";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      // Its lock went with it: another process writes at once.
+      EXPECT_EQ(peer({path_, "insert", code_of(mode * 10 + run, 'P')}), "0");
+    }
+  }
+  EXPECT_EQ(integrity(path_), "ok");
 }
 
 }  // namespace

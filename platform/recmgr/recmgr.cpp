@@ -96,7 +96,10 @@ struct Handle {
   bool in_group = false;       // the group's write transaction is open
   int64_t group_start_ns = 0;  // when it took the write lock
   int64_t yield_until_ns = 0;  // the next group takes the lock no sooner
+  int64_t group_inserts = 0;   // the inserts of the open group
   int16_t lost = BST_OK;       // a group that could not be committed: every later call's status
+  bool sync_failed = false;    // a sync of the file or its log failed during the load
+  int64_t committed = 0;       // inserts through the handle committed (RECMGR_POS_COMMITTED)
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
   std::vector<KeyStmts> key_stmts;
@@ -126,8 +129,15 @@ struct Handle {
   }
 };
 
+// Every call runs under G_LOCK. A thread that is in a call, or waiting to start one, is
+// marked, so that an exit() from a signal handler that interrupted it (see AtExit) knows
+// that the lock may be its own and the call's connection half-way through a step.
 std::mutex g_lock;
-std::vector<std::unique_ptr<Handle>> g_handles;  // index = slot
+thread_local bool t_in_call = false;
+
+// The handles by slot. Never destroyed with the process's other objects: AtExit closes the
+// process's own handles when it may, and leaves every other one as it is.
+std::vector<std::unique_ptr<Handle>>& g_handles = *new std::vector<std::unique_ptr<Handle>>;
 uint64_t g_next_serial = 0;
 
 // The load-mode handle whose group of inserts is open, and the thread that commits a group
@@ -140,24 +150,36 @@ bool g_exiting = false;
 alignas(std::condition_variable) unsigned char g_signal_room[sizeof(std::condition_variable)];
 std::condition_variable* g_group_signal = nullptr;
 
-// This process's id, kept so that a call needs no system call to learn it; a child made
-// by fork() sets its own at once, so the parent's handles are never open in the child. No
-// call is under way at a fork (the lock is held across it), and the child has neither the
-// parent's open group nor its watching thread.
+// This process's id, kept so that a call needs no system call to learn it.
 uint32_t g_pid = 0;
 
 void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
 
+int16_t end_group(Handle& h);
+
+// A fork: no call is under way across it (the lock is held), and no transaction either:
+// the open group is committed first, so that the parent holds no write lock while the
+// child runs. The child sets its own process id at once: the parent's handles are never
+// open in it, and it never touches their connections, not even at its end (SQLite's
+// cleanup of a connection it did not open could roll back, copy or remove what the
+// parent's connection still uses). It has neither an open group nor a watching thread.
+void before_fork() {
+  g_lock.lock();
+  if (g_group) end_group(*g_group);
+}
+
+void after_fork_in_child() {
+  note_pid();
+  g_group = nullptr;
+  g_watching = false;
+  g_group_signal = nullptr;
+  g_lock.unlock();
+}
+
 [[maybe_unused]] const bool g_pid_noted = [] {
   note_pid();
-  pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
-                 [] {
-                   note_pid();
-                   g_group = nullptr;
-                   g_watching = false;
-                   g_group_signal = nullptr;
-                   g_lock.unlock();
-                 });
+  pthread_atfork(
+      before_fork, [] { g_lock.unlock(); }, after_fork_in_child);
   return true;
 }();
 
@@ -176,6 +198,7 @@ void write_block(char* block, const Handle& h) {
   f.key_path = static_cast<int16_t>(h.has_pos ? h.pos_path : -1);
   f.record_id = h.has_current ? h.cur_id : 0;
   f.version = h.has_current ? h.cur_version : 0;
+  f.committed = h.committed;
   pblock::encode(block, f);
 }
 
@@ -238,7 +261,9 @@ int16_t commit_write(Handle& h) {
 // its time the lock stays free for kYieldNs, longer than a waiting writer's longest pause,
 // so that other processes' writes get their turn between groups. The handle's connection
 // commits without syncing (synchronous NORMAL): a cut leaves a whole prefix of the groups,
-// and the close syncs the log.
+// and the close syncs the log. A sync that fails meanwhile (a copy of the log into the
+// file syncs both) fails the close: the system reports a failed write-back once and may
+// drop the pages it could not write, so a later sync that succeeds proves nothing.
 constexpr int64_t kGroupNs = 50'000'000;
 constexpr int64_t kYieldNs = (kLongestPauseMs + 2) * 1'000'000;
 
@@ -252,9 +277,11 @@ int16_t end_group(Handle& h) {
   int16_t status = sqlite3_get_autocommit(h.db) ? BST_IO_ERROR : commit_write(h);
   if (status != BST_OK) {
     h.lost = status;
-  } else if (now_ns() - h.group_start_ns >= kGroupNs) {
-    h.yield_until_ns = now_ns() + kYieldNs;
+  } else {
+    h.committed += h.group_inserts;
+    if (now_ns() - h.group_start_ns >= kGroupNs) h.yield_until_ns = now_ns() + kYieldNs;
   }
+  h.group_inserts = 0;
   return status;
 }
 
@@ -315,16 +342,25 @@ int16_t group_inserted(Handle& h) {
   return end_group(h);
 }
 
-// At the end of the process, before the handles go: the open group is committed, so that a
-// program that ends without closing keeps what it inserted, as in normal mode.
-struct GroupAtExit {
-  ~GroupAtExit() {
+// At the end of the process (exit(), a return from main): the open group is committed, so
+// that a program that ends without closing keeps what it inserted, as in normal mode, and
+// the process's handles are closed. Never in a thread that is in a call: an exit() from a
+// signal handler that interrupted one finds the lock its own, or perhaps its own, and the
+// call's connection in the middle of a step; it then leaves every handle as it is, and what
+// the process had not committed goes with it, as at _exit() (the open group of a load, the
+// write of the interrupted call). Another thread's call is waited for.
+struct AtExit {
+  ~AtExit() {
+    if (t_in_call) return;
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_group) end_group(*g_group);
     g_exiting = true;
     if (g_watching) g_group_signal->notify_one();
+    for (auto& h : g_handles) {
+      if (h && h->pid == g_pid) h.reset();
+    }
   }
-} g_group_at_exit;
+} g_at_exit;
 
 // ---------------------------------------------------------------------------------------
 // Open, close, create
@@ -487,6 +523,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
                                   : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;",
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return status_of(rc);
+    if (h->load) note_failed_copies(h->db, &h->sync_failed);
   }
 
   size_t slot = 0;
@@ -521,6 +558,7 @@ int16_t op_close(char* block) {
   int16_t status = end_group(*h);
   if (status == BST_OK) status = h->lost;
   if (status == BST_OK && h->load) status = sync_load(*h);
+  if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
   g_handles[h->slot].reset();
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
   return status;
@@ -712,7 +750,13 @@ int16_t op_insert(Handle& h, char* data_buf, uint32_t* data_len, char* key_buf, 
     return status != BST_OK ? status : status_of(rc);
   }
   int64_t id = sqlite3_last_insert_rowid(h.db);
-  status = h.load ? group_inserted(h) : commit_write(h);
+  if (h.load) {
+    ++h.group_inserts;
+    status = group_inserted(h);
+  } else {
+    status = commit_write(h);
+    if (status == BST_OK) ++h.committed;
+  }
   if (status != BST_OK) return status;
   const std::string& kv = h.keys[key_no];
   if (key_buf && static_cast<size_t>(key_len) >= kv.size())
@@ -839,6 +883,10 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   char* data_buf,
                                                                   uint32_t* data_len, char* key_buf,
                                                                   int16_t key_len, int16_t key_no) {
+  struct InCall {
+    InCall() { recmgr::t_in_call = true; }
+    ~InCall() { recmgr::t_in_call = false; }
+  } in_call;
   try {
     std::lock_guard<std::mutex> lock(recmgr::g_lock);
     return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);

@@ -70,15 +70,20 @@
 //                       between; others see the load's inserts group by group. A group is
 //                       committed by the insert that finds its time up, by any other call
 //                       of the process (a refused insert too: the load's inserts before it
-//                       stay), by the manager itself when no call comes in its time, and at
-//                       the process's ordinary end. Nothing is synced to disk until the
-//                       close: a process killed or a machine that loses power during the
-//                       load leaves a file that opens, whole, holding the load's inserts up
-//                       to some point (maybe not all that returned 0) and none after. The
-//                       close commits and syncs: once it has returned 0, every insert that
-//                       returned 0 is on disk. A group that cannot be committed or a sync
-//                       that fails makes the close return the failure (BST_IO_ERROR) after
-//                       closing, and a lost group every call on the handle before it.
+//                       stay), by the manager itself when no call comes in its time, at a
+//                       fork() (before it) and at the process's ordinary end (exit(), not
+//                       in a signal handler that interrupted a call). Nothing is synced to
+//                       disk until the close: a process killed or a machine that loses
+//                       power during the load leaves a file that opens, whole, holding the
+//                       load's inserts up to some point (maybe not all that returned 0)
+//                       and none after; so does a process that ends by _exit(), abort(),
+//                       an exec or an exit() from a signal handler during a call, which
+//                       drops the open group. The close commits and syncs: once it has
+//                       returned 0, every insert that returned 0 is on disk. A group that
+//                       cannot be committed, or any sync of the file or its log that fails
+//                       while the handle is open, makes the close return the failure
+//                       (BST_IO_ERROR) after closing, and a lost group every call on the
+//                       handle before it (RECMGR_POS_COMMITTED tells what the file holds).
 //                       Updates and deletes through the handle are committed one per call
 //                       as in normal mode, but not synced; reads are as in normal mode.
 #define RECMGR_OPEN_NORMAL 0
@@ -127,8 +132,22 @@
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by
 // byte in formats.h). 128 blanks (or anything that does not name a handle open in this
-// process) is "not open".
+// process) is "not open". A handle opened in a process is never open in its child, and a
+// child never touches what it inherited.
 #define RECMGR_POS_BLOCK_LEN 128
+// One field is the caller's to read, after any call that names an open handle (whatever
+// its status; the close blanks it): the number of inserts through the handle that are
+// committed, 8 bytes little-endian at byte RECMGR_POS_COMMITTED (recmgr_committed reads
+// it). In normal mode that is every insert that returned 0. In load mode the inserts of the
+// open group are not yet among them, and those of a group that could not be committed
+// never are: after a call that returned 112 the file holds exactly the load's inserts
+// counted (on disk only once a close has returned 0).
+#define RECMGR_POS_COMMITTED 40
+static inline uint64_t recmgr_committed(const char* pos_block) {
+  uint64_t n = 0;
+  for (int i = 7; i >= 0; --i) n = n << 8 | (unsigned char)pos_block[RECMGR_POS_COMMITTED + i];
+  return n;
+}
 
 // ---------------------------------------------------------------------------------------
 // Create buffer (BTR_CREATE's data buffer): the file specification, then one 16-byte slot

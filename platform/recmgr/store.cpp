@@ -266,12 +266,14 @@ constexpr int64_t kLogKeepBytes = 4 << 20;
 // in the log: a writer that never waits never finds it free to start over, and the log
 // grows for as long as they read. Each reader stays in the log for one call only, so a
 // writer that waits a moment finds it free; journal_size_limit (set at open) then cuts the
-// file back when the log starts over.
-int after_commit(void*, sqlite3* db, const char* name, int pages) {
+// file back when the log starts over. FAILED, when given (note_failed_copies), learns of a
+// copy that the file system failed; others need not (see note_failed_copies).
+int after_commit(void* failed, sqlite3* db, const char* name, int pages) {
   if (pages >= kRestartPages) {
     sqlite3_busy_handler(db, on_busy, &g_log_wait_ms);
-    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     sqlite3_busy_handler(db, on_busy, &g_busy_wait_ms);
+    if (failed && (rc & 0xFF) == SQLITE_IOERR) *static_cast<bool*>(failed) = true;
   }
   return SQLITE_OK;  // the commit is done whatever the copy gave
 }
@@ -360,6 +362,10 @@ int open_connection(const std::string& os_path, Access access, sqlite3** db) {
   }
   return rc;
 }
+
+// (A writer in normal mode has synced its log at each commit, and a copy that fails keeps
+// the log, so its failure loses nothing that was confirmed.)
+void note_failed_copies(sqlite3* db, bool* failed) { sqlite3_wal_hook(db, after_commit, failed); }
 
 bool logs_present(const std::string& full_path) {
   struct stat st;

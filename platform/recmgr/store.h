@@ -73,6 +73,11 @@ enum class Access {
 // closing).
 int open_connection(const std::string& os_path, Access access, sqlite3** db);
 
+// From now on, a copy of DB's log into the file after one of its commits (see after_commit
+// in store.cpp) that the file system fails (a sync, a write or a read of the log or of the
+// file) sets *FAILED. DB must be a writer's connection; FAILED must outlive it.
+void note_failed_copies(sqlite3* db, bool* failed);
+
 // The URI of the file at OS path, with the query QUERY when it is not empty. An absolute
 // path follows an empty authority ("file://" + path), so that one starting with "//" is a
 // path, never a host; the characters a URI gives a meaning to ('%', '?', '#') and every byte

@@ -5,6 +5,8 @@
 // at its place before its insert, so that a file that changes during the load stops it
 // before the first line that differs, and only a load of exactly the lines checked ends
 // as a success.
+#include <algorithm>
+
 #include "masters/common/frame.h"
 #include "masters/common/screen.h"
 #include "platform/runtime/cp932.h"
@@ -194,7 +196,14 @@ void LOAD_RECORDS() {
     MSGCLS();
   };
   if (!as_validated(file)) return stop_changed(false);
-  // In load mode the inserts are synced once, by the close, before the end message.
+  // In load mode the inserts are synced once, by the close, before the end message. A load
+  // that fails shows as written only the records the record manager had committed: a
+  // group of inserts it could not commit is not in the file (the close's own commit is
+  // not counted).
+  const auto committed = [] {
+    return static_cast<int32_t>(std::min<uint64_t>(recmgr_committed(rf::POS_BLOCK.data()),
+                                                   static_cast<uint64_t>(rf::WRITE_CNT)));
+  };
   rf::OPEN_FILE(RECMGR_OPEN_LOAD);
   rf::counters_zero();
   while (!file.at_end()) {
@@ -207,12 +216,16 @@ void LOAD_RECORDS() {
       return stop_changed(true);
     DATA_BUF = SAVE_LINE.substr(static_cast<size_t>(FIRST_COMMA));
     KEY_BUF = DATA_BUF.substr(0, reclen);
-    if (rf::call(BTR_INSERT) != BST_OK) rf::abort_at(rf::kSiteRecord);
+    if (rf::call(BTR_INSERT) != BST_OK) {
+      rf::recount_written(committed());
+      rf::abort_at(rf::kSiteRecord);
+    }
     rf::count_write();
   }
   if (READ_CNT != SAVE_LINE_CNT || file.changed_since_open()) return stop_changed(true);
   DATA_BUF.assign(reclen, ' ');
-  rf::CLOSE_FILE();
+  const int32_t before_close = committed();
+  rf::CLOSE_FILE([before_close] { rf::recount_written(before_close); });
   file.close();
   rf::RESULT();
 }

@@ -1,9 +1,17 @@
 // DBFILL loads through the record manager's load mode: it opens the record file in that
 // mode, another program writes the file while the load stands still in the middle (held
 // at an insert by the stand-in record manager) and sees what it has loaded so far, and the
-// end message follows the close.
+// end message follows the close. A load on a disk that fails (full, or a sync that fails)
+// ends with status 112, its written counter no higher than the records the file holds.
 #include <stdlib.h>
+#include <sys/mount.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +85,112 @@ TEST_F(DbfillLoadModeTest, LoadsInLoadModeWhileAnotherProgramWritesTheFile) {
   ASSERT_EQ(made.size(), kLines + 2u);
   EXPECT_EQ(made.front(), "op=0 keyno=" + std::to_string(RECMGR_OPEN_LOAD));
   EXPECT_EQ(made.back(), "op=1 keyno=0");
+}
+
+// A load of kFaultLines records on a disk that fails. What the run left: the status and
+// call site of its error message, its written counter, and the records of the file.
+constexpr int kFaultLines = 40000;
+
+struct FaultedLoad {
+  int exit_status = -1;
+  int status = -1, site = -1;
+  long written = -1;
+  std::vector<std::string> save, in_file;
+};
+
+class DbfillFailingDiskTest : public DbfillLoadModeTest {
+ protected:
+  // Makes the save file and the empty record file FAULTS, then loads it with EXTRA set;
+  // AT_ERROR runs while the error message stands.
+  FaultedLoad load(std::vector<std::pair<std::string, std::string>> extra,
+                   const std::function<void()>& at_error = nullptr) {
+    FaultedLoad out;
+    for (int i = 0; i < kFaultLines; ++i) out.save.push_back(rec(i));
+    write_file("FAULTS.-B", save_lines(out.save));
+    make_file("FAULTS", {240, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
+    for (auto& e : extra) {
+      if (e.second == "FILE") e.second = path("FAULTS");
+    }
+    RunResult r = run("FAULTS{Enter}240{Enter}6{Enter}{Enter}{Sync:error}{Dump:end.txt}{Enter}" +
+                          std::string(kEnd),
+                      extra, [&](const std::string&) {
+                        if (at_error) at_error();
+                      });
+    out.exit_status = r.exit_status;
+    const auto end = dump_rows("end.txt");
+    std::smatch m;
+    const std::string msg = cells(end, 0, 0, 80);
+    if (std::regex_search(msg, m, std::regex("STAT = *([0-9]+) +RECM = *([0-9]+)"))) {
+      out.status = std::stoi(m[1]);
+      out.site = std::stoi(m[2]);
+    }
+    out.written = std::atol(cells(end, 25, 16, 8).c_str());
+    out.in_file = records("FAULTS");
+    return out;
+  }
+};
+
+// The file holds the save file's first lines, as many as the counter shows (EXACT), or at
+// least as many.
+void expect_counted_prefix(const FaultedLoad& f, bool exact) {
+  EXPECT_EQ(f.exit_status, 1);
+  EXPECT_EQ(f.status, BST_IO_ERROR);
+  EXPECT_TRUE(f.site == 2 || f.site == 11) << f.site;
+  ASSERT_LE(f.in_file.size(), f.save.size());
+  EXPECT_TRUE(std::equal(f.in_file.begin(), f.in_file.end(), f.save.begin()))
+      << "not the save file's first lines";
+  if (exact) {
+    EXPECT_EQ(f.written, static_cast<long>(f.in_file.size()));
+  } else {
+    EXPECT_LE(f.written, static_cast<long>(f.in_file.size()));
+  }
+}
+
+// Room for a part of the load beside the save file (a group of inserts may take a few
+// megabytes of log): the load stops in the middle, when a group's log finds none left.
+constexpr long kRoom = 10 << 20;
+
+TEST_F(DbfillFailingDiskTest, AFullDiskStopsTheLoadCountingOnlyTheRecordsInTheFile) {
+  FaultedLoad f = load({{"LD_PRELOAD", DISK_FAULTS},
+                        {"DISK_FAULTS_FILE", "FILE"},
+                        {"DISK_FAULTS_ROOM", std::to_string(kRoom)}});
+  expect_counted_prefix(f, true);
+  EXPECT_GT(f.written, 0);
+  EXPECT_LT(f.in_file.size(), f.save.size());
+}
+
+// The same on a file system that is full: a small one of its own over the data directory,
+// where the test may mount one.
+TEST_F(DbfillFailingDiskTest, AFullFileSystemStopsTheLoadCountingOnlyTheRecordsInTheFile) {
+  const std::string dir = path("");
+  constexpr long kBallast = 1 << 20;  // removed at the error, to make room for its dump
+  const size_t save_bytes = save_lines({rec(0)}).size() * kFaultLines;
+  const std::string size = "size=" + std::to_string(save_bytes + kRoom + kBallast);
+  if (mount("recfile_test", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+    GTEST_SKIP() << "no file system of its own can be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  write_file("ballast", std::string(kBallast, 'b'));
+  FaultedLoad f = load({}, [&] { std::remove(path("ballast").c_str()); });
+  expect_counted_prefix(f, true);
+  EXPECT_GT(f.written, 0);
+  EXPECT_LT(f.in_file.size(), f.save.size());
+}
+
+TEST_F(DbfillFailingDiskTest, ASyncThatFailsDuringTheLoadFailsIt) {
+  // The syncs of the record file and its log before the close's: those of the copies of
+  // the log into the file, and at the log's start the sync of its header.
+  for (const char* nth : {"1", "2", "3"}) {
+    SCOPED_TRACE(nth);
+    FaultedLoad f = load(
+        {{"LD_PRELOAD", DISK_FAULTS}, {"DISK_FAULTS_FILE", "FILE"}, {"DISK_FAULTS_SYNC", nth}});
+    expect_counted_prefix(f, false);
+    for (const char* name : {"FAULTS", "FAULTS-wal", "FAULTS-shm", "FAULTS.-B"})
+      std::remove(path(name).c_str());
+  }
 }
 
 }  // namespace

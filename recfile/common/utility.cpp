@@ -181,6 +181,9 @@ void show_count(int32_t count, int row) {
 
 void count_read() { show_count(++READ_CNT, kReadRow); }
 void count_write() { show_count(++WRITE_CNT, kWriteRow); }
+void recount_written(int32_t count) {
+  if (count < WRITE_CNT) show_count(WRITE_CNT = count, kWriteRow);
+}
 
 void RESULT() {
   JOBCLS();

@@ -88,10 +88,12 @@ int16_t call(int16_t op, int16_t key_no = 0);
 void OPEN_FILE(int16_t mode = RECMGR_OPEN_NORMAL);
 void CLOSE_FILE(const std::function<void()>& before_abort = nullptr);
 
-// The counters: zero them (the cells keep the last figures), or add one and show it.
+// The counters: zero them (the cells keep the last figures), or add one and show it; the
+// written counter can also be set back to a smaller COUNT, and shown.
 void counters_zero();
 void count_read();
 void count_write();
+void recount_written(int32_t count);
 // The figure of a counter: right-aligned so that it ends in the last of the six counter
 // cells, in eight cells (the six and the two blanks of the label before them), so that a
 // count up to 99,999,999 is shown whole.
