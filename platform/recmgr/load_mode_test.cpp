@@ -305,6 +305,44 @@ TEST_F(LoadMode, AChildWritesTheFileWhileItsParentsGroupIsOpen) {
   EXPECT_EQ(codes(), want);
 }
 
+TEST_F(LoadMode, AChildsOwnWritesOutliveItsParentsClose) {
+  // The child opens the file itself while the parent still has it open, then writes after
+  // the parent has closed it: the parent's close must not copy and remove the log that the
+  // child's connection still writes to, whatever the mode of either.
+  for (int16_t mode : {RECMGR_OPEN_NORMAL, RECMGR_OPEN_LOAD}) {
+    SCOPED_TRACE(mode);
+    PosBlock parent;
+    ASSERT_EQ(parent.open(path_, mode), BST_OK);
+    ASSERT_EQ(parent.insert(record(code_of(mode))), BST_OK);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      PosBlock own;
+      int16_t s = own.open(path_, RECMGR_OPEN_NORMAL);
+      char c = 0;
+      if (write(ready[1], "r", 1) != 1 || read(go[0], &c, 1) != 1) std::_Exit(99);
+      if (s == BST_OK) s = own.insert(record(code_of(mode, 'P')));
+      const int16_t closed = own.close();
+      std::exit(s != BST_OK ? s : closed);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(parent.close(), BST_OK);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's insert or close";
+  }
+  EXPECT_EQ(integrity(path_), "ok");
+  EXPECT_EQ(codes(), (std::vector<std::string>{"000000", "000001", "P00000", "P00001"}));
+}
+
 TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
   const std::string program =
       (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_term_exit").string();

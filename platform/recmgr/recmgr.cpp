@@ -90,7 +90,8 @@ struct Handle {
   dev_t dev = 0;          // the file's device and inode number
   ino_t ino = 0;
   bool reader = false;    // this process may not write the file
-  bool detached = false;  // connected to the file alone (see Access::kDetached)
+  bool detached = false;  // connects again before its next call: alone with the file
+                          // (Access::kDetached), or left without a connection
   // Load mode (RECMGR_OPEN_LOAD): its open group of inserts, if any, and what ended one.
   bool load = false;
   bool in_group = false;       // the group's write transaction is open
@@ -156,16 +157,28 @@ uint32_t g_pid = 0;
 void note_pid() { g_pid = static_cast<uint32_t>(getpid()); }
 
 int16_t end_group(Handle& h);
+int16_t sync_load(Handle& h);
+void disconnect(Handle& h);
 
-// A fork: no call is under way across it (the lock is held), and no transaction either:
-// the open group is committed first, so that the parent holds no write lock while the
-// child runs. The child sets its own process id at once: the parent's handles are never
-// open in it, and it never touches their connections, not even at its end (SQLite's
-// cleanup of a connection it did not open could roll back, copy or remove what the
-// parent's connection still uses). It has neither an open group nor a watching thread.
+// A fork: no call is under way across it (the lock is held), no transaction and no
+// connection either. The open group is committed, so that the parent holds no write lock
+// while the child runs; a load's inserts are synced, as at a close; and every connection of
+// the process is closed, since a child that inherited one would share SQLite's records of
+// the locks it holds: a connection the child opened itself would then take none of its own,
+// and the parent's close could copy and remove the log under it. These closes copy nothing
+// of the log into the file: the parent's handles connect again at their next call, and the
+// log goes at the last close, as usual. The child sets its own process id at once: the
+// parent's handles are never open in it, and it never touches them, not even at its end.
+// It has neither an open group nor a watching thread.
 void before_fork() {
   g_lock.lock();
   if (g_group) end_group(*g_group);
+  for (auto& h : g_handles) {
+    if (!h || h->pid != g_pid || !h->db) continue;
+    if (h->load && sync_load(*h) != BST_OK) h->sync_failed = true;
+    sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    disconnect(*h);
+  }
 }
 
 void after_fork_in_child() {
@@ -469,6 +482,27 @@ bool may_write(const std::string& full) {
          faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// Sets up a writer's new connection H for its mode: every commit synced in normal mode,
+// none in load mode, whose failed copies into the file are noted.
+int16_t set_up_writes(Handle& h) {
+  int rc = sqlite3_exec(h.db,
+                        h.load ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                               : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;",
+                        nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return status_of(rc);
+  if (h.load) note_failed_copies(h.db, &h.sync_failed);
+  return BST_OK;
+}
+
+// Connects H again before a call: a reader alone with its file, or any handle after a
+// fork closed its connection.
+int16_t reconnect(Handle& h) {
+  int16_t status = connect(h, prepare_writes);
+  if (status == BST_OK && !h.reader) status = set_up_writes(h);
+  if (status != BST_OK) disconnect(h);
+  return status;
+}
+
 int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   if (!key_buf || key_len < 0) return BST_BAD_ARGUMENT;
   if (handle_of(block)) return BST_ALREADY_OPEN;
@@ -518,12 +552,8 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     // a cut end it at a whole commit, copies into the file still sync it, and the close
     // syncs the log.
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    int rc = sqlite3_exec(h->db,
-                          h->load ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                                  : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;",
-                          nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return status_of(rc);
-    if (h->load) note_failed_copies(h->db, &h->sync_failed);
+    status = set_up_writes(*h);
+    if (status != BST_OK) return status;
   }
 
   size_t slot = 0;
@@ -557,7 +587,8 @@ int16_t op_close(char* block) {
   if (!h) return BST_NOT_OPEN;
   int16_t status = end_group(*h);
   if (status == BST_OK) status = h->lost;
-  if (status == BST_OK && h->load) status = sync_load(*h);
+  // (Without a connection since a fork, its inserts were synced then.)
+  if (status == BST_OK && h->load && h->db) status = sync_load(*h);
   if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
   g_handles[h->slot].reset();
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
@@ -860,7 +891,7 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
   } else if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
   } else if (h->detached) {
-    status = connect(*h, prepare_writes);
+    status = reconnect(*h);
   }
   if (status != BST_OK) {
     write_block(block, *h);

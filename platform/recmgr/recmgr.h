@@ -126,14 +126,18 @@
 //     been done (look the record up). BST_SIDE_FILE: refused before it is read or written,
 //     every file left as it was: a rollback journal NAME-journal of any kind, or a log
 //     NAME-wal or shared memory NAME-shm that is not a regular file (a FIFO, a device, a
-//     symbolic link); also a later call of a process that may not write the file, when
-//     one appears while it reads the file alone.
+//     symbolic link), has another name (a hard link), belongs to a user who may not write
+//     the record file, or may be written by users who may not; also a later call of a
+//     process that may not write the file, when one appears while it reads the file alone
+//     (a handle refused connects again, under the same checks, at its next call).
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by
 // byte in formats.h). 128 blanks (or anything that does not name a handle open in this
 // process) is "not open". A handle opened in a process is never open in its child, and a
-// child never touches what it inherited.
+// child never touches what it inherited: a fork() closes the process's connections first
+// (after committing a load's open group and syncing the load), and each handle connects
+// again at its next call, so that whatever the child opens itself is its own.
 #define RECMGR_POS_BLOCK_LEN 128
 // One field is the caller's to read, after any call that names an open handle (whatever
 // its status; the close blanks it): the number of inserts through the handle that are
