@@ -6,6 +6,7 @@
 // handler in the middle of a call; and the count of committed inserts that the position
 // block carries. What a power cut leaves of a load is tested in power_loss_test.cpp.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -25,6 +26,18 @@
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/test_files.h"
 #include "platform/runtime/test_support.h"
+
+// The sanitizer runs' leak check at the end of a forked child: off. The child of a process
+// with threads keeps the sanitizer's records of threads it does not have; the check, unable
+// to stop them, does not look through their memory and reports what only it reaches.
+namespace {
+bool g_forked = [] {
+  pthread_atfork(nullptr, nullptr, [] { g_forked = true; });
+  return false;
+}();
+}  // namespace
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off() { return g_forked ? 1 : 0; }
 
 namespace {
 
