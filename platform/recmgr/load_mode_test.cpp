@@ -358,7 +358,7 @@ TEST_F(LoadMode, AChildsOwnWritesOutliveItsParentsClose) {
 
 TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
   const std::string program =
-      (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_term_exit").string();
+      (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
   for (int16_t mode : {RECMGR_OPEN_NORMAL, RECMGR_OPEN_LOAD}) {
     for (int run = 0; run < 3; ++run) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " run " << run);
@@ -370,8 +370,9 @@ TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
-        execl(program.c_str(), program.c_str(), path_.c_str(), std::to_string(mode).c_str(),
-              from.c_str(), static_cast<char*>(nullptr));
+        const std::string arg = std::to_string(mode) + "/" + from;
+        execl(program.c_str(), program.c_str(), path_.c_str(), "term-exit", arg.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
       }
       ::close(pipe_fds[1]);

@@ -25,6 +25,11 @@
 //   recmgr_peer PATH serve -       prints the open's status, then runs one command a line
 //                                  from stdin ("insert CODE", "update CODE", "read CODE":
 //                                  get equal), printing each status, until end of input
+//   recmgr_peer PATH term-exit M/F opens the file in open mode M and inserts codes F, F+1,
+//                                  ... until SIGTERM, whose handler calls exit(), wherever
+//                                  in a call it comes; writes "ready\n" after the 50th
+//                                  insert; ends with 3 when a call fails
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +41,14 @@
 #include <vector>
 
 #include "platform/recmgr/recmgr_entry.h"
+
+// The sanitizer runs' leak check at the end of "term-exit", asked from the signal handler,
+// would take the allocator's lock, which the interrupted call may hold: off there.
+namespace {
+bool g_no_leak_check = false;
+}  // namespace
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off() { return g_no_leak_check ? 1 : 0; }
 
 namespace {
 
@@ -163,6 +176,25 @@ int walk(const std::string& path, int seconds) {
   return 0;
 }
 
+int term_exit(const std::string& path, const std::string& arg) {
+  int mode = 0;
+  long code = 0;
+  if (std::sscanf(arg.c_str(), "%d/%ld", &mode, &code) != 2) return 2;
+  g_no_leak_check = true;
+  struct sigaction on_term {};
+  on_term.sa_handler = [](int) { std::exit(0); };
+  sigaction(SIGTERM, &on_term, nullptr);
+  std::string data(240, ' ');
+  if (call(BTR_OPEN, data, path + '\0', static_cast<int16_t>(mode)) != BST_OK) return 3;
+  for (long n = 0;; ++code, ++n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06ld", code);
+    data = record(text, 'T');
+    if (call(BTR_INSERT, data, std::string(6, ' ')) != BST_OK) return 3;
+    if (n == 50 && write(STDOUT_FILENO, "ready\n", 6) != 6) return 3;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +203,7 @@ int main(int argc, char** argv) {
   std::string path = argv[1], cmd = argv[2], arg = argv[3];
   std::string data(240, ' ');
   if (cmd == "walk") return walk(path, std::atoi(arg.c_str()));
+  if (cmd == "term-exit") return term_exit(path, arg);
   int16_t s = call(BTR_OPEN, data, path + '\0');
   if (s != 0) {
     std::printf("%d\n", s);
