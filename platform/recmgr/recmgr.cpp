@@ -589,6 +589,14 @@ int16_t op_close(char* block) {
   if (status == BST_OK) status = h->lost;
   // (Without a connection since a fork, its inserts were synced then.)
   if (status == BST_OK && h->load && h->db) status = sync_load(*h);
+  // Then the log is copied into the file as far as other connections let it, here, where a
+  // failed sync of the copy is seen: the close's own copy, when the handle's is the file's
+  // last connection, then finds nothing left to copy or sync.
+  if (status == BST_OK && h->load && h->db && !h->reader &&
+      (sqlite3_wal_checkpoint_v2(h->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) &
+       0xFF) == SQLITE_IOERR) {
+    status = BST_IO_ERROR;
+  }
   if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
   g_handles[h->slot].reset();
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);

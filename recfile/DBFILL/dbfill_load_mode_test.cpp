@@ -87,8 +87,9 @@ TEST_F(DbfillLoadModeTest, LoadsInLoadModeWhileAnotherProgramWritesTheFile) {
   EXPECT_EQ(made.back(), "op=1 keyno=0");
 }
 
-// A load of kFaultLines records on a disk that fails. What the run left: the status and
-// call site of its error message, its written counter, and the records of the file.
+// A load of kFaultLines records (unless told) on a disk that fails. What the run left: the
+// status and call site of its error message, its written counter, and the records of the
+// file.
 constexpr int kFaultLines = 40000;
 
 struct FaultedLoad {
@@ -103,9 +104,9 @@ class DbfillFailingDiskTest : public DbfillLoadModeTest {
   // Makes the save file and the empty record file FAULTS, then loads it with EXTRA set;
   // AT_ERROR runs while the error message stands.
   FaultedLoad load(std::vector<std::pair<std::string, std::string>> extra,
-                   const std::function<void()>& at_error = nullptr) {
+                   const std::function<void()>& at_error = nullptr, int lines = kFaultLines) {
     FaultedLoad out;
-    for (int i = 0; i < kFaultLines; ++i) out.save.push_back(rec(i));
+    for (int i = 0; i < lines; ++i) out.save.push_back(rec(i));
     write_file("FAULTS.-B", save_lines(out.save));
     make_file("FAULTS", {240, 512, 0, {recmgr::KeySpec{false, false, {{1, 6}}}}});
     for (auto& e : extra) {
@@ -183,10 +184,18 @@ TEST_F(DbfillFailingDiskTest, AFullFileSystemStopsTheLoadCountingOnlyTheRecordsI
 TEST_F(DbfillFailingDiskTest, ASyncThatFailsDuringTheLoadFailsIt) {
   // The syncs of the record file and its log before the close's: those of the copies of
   // the log into the file, and at the log's start the sync of its header.
-  for (const char* nth : {"1", "2", "3"}) {
-    SCOPED_TRACE(nth);
+  // A load too short for a copy before its close syncs the log's header (1), then at the
+  // close the log (2), and copies it into the file (3 and 4), syncing the log and the file.
+  struct Case {
+    const char* nth;
+    int lines;
+  };
+  for (const Case& c : {Case{"1", kFaultLines}, Case{"2", kFaultLines}, Case{"3", kFaultLines},
+                        Case{"2", 10}, Case{"3", 10}, Case{"4", 10}}) {
+    SCOPED_TRACE(testing::Message() << "sync " << c.nth << " of a load of " << c.lines);
     FaultedLoad f = load(
-        {{"LD_PRELOAD", DISK_FAULTS}, {"DISK_FAULTS_FILE", "FILE"}, {"DISK_FAULTS_SYNC", nth}});
+        {{"LD_PRELOAD", DISK_FAULTS}, {"DISK_FAULTS_FILE", "FILE"}, {"DISK_FAULTS_SYNC", c.nth}},
+        nullptr, c.lines);
     expect_counted_prefix(f, false);
     for (const char* name : {"FAULTS", "FAULTS-wal", "FAULTS-shm", "FAULTS.-B"})
       std::remove(path(name).c_str());
