@@ -3,8 +3,6 @@
 // points are in keys.cpp; the shared state is in engine.h.
 #include "platform/console/console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -528,14 +526,8 @@ std::string screen_text() {
 
 bool write_screen_dump(const std::string& path, std::string* why) {
   const std::string text = screen_text();
-  unsigned found = 0;
-  const int fd = rt::open_regular_file(path, true, &found);
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   std::string cause;
-  if (!f) {
-    cause = rt::open_failure_text(errno, found);
-    if (fd >= 0) close(fd);
-  } else {
+  if (std::FILE* f = rt::write_regular_file(path, &cause)) {
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) cause = std::strerror(errno);
   }

@@ -2,7 +2,6 @@
 #include "platform/console/png.h"
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,14 +31,9 @@ bool write_png_file(const std::string& path, const uint32_t* pixels, int w, int 
   if (const unsigned other = rt::other_file_type(path))
     return fail(rt::open_failure_text(EINVAL, other));
   const std::string tmp = path + ".tmp";
-  unsigned found = 0;
-  const int fd = rt::open_regular_file(tmp, true, &found);
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (!f) {
-    const std::string text = rt::open_failure_text(errno, found) + " (" + tmp + ")";
-    if (fd >= 0) ::close(fd);
-    return fail(text);
-  }
+  std::string text;
+  std::FILE* f = rt::write_regular_file(tmp, &text);
+  if (!f) return fail(text + " (" + tmp + ")");
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_status_t status = cairo_surface_status(s);
   if (status == CAIRO_STATUS_SUCCESS) {
@@ -53,7 +47,7 @@ bool write_png_file(const std::string& path, const uint32_t* pixels, int w, int 
     status = cairo_surface_write_to_png_stream(s, to_file, f);
   }
   cairo_surface_destroy(s);
-  std::string text = status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+  if (status != CAIRO_STATUS_SUCCESS) text = cairo_status_to_string(status);
   if (std::fclose(f) != 0 && text.empty()) text = std::strerror(errno);
   if (text.empty() && std::rename(tmp.c_str(), path.c_str()) != 0) text = std::strerror(errno);
   if (text.empty()) return true;

@@ -100,6 +100,17 @@ int open_regular_file(const std::string& os_path, bool write, unsigned* found) {
   return -1;
 }
 
+std::FILE* write_regular_file(const std::string& os_path, std::string* why) {
+  unsigned found = 0;
+  const int fd = open_regular_file(os_path, true, &found);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!f) {
+    *why = open_failure_text(errno, found);
+    if (fd >= 0) close(fd);
+  }
+  return f;
+}
+
 unsigned other_file_type(const std::string& os_path) {
   struct stat st;
   return stat(os_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? st.st_mode & S_IFMT : 0;

@@ -4,6 +4,7 @@
 // process's arguments, environment and files are OS bytes already).
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ int open_regular(const std::string& cp932_path, bool* not_regular = nullptr);
 // that wait as usual), or -1 with errno set: EINVAL when something other than a regular
 // file was found, whose type (its S_IFMT mode bits) *FOUND then holds (0 otherwise).
 int open_regular_file(const std::string& os_path, bool write, unsigned* found = nullptr);
+
+// open_regular_file() to write, as a stream ("wb"); nullptr with *WHY set to
+// open_failure_text() when it fails.
+std::FILE* write_regular_file(const std::string& os_path, std::string* why);
 
 // The type (S_IFMT mode bits) of what the OS path names, symbolic links followed, when
 // that is not a regular file; 0 for a regular file or when nothing is found there.
