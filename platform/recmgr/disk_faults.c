@@ -27,7 +27,6 @@ static char g_log[PATH_MAX + 8];
 __attribute__((constructor)) static void read_settings(void) {
   const char* file = getenv("DISK_FAULTS_FILE");
   if (!file || strlen(file) >= sizeof g_file) return;
-  // (The descriptors' links name the file with every symbolic link resolved.)
   if (!realpath(file, g_file)) strcpy(g_file, file);
   snprintf(g_log, sizeof g_log, "%s-wal", g_file);
   const char* sync = getenv("DISK_FAULTS_SYNC");
@@ -36,15 +35,19 @@ __attribute__((constructor)) static void read_settings(void) {
   if (room) g_room = atoll(room);
 }
 
-// True iff FD is open on the record file or its log.
+// True iff FD is open on the record file or its log (by its device and inode: a log made
+// without a name and then linked in keeps that first name in /proc).
 static int ours(int fd) {
   if (!g_file[0]) return 0;
-  char link[64], path[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = '\0';
-  return strcmp(path, g_file) == 0 || strcmp(path, g_log) == 0;
+  struct stat open, named;
+  if (fstat(fd, &open) != 0) return 0;
+  for (int i = 0; i < 2; ++i) {
+    if (stat(i == 0 ? g_file : g_log, &named) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino) {
+      return 1;
+    }
+  }
+  return 0;
 }
 
 static long long size_of(const char* path) {

@@ -428,19 +428,25 @@ void disconnect(Handle& h) {
 // open and, while it is detached, before every call, so that each call sees the file as
 // writers left it and takes their log and shared memory once they are there. Tried again,
 // within the busy wait, while it fails for a passing reason: the shared index changing under
-// a reader, or the log or shared memory coming or going between the reader's look for them
-// and its open of them. A reader takes no lock before that open, so a writer's close may
+// a reader; the log or shared memory coming or going between the reader's look for them
+// and its open of them (a reader takes no lock before that open, so a writer's close may
 // remove both in between and the next writer's open make them again: the two looks then
-// agree, but the open found one missing. A file beside it that is refused is never waited
-// for (BST_SIDE_FILE). A connection that failed is dropped while still guarded, and H is
-// left detached: SQLite would open the files beside it again at the connection's next use,
-// unguarded.
+// agree, but the open found one missing); or, for kMakingMs, one that another writer may be
+// making at that moment (see SideFileGuard::wait_for_makers), so that no writer keeps a log
+// it could open only read-only and no one refuses a log whose making is not yet done. A file
+// beside it that is refused is never waited for (BST_SIDE_FILE). A connection that failed
+// is dropped while still guarded, and H is left detached: SQLite would open the files beside
+// it again at the connection's next use, unguarded.
+constexpr int64_t kMakingMs = 2000;
+
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
-  SideFileGuard guard(h.full_path);
+  SideFileGuard guard(h.full_path, h.reader ? GuardUse::kRead : GuardUse::kWrite);
+  const int64_t patient_until = now_ns() + std::min<int64_t>(kMakingMs, busy_wait_ms()) * 1000000;
   for (Wait wait;;) {
     disconnect(h);
     forget_side_files();
+    guard.wait_for_makers(now_ns() < patient_until);
     const bool logs = h.reader && logs_present(h.full_path);
     const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
     h.detached = access == Access::kDetached;
@@ -450,10 +456,10 @@ int16_t connect(Handle& h, Check check) {
     if (status == BST_OK) return status;
     if (side_file_refused()) status = BST_SIDE_FILE;
     const int why = h.db ? sqlite3_extended_errcode(h.db) : SQLITE_OK;
-    const bool passing =
-        status != BST_SIDE_FILE && h.db &&
-        (transient(why) || (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
-                            (side_file_missing() || logs_present(h.full_path) != logs)));
+    const bool passing = status != BST_SIDE_FILE && h.db &&
+                         (transient(why) || side_file_passing() ||
+                          (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
+                           (side_file_missing() || logs_present(h.full_path) != logs)));
     if (!passing || !wait.again()) {
       disconnect(h);
       return status;
@@ -529,13 +535,14 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   int16_t status = open_here ? BST_OK : check_header(os);
   if (status == BST_OK) status = check_side_files(full);
   if (status != BST_OK) return status;
-  const SideFileGuard guard(full);
+  const bool reader = !may_write(full);
+  const SideFileGuard guard(full, reader ? GuardUse::kRead : GuardUse::kWrite);
   auto h = std::make_unique<Handle>();
   h->os_path = os;
   h->full_path = full;
   h->dev = st.st_dev;
   h->ino = st.st_ino;
-  h->reader = !may_write(full);
+  h->reader = reader;
   h->load = key_no == RECMGR_OPEN_LOAD;
   const bool had_log = access((full + "-wal").c_str(), F_OK) == 0;
   status = connect(*h, [had_log](Handle& h) {

@@ -119,7 +119,7 @@
                                   // stored keys or is longer than a record)
 #define BST_OUT_OF_MEMORY 117     // memory ran out
 #define BST_KEY_BUFFER_SHORT 118  // get equal, greater, less: key length shorter than the key
-#define BST_SIDE_FILE 119         // open: a file beside the record file that is none of ours (*)
+#define BST_SIDE_FILE 119         // open, create: a file beside it that is none of ours (*)
 // (*) BST_BAD_PATH: the whole path, symbolic links resolved, must leave SQLite room for the
 //     names of the files beside it: 504 bytes at most (a create's temporary name adds some
 //     20). BST_IO_ERROR on an insert, update or delete: the write is in doubt, it may have
@@ -127,9 +127,11 @@
 //     every file left as it was: a rollback journal NAME-journal of any kind, or a log
 //     NAME-wal or shared memory NAME-shm that is not a regular file (a FIFO, a device, a
 //     symbolic link), has another name (a hard link), belongs to a user who may not write
-//     the record file, or may be written by users who may not; also a later call of a
-//     process that may not write the file, when one appears while it reads the file alone
-//     (a handle refused connects again, under the same checks, at its next call).
+//     the record file, or may be written by users who may not; a record file with more
+//     than one name (a hard link: each name would get a log of its own); also a later call
+//     of a process that may not write the file, when one appears while it reads the file
+//     alone (a handle refused connects again, under the same checks, at its next call). A
+//     create refuses any file beside its temporary that it did not make itself.
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,10 +27,14 @@ constexpr char kLog[] = "-wal";
 constexpr char kShm[] = "-shm";
 
 // The SQLite path of the file whose side files are guarded on this thread ("" for none),
-// and what the guarded opens met.
+// how its connection uses it, whether it waits for a side file being made, and what the
+// guarded opens met.
 thread_local std::string t_guarded;
+thread_local GuardUse t_use = GuardUse::kWrite;
+thread_local bool t_patient = false;
 thread_local bool t_refused = false;
 thread_local bool t_missing = false;
+thread_local bool t_passing = false;
 
 // The open() SQLite's Unix file system used before the guard: its own, or one a test
 // put there.
@@ -89,23 +94,42 @@ bool writers_within(const struct stat& side, const struct stat& file) {
   return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
 }
 
-// True iff the log or shared memory of the record file at FULL, whose status is ST, is not
-// to be taken: it is not a regular file; it has another name (a hard link carries its
-// owner to whoever linked it, who may still write it, and what is written to the log is
-// written to that other file); its owner may not write the record file; or users who may
-// not write the record file may write it.
-bool refused(const std::string& full, const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return true;
+// Why the log or shared memory of the record file at FULL, whose status is ST, is not to be
+// taken, if it is not: it is not a regular file, or it has another name (a hard link
+// carries its owner to whoever linked it, who may still write it, and what is written to
+// the log is written to that other file); its owner may not write the record file; or users
+// who may not write the record file may write it.
+enum class Refusal { kNone, kShape, kOwner, kWider };
+
+Refusal refusal(const std::string& full, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return Refusal::kShape;
   struct stat file;
-  return stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full) ||
-         !writers_within(st, file);
+  if (stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full)) return Refusal::kOwner;
+  return writers_within(st, file) ? Refusal::kNone : Refusal::kWider;
+}
+
+// True iff a log or shared memory with status ST, refused for WHY, may be one that a writer
+// of the file has just made and is about to give the file's permissions and group: empty,
+// its owner one who may write the file, only its permissions or group not yet the file's.
+bool in_the_making(Refusal why, const struct stat& st) {
+  return why == Refusal::kWider && st.st_size == 0;
+}
+
+// True iff the log or shared memory (SUFFIX) beside the record file at FULL is to be
+// refused now: one in the making only when MAKING_REFUSED.
+bool refused_beside(const std::string& full, const char* suffix, bool making_refused) {
+  struct stat st;
+  if (lstat((full + suffix).c_str(), &st) != 0) return false;
+  const Refusal why = refusal(full, st);
+  return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
 // A log or shared memory this process has just made (empty, its own, opened to be made)
 // gets the record file's group when this process is a member of it, as one made in a
 // set-group-ID directory does: SQLite gives it the record file's permissions, so that the
 // group that may write it is then the one that may write the record file, and the file's
-// other writers may use it. ST is updated.
+// other writers may use it. ST is updated. (Only where the file system cannot make the file
+// whole before it is named: see make_whole.)
 void give_file_group(int fd, const std::string& full, struct stat& st) {
   struct stat file;
   if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0 ||
@@ -116,11 +140,41 @@ void give_file_group(int fd, const std::string& full, struct stat& st) {
   if (fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) st.st_gid = file.st_gid;
 }
 
-// True iff a log or shared memory (SUFFIX) that is not to be taken lies beside the record
-// file at FULL.
-bool refused_beside(const std::string& full, const char* suffix) {
-  struct stat st;
-  return lstat((full + suffix).c_str(), &st) == 0 && refused(full, st);
+// Makes the log or shared memory PATH of the record file at FULL whole before it gets its
+// name: a file without a name (O_TMPFILE) in the same directory is given MODE (the record
+// file's permissions, as SQLite asks), the record file's group (and, as root, its owner),
+// then linked in under PATH, which fails when something is there. Other writers thus never
+// meet it with this process's umask or group, as they would between SQLite's open and its
+// own change of them. Returns the descriptor (FLAGS' O_CLOEXEC kept); -1 with errno EEXIST
+// when PATH is taken; kCannotMake when the file system cannot, for the plain open to make it.
+constexpr int kCannotMake = -2;
+
+int make_whole(const char* path, int flags, int mode, const std::string& full) {
+  struct stat file;
+  if (stat(full.c_str(), &file) != 0) return kCannotMake;
+  const char* slash = std::strrchr(path, '/');
+  const std::string dir = !slash ? "." : slash == path ? "/" : std::string(path, slash - path);
+  const int fd = g_next_open(dir.c_str(), O_TMPFILE | O_RDWR | (flags & O_CLOEXEC), 0600);
+  if (fd < 0) return kCannotMake;
+  // (Refused to a process that is not a member of the file's group: it keeps its own.)
+  (void)fchown(fd, geteuid() == 0 ? file.st_uid : static_cast<uid_t>(-1), file.st_gid);
+  int linked = -1;
+  if (fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0) {
+    // By the descriptor itself where the process may (root), else through its name in /proc.
+    linked = linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) {
+      char name[40];
+      std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+      linked = linkat(AT_FDCWD, name, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+    }
+  }
+  if (linked != 0) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return e == EEXIST ? -1 : kCannotMake;
+  }
+  return fd;
 }
 
 int refuse() {
@@ -129,42 +183,87 @@ int refuse() {
   return -1;
 }
 
+// Fails an open as passing: a writer of the file may be making the file at that moment.
+int pass() {
+  t_passing = true;
+  errno = EACCES;
+  return -1;
+}
+
+// The file at PATH, as SQLite opens it for the guarded file: its one name is the path.
+int open_record_file(const char* path, int flags, int mode) {
+  const int fd = g_next_open(path, flags, mode);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 1) {
+    close(fd);
+    return refuse();
+  }
+  return fd;
+}
+
+// The open of a log or shared memory (SIDE) of the record file at BASE that failed with E:
+// an EACCES or EPERM is looked at again, since the file may have been planted, or be in
+// the making, after the look.
+int failed_open(const std::string& base, const char* side, int e) {
+  if (e == ENOENT) {
+    t_missing = true;
+  } else if (e == ELOOP || e == ENXIO || e == EEXIST) {
+    t_refused = true;  // made a symbolic link, a FIFO, or a file that must be new, after the look
+  } else if ((e == EACCES || e == EPERM) && side != kJournal) {
+    if (refused_beside(base, side, !t_patient)) {
+      t_refused = true;
+    } else if (t_patient) {
+      return pass();  // one this process may not open yet: a writer is making it
+    }
+  }
+  errno = e;
+  return -1;
+}
+
 int guarded_open(const char* path, int flags, int mode) {
   const std::string& base = t_guarded;
   const size_t n = std::strlen(path);
+  if (base.empty() || n < base.size() || std::memcmp(path, base.data(), base.size()) != 0) {
+    return g_next_open(path, flags, mode);
+  }
+  if (n == base.size()) return open_record_file(path, flags, mode);
   const char* side = nullptr;
-  if (!base.empty() && n > base.size() && std::memcmp(path, base.data(), base.size()) == 0) {
-    for (const char* s : {kJournal, kLog, kShm}) {
-      if (std::strcmp(path + base.size(), s) == 0) side = s;
-    }
+  for (const char* s : {kJournal, kLog, kShm}) {
+    if (std::strcmp(path + base.size(), s) == 0) side = s;
   }
   if (!side) return g_next_open(path, flags, mode);
-  if (side == kJournal) {
-    // Opened without being made only to see whether to roll it back, or to roll it back.
+  const bool create = t_use == GuardUse::kCreate;
+  if (side == kJournal || create) {
+    // A journal is opened without being made only to see whether to roll it back, or to
+    // roll it back; a create's temporary has nothing beside it that it did not make.
     if (!(flags & O_CREAT)) return refuse();
     flags |= O_EXCL;
   }
-  const bool looked_refused = side == kJournal ? not_regular(path) : refused_beside(base, side);
-  if (looked_refused || (side == kLog && refused_beside(base, kShm))) return refuse();
-  const int fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ENOENT) {
-      t_missing = true;
-    } else if (e == ELOOP || e == ENXIO || (side == kJournal && e == EEXIST)) {
-      t_refused = true;  // made a symbolic link, a FIFO or a journal after the look
-    }
-    errno = e;
-    return -1;
+  const bool looked_refused =
+      side == kJournal ? not_regular(path) : refused_beside(base, side, !t_patient);
+  if (looked_refused || (side == kLog && refused_beside(base, kShm, !t_patient))) return refuse();
+  // SQLite opens a log or shared memory read-only when it may not write it: never for a
+  // process that may write the file while the one it may not open yet may be in the making.
+  if (side != kJournal && t_use != GuardUse::kRead && (flags & O_ACCMODE) == O_RDONLY &&
+      t_patient) {
+    return pass();
   }
+  int fd =
+      side != kJournal && (flags & O_CREAT) ? make_whole(path, flags, mode, base) : kCannotMake;
+  if (fd == -1 && create) return refuse();
+  if (fd < 0) fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
+  if (fd < 0) return failed_open(base, side, errno);
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && side != kJournal) {
+  Refusal why = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Refusal::kNone : Refusal::kShape;
+  if (why == Refusal::kNone && side != kJournal) {
     if (flags & O_CREAT) give_file_group(fd, base, st);
-    ok = !refused(base, st);
+    why = refusal(base, st);
   }
-  if (!ok) {
+  if (why != Refusal::kNone) {
     close(fd);
+    // Empty and still with the permissions or group of its making: another writer has just
+    // made it and is about to give it the file's.
+    if (t_patient && in_the_making(why, st)) return pass();
     return refuse();
   }
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -203,27 +302,38 @@ int16_t sqlite_path(const std::string& os_path, std::string& full) {
 
 int16_t check_side_files(const std::string& full) {
   struct stat st;
+  if (stat(full.c_str(), &st) == 0 && st.st_nlink > 1) return BST_SIDE_FILE;
   if (lstat((full + kJournal).c_str(), &st) == 0) return BST_SIDE_FILE;
-  if (refused_beside(full, kLog) || refused_beside(full, kShm)) return BST_SIDE_FILE;
+  // (One that a writer may be making is left to the guard, which waits for its making.)
+  if (refused_beside(full, kLog, false) || refused_beside(full, kShm, false)) return BST_SIDE_FILE;
   return BST_OK;
 }
 
-SideFileGuard::SideFileGuard(const std::string& full) : previous_(t_guarded) {
+SideFileGuard::SideFileGuard(const std::string& full, GuardUse use)
+    : previous_(t_guarded), previous_use_(t_use), previous_patient_(t_patient) {
   install();
   t_guarded = full;
+  t_use = use;
+  t_patient = false;
 }
 
 SideFileGuard::~SideFileGuard() {
   t_guarded = previous_;
+  t_use = previous_use_;
+  t_patient = previous_patient_;
   forget_side_files();
 }
 
+void SideFileGuard::wait_for_makers(bool on) { t_patient = on; }
+
 bool side_file_refused() { return t_refused; }
 bool side_file_missing() { return t_missing; }
+bool side_file_passing() { return t_passing; }
 
 void forget_side_files() {
   t_refused = false;
   t_missing = false;
+  t_passing = false;
 }
 
 }  // namespace recmgr

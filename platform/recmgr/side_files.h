@@ -22,7 +22,10 @@
 // file that its group may write. Every process that opens the file looks, readers too (a
 // reader must not be shown a record nobody who may write the file wrote). The look before
 // the open is backed by a guard on SQLite's own opens of those files, which checks the
-// opened file again, for one planted in between.
+// opened file again, for one planted in between. The record file itself is refused when it
+// has more than one name (a hard-link backup, say): SQLite names the log and shared memory
+// after the path, so that each name would get a log of its own and writers through two
+// names would damage the file.
 #pragma once
 
 #include <cstdint>
@@ -35,34 +38,58 @@ namespace recmgr {
 // too long for the names of the files beside it. BST_IO_ERROR when SQLite is not there.
 int16_t sqlite_path(const std::string& os_path, std::string& full);
 
-// BST_OK when nothing beside the file whose SQLite path is FULL is to be refused, else
-// BST_SIDE_FILE. Looks with lstat and opens nothing.
+// BST_OK when the file whose SQLite path is FULL has one name and nothing beside it is to
+// be refused, else BST_SIDE_FILE. Looks with stat and lstat and opens nothing.
 int16_t check_side_files(const std::string& full);
 
-// While one lives on a thread, SQLite's opens on that thread of the side files of the
-// file whose SQLite path is FULL are guarded: an existing journal is never opened (SQLite
-// opens one only to see whether to roll it back, and to roll it back) and a new one only
-// where none is; a log or shared memory only when it is not refused (see above), looked
+// What the connection a guard stands under does with the file.
+enum class GuardUse {
+  kWrite,   // may write the file: its log and shared memory are opened to be written
+  kRead,    // may not write it: shares the log and shared memory read-only
+  kCreate,  // builds a new file under its temporary name: every file beside it is its own
+};
+
+// While one lives on a thread, SQLite's opens on that thread of the file whose SQLite path
+// is FULL, and of the files beside it, are guarded. The file itself is not taken when it has
+// another name (a hard link): SQLite keeps a log and shared memory for each name, so that
+// writers through two names would each keep their own. An existing journal is never opened
+// (SQLite opens one only to see whether to roll it back, and to roll it back) and a new one
+// only where none is; a log or shared memory only when it is not refused (see above), looked
 // at before, opened without waiting and without following a symbolic link, and checked
-// again once open (one this process made gets the record file's group first); a log only
-// while the shared memory beside it is not refused either, so that a refused open makes
-// neither. Guards nest; the innermost one counts.
+// again once open; a log only while the shared memory beside it is not refused either, so
+// that a refused open makes neither. One this process makes is made whole before it gets its
+// name (the record file's permissions, and its group when this process is a member, as root
+// its owner too), where the file system can, so that no other process meets it half made.
+// Under kCreate every file beside the temporary must be made by the open itself: one that
+// is there already is refused. Guards nest; the innermost one counts.
 class SideFileGuard {
  public:
-  explicit SideFileGuard(const std::string& full);
+  SideFileGuard(const std::string& full, GuardUse use);
   ~SideFileGuard();
   SideFileGuard(const SideFileGuard&) = delete;
   SideFileGuard& operator=(const SideFileGuard&) = delete;
 
+  // While ON (it is off at first), a log or shared memory that another writer of the file may
+  // be making at that moment is neither refused nor opened read-only by a writer: one that
+  // this process may not open yet, or whose permissions are still those of its making (empty,
+  // owned by a writer of the file, only its group or mode not yet the file's), fails the open
+  // as passing (side_file_passing()), to be tried again. Off, the first is opened as SQLite
+  // falls back to (read-only) and the second refused.
+  void wait_for_makers(bool on);
+
  private:
   std::string previous_;
+  GuardUse previous_use_;
+  bool previous_patient_;
 };
 
 // What the guarded opens of this thread met since the last forget_side_files() (or the
-// end of a guard): a side file refused, and a log or shared memory missing at the moment
-// it was opened to read (a writer was making or removing it).
+// end of a guard): a file refused; a log or shared memory missing at the moment it was
+// opened to read (a writer was making or removing it); one that a writer may be making
+// (see wait_for_makers).
 bool side_file_refused();
 bool side_file_missing();
+bool side_file_passing();
 void forget_side_files();
 
 }  // namespace recmgr

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::integrity;
 using recmgr::PosBlock;
 using Clock = std::chrono::steady_clock;
 
@@ -173,6 +176,9 @@ class Child {
            setresuid(user.uid, user.uid, user.uid) != 0)) {
         _exit(126);
       }
+      // As a process the user started: one whose ids were changed may not use its own
+      // descriptors' names in /proc.
+      prctl(PR_SET_DUMPABLE, 1);
       const std::string out = job();
       if (write(p[1], out.data(), out.size()) < 0) _exit(1);
       _exit(0);
@@ -947,6 +953,334 @@ TEST(SideFiles, AWriterWhoseGroupTheUserDatabaseDoesNotListTakesItsOwnLogOnly) {
   });
   EXPECT_EQ(answer(after), "open 0, get 0");
   EXPECT_EQ(snapshot(tmp.path()).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------
+// A create's temporary
+
+// The log of a new file of kSpec's layout that adds record 000009, "FORGED", to it: what
+// somebody who may create files beside a create's temporary would put there.
+std::string forged_log(const std::string& scratch) {
+  const std::string forge = scratch + "/forge";
+  EXPECT_EQ(create(forge), BST_OK);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(forge.c_str(), &db);
+    sqlite3_exec(db,
+                 ("PRAGMA wal_autocheckpoint = 0; INSERT INTO rm_record(version, data, k0) "
+                  "VALUES (1, CAST('" +
+                  record("000009", "FORGED") + "' AS BLOB), CAST('000009' AS BLOB));")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // dies with the file open: its log stays
+  }
+  waitpid(pid, nullptr, 0);
+  return file_bytes(forge + "-wal");
+}
+
+TEST(SideFiles, ACreatesTemporaryTakesNoFileBesideItThatItDidNotMake) {
+  // A log is planted at the temporary's name before the create's first, second, ... open
+  // of a file beside its temporary (its journals, its log, its shared memory), until the
+  // create makes no more: by a planter, a link to its own log or a file of its own, or by
+  // the creator's own user, a file the rules of an open would take. The create either
+  // refuses it or made its file before the plant: the new file never holds the forged
+  // record, and the planted file is never written.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  enum class How { kPlantersLink, kPlantersFile, kCreatorsFile };
+  for (How how : {How::kPlantersLink, How::kPlantersFile, How::kCreatorsFile}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("plant " + std::to_string(static_cast<int>(how)) + " at open " +
+                   std::to_string(k));
+      testsupport::TempDir tmp("recmgr_create.");
+      ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+      const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-NEW";
+      ASSERT_TRUE(fs::create_directory(dir));
+      const std::string forged = forged_log(tmp.path());
+      ASSERT_GT(forged.size(), 32u);
+      ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+      const std::string planters = dir + "/mine-wal";
+      ASSERT_TRUE(put(planters, forged));
+      ASSERT_EQ(chown(planters.c_str(), kPlanter.uid, kPlanter.groups[0]), 0);
+      const std::string temp_prefix = fs::canonical(dir).string() + "/ZZ-NEW.rmnew.";
+      Child creator(kRoot, [&] {
+        int opens = 0;
+        bool planted = false;
+        spy_on_opens([&](const char* p, int flags, int mode) {
+          const std::string s = p;
+          const size_t dash = s.find_last_of('-');
+          if (s.starts_with(temp_prefix) && dash != std::string::npos &&
+              s.find('.', temp_prefix.size()) < dash && ++opens == k) {
+            const std::string log = s.substr(0, dash) + "-wal";
+            switch (how) {
+              case How::kPlantersLink: planted = link(planters.c_str(), log.c_str()) == 0; break;
+              case How::kPlantersFile:
+                planted = put(log, forged) && lchown(log.c_str(), kPlanter.uid, kPlanter.uid) == 0;
+                break;
+              case How::kCreatorsFile:
+                planted = put(log, forged) && chmod(log.c_str(), 0644) == 0;
+                break;
+            }
+          }
+          return g_prev_open(p, flags, mode);
+        });
+        std::string out = "create " + std::to_string(create(path));
+        if (opens < k) return out + ", no open left";
+        PosBlock pb;
+        if (pb.open(path) == BST_OK) {
+          out += ", forged " + std::to_string(pb.get("000009"));
+          pb.close();
+        }
+        return out + (planted ? "" : ", not planted");
+      });
+      const std::string got = answer(creator);
+      EXPECT_TRUE(file_bytes(planters) == forged) << "the planted log was written";
+      if (got.ends_with(", no open left")) {
+        // The create with nobody planting makes its file.
+        EXPECT_EQ(got, "create 0, no open left");
+        EXPECT_EQ(integrity(path), "ok");
+        break;
+      }
+      // A log planted after SQLite last looked for one is never opened; the create then
+      // removes it with its temporary (as root here).
+      if (got.ends_with(", not planted") || got == "create 0, forged 4") {
+        EXPECT_EQ(got.substr(0, 18), "create 0, forged 4");
+      } else {
+        EXPECT_EQ(got, "create " + side_file());
+        EXPECT_FALSE(fs::exists(path));
+      }
+      ASSERT_LT(k, 20) << "the create never stopped opening files";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A record file with two names
+
+TEST(SideFiles, ARecordFileWithTwoNamesIsRefusedUntilOneGoes) {
+  // A hard-link backup of a directory while a writer has the file open: the backup holds a
+  // second name of the file and of its log. SQLite keeps a log for each name of a file, so
+  // an open through either name is refused, after the writer's close too (the backup's log
+  // is then a stale copy of the file's log), by a writer and by a reader alike. The writer
+  // that had the file open goes on.
+  testsupport::TempDir tmp("recmgr_names.");
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+  const std::string dir = tmp.path() + "/data", backup = tmp.path() + "/backup";
+  const std::string path = dir + "/ZZ-TRH", copy = backup + "/ZZ-TRH";
+  ASSERT_TRUE(fs::create_directory(dir) && fs::create_directory(backup));
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  make_file(path);
+  Handshake hs;
+  Child writer(User{geteuid(), {getegid()}}, [&] {
+    PosBlock pb;
+    std::string out = "open " + std::to_string(pb.open(path));
+    out += ", insert " + std::to_string(pb.insert(record("000006", "BEFORE")));
+    hs.child_ready();
+    hs.child_wait();
+    out += ", insert " + std::to_string(pb.insert(record("000007", "DURING")));
+    return out + ", close " + std::to_string(pb.close());
+  });
+  hs.wait_ready();
+  for (const char* side : {"", "-wal", "-shm"}) {
+    ASSERT_EQ(link((path + side).c_str(), (copy + side).c_str()), 0) << side;
+  }
+  auto opens = [&](const std::string& at) {
+    std::string out;
+    for (const User& u : {User{geteuid(), {getegid()}}, reader()}) {
+      if (!out.empty() && u.uid == geteuid()) break;  // no other user to read as
+      Child c(u, [&] { return timed_open(at); });
+      out += (out.empty() ? "" : " ") + answer(c);
+    }
+    return out;
+  };
+  const std::string refused = geteuid() == 0 ? side_file() + " " + side_file() : side_file();
+  EXPECT_EQ(opens(path), refused);
+  EXPECT_EQ(opens(copy), refused);
+  // The writer's close copies its log into the file and removes it.
+  hs.let_go();
+  EXPECT_EQ(answer(writer), "open 0, insert 0, insert 0, close 0");
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_TRUE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(opens(copy), refused);
+  EXPECT_EQ(opens(path), refused);
+  // With the backup's name gone, the file opens and holds every record written.
+  fs::remove(copy);
+  PosBlock after;
+  ASSERT_EQ(after.open(path), BST_OK);
+  for (const char* code : {"000001", "000005", "000006", "000007"}) {
+    EXPECT_EQ(after.get(code), BST_OK) << code;
+  }
+  ASSERT_EQ(after.close(), BST_OK);
+  EXPECT_EQ(integrity(path), "ok");
+}
+
+TEST(SideFiles, ASecondNameMadeBetweenTheLookAndSQLitesOpenIsRefused) {
+  testsupport::TempDir tmp("recmgr_name_race.");
+  const std::string path = tmp.path() + "/ZZ-TRH", other = tmp.path() + "/ZZ-TRH.bak";
+  make_file(path);
+  const std::string clean = file_bytes(path);
+  const std::string sqlite_path = fs::canonical(path);
+  Child writer(User{geteuid(), {getegid()}}, [&] {
+    bool linked = false;
+    spy_on_opens([&](const char* p, int flags, int mode) {
+      if (!linked && sqlite_path == p) linked = link(path.c_str(), other.c_str()) == 0;
+      return g_prev_open(p, flags, mode);
+    });
+    const std::string status = timed_open(path);
+    return status + (linked ? "" : " (not linked)");
+  });
+  EXPECT_EQ(answer(writer), side_file());
+  EXPECT_TRUE(file_bytes(path) == clean);
+  EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Another writer's log in the making
+
+TEST(SideFiles, ALogInTheMakingIsWaitedForNotRefusedNorOpenedReadOnly) {
+  // Where a file system cannot make a file whole before naming it, another member's log is
+  // seen for a moment as its making left it: with that member's umask (here 0644: the
+  // group may not write it yet) or, in a directory without the set-group-ID bit, in that
+  // member's own group. A member who opens then waits for the making to end, and writes.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User& maker = kOwner;  // the file's owner: a writer of the file whoever its groups
+  const User member{60104, {60104, kGroup}};
+  struct Case {
+    const char* name;
+    mode_t dir_mode;
+    mode_t log_mode;
+    gid_t log_group;
+  } cases[] = {
+      {"the maker's umask, set-group-ID directory", 02775, 0644, kGroup},
+      {"the maker's own group, plain directory", 0775, 0664, maker.groups[0]},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_making.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
+    ASSERT_TRUE(fs::create_directory(dir));
+    make_file(path);
+    ASSERT_EQ(chown(dir.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    // The maker's log, just made: empty, not yet given the file's permissions and group.
+    const std::string log = path + "-wal";
+    ASSERT_TRUE(put(log, ""));
+    ASSERT_EQ(chown(log.c_str(), maker.uid, c.log_group), 0);
+    ASSERT_EQ(chmod(log.c_str(), c.log_mode), 0);
+    // The making ends once the member has met the log as it was.
+    Handshake hs;
+    Child opener(member, [&] {
+      bool met = false;
+      spy_on_opens([&](const char* p, int flags, int mode) {
+        const int fd = g_prev_open(p, flags, mode);
+        if (!met && log == p) {
+          met = true;
+          hs.child_ready();
+          hs.child_wait();
+        }
+        return fd;
+      });
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", insert " + std::to_string(pb.insert(record("000006", "MEMBER")));
+      out += ", close " + std::to_string(pb.close());
+      return out + (met ? "" : " (never met the log)");
+    });
+    hs.wait_ready();
+    ASSERT_EQ(chown(log.c_str(), maker.uid, kGroup), 0);
+    ASSERT_EQ(chmod(log.c_str(), 0664), 0);
+    hs.let_go();
+    EXPECT_EQ(answer(opener), "open 0, insert 0, close 0") << c.name;
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
+// Up to N users of the user database whose primary group is one and the same, other than
+// root's: members of that group for every process's look at the database.
+std::vector<User> database_users_of_one_group(size_t n) {
+  std::map<gid_t, std::vector<User>> by_group;
+  setpwent();
+  while (const struct passwd* pw = getpwent()) {
+    if (pw->pw_uid != 0 && pw->pw_gid != 0)
+      by_group[pw->pw_gid].push_back({pw->pw_uid, {pw->pw_gid}});
+  }
+  endpwent();
+  std::vector<User> most;
+  for (auto& [gid, users] : by_group) {
+    if (users.size() > most.size()) most = users;
+  }
+  if (most.size() > n) most.resize(n);
+  return most;
+}
+
+// The code of member M's record of session I.
+std::string member_code(size_t m, int i) {
+  const std::string n = std::to_string(i);
+  return std::to_string(m + 1) + std::string(5 - n.size(), '0') + n;
+}
+
+TEST(SideFiles, MembersOpeningAndWritingTogetherNeverFail) {
+  // Three members of the file's group each open, insert and close in a loop, with the
+  // umask of a Debian user in a set-group-ID directory and with a group's umask in a plain
+  // one: every log and shared memory one of them makes is met by the others at once.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  // Each member's logs are taken by the others only when the user database makes their
+  // maker a member of the file's group.
+  const std::vector<User> members = database_users_of_one_group(3);
+  if (members.size() < 3) GTEST_SKIP() << "needs three users of one group in the user database";
+  const gid_t group = members[0].groups[0];
+  constexpr int kSessions = 150;
+  struct Case {
+    const char* name;
+    mode_t dir_mode;
+    mode_t umask;
+  } cases[] = {{"umask 022, set-group-ID directory", 02775, 022},
+               {"umask 002, plain directory", 0775, 002}};
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_members.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
+    ASSERT_TRUE(fs::create_directory(dir));
+    make_file(path);
+    ASSERT_EQ(chown(dir.c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    ASSERT_EQ(chown(path.c_str(), members[0].uid, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    std::vector<std::unique_ptr<Child>> children;
+    for (size_t m = 0; m < members.size(); ++m) {
+      children.push_back(std::make_unique<Child>(members[m], [&, m] {
+        umask(c.umask);
+        std::string failures;
+        for (int i = 0; i < kSessions; ++i) {
+          const std::string code = member_code(m, i);
+          PosBlock pb;
+          const int16_t open = pb.open(path);
+          const int16_t insert = open == BST_OK ? pb.insert(record(code, "MEMBER")) : -1;
+          const int16_t close = open == BST_OK ? pb.close() : -1;
+          if (open != BST_OK || insert != BST_OK || close != BST_OK) {
+            failures += " " + code + ":" + std::to_string(open) + "/" + std::to_string(insert) +
+                        "/" + std::to_string(close);
+          }
+        }
+        return "failures:" + failures;
+      }));
+    }
+    for (auto& child : children) {
+      EXPECT_EQ(child->result(std::chrono::minutes(4)), "failures:") << c.name;
+    }
+    // Every insert that returned 0 is there.
+    PosBlock pb;
+    ASSERT_EQ(pb.open(path), BST_OK) << c.name;
+    for (size_t m = 0; m < members.size(); ++m) {
+      for (int i = 0; i < kSessions; ++i) {
+        ASSERT_EQ(pb.get(member_code(m, i)), BST_OK) << c.name << " " << member_code(m, i);
+      }
+    }
+    pb.close();
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Record files on disk: their schema, parsing the create buffer, building a new file
-// exclusively and atomically (built under a temporary name, then linked to its path only
+// exclusively and atomically (built under a temporary name, then moved to its path only
 // if nothing is there; what a killed create left is removed by the next create of the
 // name), connecting to a file (the busy wait, readers that may not write, a log kept
 // short), reading a file's layout back, and turning SQLite results into statuses.
@@ -145,8 +145,8 @@ void remove_abandoned(const std::string& path) {
   }
 }
 
-// Builds the empty database in the file TEMP; returns a status.
-int16_t build(const std::string& temp, const FileLayout& layout) {
+// Writes the empty database of LAYOUT into the file TEMP; returns a status.
+int16_t write_schema(const std::string& temp, const FileLayout& layout) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(uri_of(temp, "").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
                            nullptr);
@@ -205,6 +205,16 @@ int16_t build(const std::string& temp, const FileLayout& layout) {
     if (status == BST_OK) status = BST_IO_ERROR;
   }
   return status;
+}
+
+// Builds the empty database in the file TEMP, whose SQLite path is FULL; returns a status.
+// SQLite's opens of the files beside it are guarded: each must be made by the open itself
+// (a file planted there by someone who may create files in the directory is refused,
+// BST_SIDE_FILE, and never read or written).
+int16_t build(const std::string& temp, const std::string& full, const FileLayout& layout) {
+  const SideFileGuard guard(full, GuardUse::kCreate);
+  int16_t status = write_schema(temp, layout);
+  return side_file_refused() ? BST_SIDE_FILE : status;
 }
 
 // The file system of readers: the system's own, except that a log is only ever opened as
@@ -461,12 +471,11 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   // The temporary gets the permissions any new file gets (0666 less the umask), which the
   // record file keeps; a name taken by another creator is tried again under the next one.
   static unsigned counter = 0;
-  std::string temp;
+  std::string temp, full;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = path + kTempMark + std::to_string(getpid()) + "." + std::to_string(++counter);
     // (SQLite opens the temporary: its path must be one SQLite takes.)
-    std::string full;
     if (const int16_t s = sqlite_path(temp, full); s != BST_OK) return s;
     fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return status_of_errno(errno);
@@ -474,16 +483,15 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   if (fd < 0) return BST_IO_ERROR;
   // Held until the temporary is gone; the lock goes with the process if it is killed.
   flock(fd, LOCK_EX | LOCK_NB);
-  int16_t status = build(temp, layout);
+  int16_t status = build(temp, full, layout);
   if (status == BST_OK) {
-    // link() refuses an existing target: the file appears whole, and only if nothing was
-    // there. File systems without hard links fall back to a rename that refuses the same.
-    if (link(temp.c_str(), path.c_str()) != 0) {
-      int e = errno;
-      if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK) {
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-          status = status_of_errno(errno);
-        }
+    // A rename that refuses an existing target: the file appears whole, with its one name,
+    // and only if nothing was there. File systems without such a rename fall back to link(),
+    // which refuses the same (the file then has two names until the temporary goes).
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      const int e = errno;
+      if (e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP) {
+        if (link(temp.c_str(), path.c_str()) != 0) status = status_of_errno(errno);
       } else {
         status = status_of_errno(e);
       }
