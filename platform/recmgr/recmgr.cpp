@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/recmgr/file_watch.h"
 #include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/side_files.h"
@@ -92,6 +93,7 @@ struct Handle {
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connects again before its next call: alone with the file
                           // (Access::kDetached), or left without a connection
+  FileWatch alone;        // a reader alone: its connection serves while the file is unchanged
   // Load mode (RECMGR_OPEN_LOAD): its open group of inserts, if any, and what ended one.
   bool load = false;
   bool in_group = false;       // the group's write transaction is open
@@ -898,8 +900,11 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
     // (A lost group of a load: nothing more is done through the handle.)
   } else if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
-  } else if (h->detached) {
+  } else if (h->detached && !(h->db && h->alone.unchanged())) {
+    // (A reader alone connects again only once its file may have changed: file_watch.h.)
+    if (h->reader) h->alone.start(h->full_path);
     status = reconnect(*h);
+    h->alone.keep(status == BST_OK && h->detached);
   }
   if (status != BST_OK) {
     write_block(block, *h);
