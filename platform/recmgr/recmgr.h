@@ -129,7 +129,10 @@
 //     symbolic link), has another name (a hard link), belongs to a user who may not write
 //     the record file, or may be written by users who may not; also a later call of a
 //     process that may not write the file, when one appears while it reads the file alone
-//     (a handle refused connects again, under the same checks, at its next call).
+//     (a handle refused connects again, under the same checks, at its next call). Such a
+//     process keeps its connection from one call to the next only while no file lies
+//     beside the record file and the system reports no write or other change of it since;
+//     otherwise it connects again, under those checks, before the call.
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by
