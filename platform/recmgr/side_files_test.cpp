@@ -4,8 +4,9 @@
 // a sticky and in a group-shared directory), between the open's look and SQLite's own
 // open, or while a reader reads the file alone. Each is refused within the busy wait,
 // nothing is applied to the file, and every file stays as it was; the logs of users who may
-// write the file are taken. Also: a reader whose log goes and comes back as it opens, paths
-// longer than SQLite takes, and a damaged file format version in the header.
+// write the file are taken. Also: a reader whose log goes and comes back as it opens, a
+// reader alone that keeps its connection between calls only while nobody writes the file,
+// paths longer than SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
