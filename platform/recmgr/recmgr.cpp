@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/recmgr/file_watch.h"
 #include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/side_files.h"
@@ -92,6 +93,7 @@ struct Handle {
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connects again before its next call: alone with the file
                           // (Access::kDetached), or left without a connection
+  FileWatch alone;        // a reader alone: its connection serves while the file is unchanged
   // Load mode (RECMGR_OPEN_LOAD): its open group of inserts, if any, and what ended one.
   bool load = false;
   bool in_group = false;       // the group's write transaction is open
@@ -425,18 +427,18 @@ void disconnect(Handle& h) {
 
 // Connects H to its file afresh, dropping any connection it had, and runs CHECK (the
 // connection's first reads, returning a status) on it: a writer once, at open; a reader at
-// open and, while it is detached, before every call, so that each call sees the file as
-// writers left it and takes their log and shared memory once they are there. Tried again,
-// within the busy wait, while it fails for a passing reason: the shared index changing under
-// a reader; the log or shared memory coming or going between the reader's look for them
-// and its open of them (a reader takes no lock before that open, so a writer's close may
-// remove both in between and the next writer's open make them again: the two looks then
-// agree, but the open found one missing); or, for kMakingMs, one that another writer may be
-// making at that moment (see SideFileGuard::wait_for_makers), so that no writer keeps a log
-// it could open only read-only and no one refuses a log whose making is not yet done. A file
-// beside it that is refused is never waited for (BST_SIDE_FILE). A connection that failed
-// is dropped while still guarded, and H is left detached: SQLite would open the files beside
-// it again at the connection's next use, unguarded.
+// open and, while it is detached, before a call once the file may have changed since, so that each
+// call sees the file as writers left it and takes their log and shared memory once they are there.
+// Tried again, within the busy wait, while it fails for a passing reason: the shared index changing
+// under a reader; the log or shared memory coming or going between the reader's look for them and
+// its open of them (a reader takes no lock before that open, so a writer's close may remove both in
+// between and the next writer's open make them again: the two looks then agree, but the open found
+// one missing); or, for kMakingMs, one that another writer may be making at that moment (see
+// SideFileGuard::wait_for_makers), so that no writer keeps a log it could open only read-only and
+// no one refuses a log whose making is not yet done. A file beside it that is refused is never
+// waited for (BST_SIDE_FILE). A connection that failed is dropped while still guarded, and H is
+// left detached: SQLite would open the files beside it again at the connection's next use,
+// unguarded.
 constexpr int64_t kMakingMs = 2000;
 
 template <typename Check>
@@ -905,8 +907,11 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
     // (A lost group of a load: nothing more is done through the handle.)
   } else if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
-  } else if (h->detached) {
+  } else if (h->detached && !(h->db && h->alone.unchanged())) {
+    // (A reader alone connects again only once its file may have changed: file_watch.h.)
+    if (h->reader) h->alone.start(h->full_path);
     status = reconnect(*h);
+    h->alone.keep(status == BST_OK && h->detached);
   }
   if (status != BST_OK) {
     write_block(block, *h);

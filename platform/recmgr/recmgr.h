@@ -130,8 +130,11 @@
 //     the record file, or may be written by users who may not; a record file with more
 //     than one name (a hard link: each name would get a log of its own); also a later call
 //     of a process that may not write the file, when one appears while it reads the file
-//     alone (a handle refused connects again, under the same checks, at its next call). A
-//     create refuses any file beside its temporary that it did not make itself.
+//     alone (a handle refused connects again, under the same checks, at its next call).
+//     Such a process keeps its connection from one call to the next only while no file
+//     lies beside the record file and the system reports no write or other change of it
+//     since; otherwise it connects again, under those checks, before the call. A create
+//     refuses any file beside its temporary that it did not make itself.
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by

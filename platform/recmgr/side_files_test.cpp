@@ -4,8 +4,9 @@
 // a sticky and in a group-shared directory), between the open's look and SQLite's own
 // open, or while a reader reads the file alone. Each is refused within the busy wait,
 // nothing is applied to the file, and every file stays as it was; the logs of users who may
-// write the file are taken. Also: a reader whose log goes and comes back as it opens, paths
-// longer than SQLite takes, and a damaged file format version in the header.
+// write the file are taken. Also: a reader whose log goes and comes back as it opens, a
+// reader alone that keeps its connection between calls only while nobody writes the file,
+// paths longer than SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,12 +16,14 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "platform/recmgr/create_spec.h"
+#include "platform/recmgr/file_watch.h"
 #include "platform/recmgr/recmgr_entry.h"
 #include "platform/recmgr/test_files.h"
 #include "platform/runtime/test_support.h"
@@ -730,7 +734,8 @@ TEST(SideFiles, PlantedBetweenTheOpensLookAndSQLitesOpenAreRefusedToo) {
 User reader() { return geteuid() == 0 ? kReader : User{geteuid(), {getegid()}}; }
 
 TEST(SideFiles, AReaderAloneMeetsPlantedLogsAtItsNextCallAndIsRefused) {
-  // With no writer there the reader reads the file alone and looks again at every call.
+  // With no writer there the reader reads the file alone and looks again at every call:
+  // with the connection of its open, and with one it kept from calls before.
   struct Case {
     const char* name;
     Plant log, shm;  // kFifo*, kLink*, kCopied, or kEmptyJournal for an empty regular file
@@ -743,28 +748,34 @@ TEST(SideFiles, AReaderAloneMeetsPlantedLogsAtItsNextCallAndIsRefused) {
   for (const Case& c : cases) {
     // The reader's own regular files are refused when it is not the file's owner.
     if (c.log == Plant::kCopied && geteuid() != 0) continue;
-    testsupport::TempDir tmp("recmgr_alone."), scratch("recmgr_alone_copy.");
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
-    const std::string path = tmp.path() + "/ZZ-TRH";
-    make_file(path);
-    const PlantBytes bytes = planted_bytes(path, scratch.path());
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    const std::string clean = file_bytes(path);
-    Child r(reader(), [&] {
-      PosBlock pb;
-      std::string out = "open " + std::to_string(pb.open(path));
-      const PlantCase log{"", c.log, "-wal"}, shm{"", c.shm, "-shm"};
-      if (!plant(log, path, bytes) || !plant(shm, path, bytes)) return out + " (not planted)";
-      const auto t0 = Clock::now();
-      out += ", get " + std::to_string(pb.get("000001"));
-      if (Clock::now() - t0 >= std::chrono::milliseconds(kBusyMs)) out += " slow";
-      pb.close();
-      return out;
-    });
-    EXPECT_EQ(answer(r), "open 0, get " + side_file()) << c.name;
-    // The file as it was, and beside it only what was planted.
-    EXPECT_TRUE(file_bytes(path) == clean) << c.name;
-    EXPECT_EQ(snapshot(tmp.path()).size(), 3u) << c.name;
+    for (int reads : {0, 2}) {
+      const std::string label = std::string(c.name) + ", after " + std::to_string(reads) + " reads";
+      testsupport::TempDir tmp("recmgr_alone."), scratch("recmgr_alone_copy.");
+      ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+      const std::string path = tmp.path() + "/ZZ-TRH";
+      make_file(path);
+      const PlantBytes bytes = planted_bytes(path, scratch.path());
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+      const std::string clean = file_bytes(path);
+      Child r(reader(), [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(path));
+        for (int i = 0; i < reads; ++i) out += ", get " + std::to_string(pb.get("000001"));
+        const PlantCase log{"", c.log, "-wal"}, shm{"", c.shm, "-shm"};
+        if (!plant(log, path, bytes) || !plant(shm, path, bytes)) return out + " (not planted)";
+        const auto t0 = Clock::now();
+        out += ", get " + std::to_string(pb.get("000001"));
+        if (Clock::now() - t0 >= std::chrono::milliseconds(kBusyMs)) out += " slow";
+        pb.close();
+        return out;
+      });
+      std::string want = "open 0";
+      for (int i = 0; i < reads; ++i) want += ", get 0";
+      EXPECT_EQ(answer(r), want + ", get " + side_file()) << label;
+      // The file as it was, and beside it only what was planted.
+      EXPECT_TRUE(file_bytes(path) == clean) << label;
+      EXPECT_EQ(snapshot(tmp.path()).size(), 3u) << label;
+    }
   }
 }
 
@@ -803,6 +814,182 @@ TEST(SideFiles, AReaderWhoseLogGoesAndComesBackAsItOpensTriesAgain) {
   });
   EXPECT_EQ(answer(r), "open 0, get 0");
   writer.close();
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader alone: the connection it keeps between calls
+
+// The record file ZZ-TRH of kOwner's (0644, holding 000001..000005) in a directory of the
+// owner's under TMP, as its SQLite path.
+std::string owners_file(const testsupport::TempDir& tmp) {
+  const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
+  EXPECT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+  EXPECT_TRUE(fs::create_directory(dir));
+  make_file(path);
+  for (const std::string& p : {dir, path}) {
+    EXPECT_EQ(chown(p.c_str(), kOwner.uid, kOwner.groups[0]), 0) << p;
+  }
+  EXPECT_EQ(chmod(path.c_str(), 0644), 0);
+  return fs::canonical(path);
+}
+
+// The owner's session on PATH: opens it, sets record 000003's text to TEXT, closes it. "0 0"
+// when the update and the close succeeded.
+std::string set_text3(const std::string& path, const std::string& text) {
+  PosBlock pb;
+  std::string rec = record("000003", text);
+  if (pb.open(path) != BST_OK || pb.get("000003") != BST_OK) return "no record";
+  const int16_t updated = pb.call(BTR_UPDATE, rec, "");
+  return std::to_string(updated) + " " + std::to_string(pb.close());
+}
+
+// Get equal of 000003 through PB: its status and the record's bytes 7-10.
+std::string text3(PosBlock& pb) {
+  std::string rec(240, ' ');
+  const int16_t s = pb.get("000003", &rec);
+  return std::to_string(s) + " " + rec.substr(6, 4);
+}
+
+// A line from FD, up to its newline; "(no answer)" when none comes well after the busy wait.
+std::string line_from(int fd) {
+  std::string line;
+  for (char c = 0; c != '\n';) {
+    struct pollfd pfd {
+      fd, POLLIN, 0
+    };
+    if (poll(&pfd, 1, kBusyMs + 4000) <= 0 || read(fd, &c, 1) != 1) return "(no answer)";
+    line += c;
+  }
+  return line;
+}
+
+// A child process that does a step as a user whenever the test asks, each answered with
+// a line. A server made later must go first: it holds a copy of the way to ask this one.
+class Server {
+ public:
+  Server(const User& user, const std::function<std::string()>& step) {
+    if (pipe(ask_) != 0 || pipe(tell_) != 0) return;
+    child_.emplace(user, [&] {
+      ::close(ask_[1]);
+      ::close(tell_[0]);
+      for (char b; read(ask_[0], &b, 1) == 1;) {
+        const std::string line = step() + "\n";
+        if (write(tell_[1], line.data(), line.size()) < 0) break;
+      }
+      return std::string("done");
+    });
+    ::close(ask_[0]);
+    ::close(tell_[1]);
+  }
+  ~Server() {
+    ::close(ask_[1]);
+    if (child_) answer(*child_);
+    ::close(tell_[0]);
+  }
+  // The step's line, without its newline.
+  std::string step() {
+    if (write(ask_[1], "?", 1) != 1) return "(not asked)";
+    std::string line = line_from(tell_[0]);
+    if (line.ends_with('\n')) line.pop_back();
+    return line;
+  }
+
+ private:
+  int ask_[2] = {-1, -1}, tell_[2] = {-1, -1};
+  std::optional<Child> child_;
+};
+
+TEST(SideFiles, AReaderAloneSeesEveryWritersSessionAtItsNextCall) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  // Right after two calls of a reader alone, the owner opens the file, updates a record and
+  // closes it: the log is copied into the file and removed, and the file's size and, on a
+  // coarse clock, its times are as they were. The reader's next call reads the new record
+  // through a new connection, and the call after it, nothing having changed, through the
+  // same one; many times over.
+  testsupport::TempDir tmp("recmgr_kept.");
+  const std::string path = owners_file(tmp);
+  struct statfs where;
+  ASSERT_EQ(statfs(path.c_str(), &where), 0);
+  const std::string kept = recmgr::watchable_file_system(where.f_type) ? "kept" : "connected";
+  // Each step: two gets of 000003, each "STATUS TEXT kept" or "STATUS TEXT connected".
+  int opens = 0;
+  PosBlock reading;
+  Server reader(kReader, [&] {
+    if (opens == 0) {
+      spy_on_opens([&](const char* p, int flags, int mode) {
+        if (path == p) ++opens;
+        return g_prev_open(p, flags, mode);
+      });
+      if (reading.open(path) != BST_OK) return std::string("not open");
+    }
+    std::string line;
+    for (int i = 0; i < 2; ++i) {
+      const int before = opens;
+      line += text3(reading);
+      line += opens == before ? " kept; " : " connected; ";
+    }
+    return line;
+  });
+  int round = 0;
+  Server owner(kOwner, [&] {
+    char text[8];
+    std::snprintf(text, sizeof text, "V%03d", round++);
+    return set_text3(path, text);
+  });
+  for (; round < 200; ++round) {
+    ASSERT_EQ(owner.step(), "0 0") << "round " << round;
+    char text[8];
+    std::snprintf(text, sizeof text, "V%03d", round);
+    const std::string t = text;
+    ASSERT_EQ(reader.step(), "0 " + t + " connected; 0 " + t + " " + kept + "; ")
+        << "round " << round;
+  }
+}
+
+TEST(SideFiles, AReaderAlonesForkedChildLeavesItsParentsNoticesToIt) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  // A reader alone forks; parent and child each read the file through a connection kept
+  // from an earlier call. The owner updates a record, the child reads first, and the parent
+  // still sees that its own connection is out of date.
+  testsupport::TempDir tmp("recmgr_kept_fork.");
+  const std::string path = owners_file(tmp);
+  Handshake held;
+  Child reader(kReader, [&] {
+    PosBlock pb;
+    std::string out = std::to_string(pb.open(path));
+    out += ", " + text3(pb);
+    int go[2], back[2];
+    if (pipe(go) != 0 || pipe(back) != 0) return std::string("no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+      held.leave();
+      PosBlock own;
+      std::string said = std::to_string(own.open(path));
+      said += ", " + text3(own);
+      said += ", " + text3(own) + "\n";
+      char b;
+      if (write(back[1], said.data(), said.size()) < 0 || read(go[0], &b, 1) != 1) _exit(1);
+      said = text3(own) + "\n";
+      _exit(write(back[1], said.data(), said.size()) < 0 ? 1 : 0);
+    }
+    out += "; child " + line_from(back[0]);
+    out += text3(pb);
+    out += ", " + text3(pb);
+    held.child_ready();
+    held.child_wait();
+    const bool asked = write(go[1], "?", 1) == 1;
+    out += "; child " + (asked ? line_from(back[0]) : "(not asked)\n");
+    waitpid(child, nullptr, 0);
+    out += text3(pb);
+    pb.close();
+    return out;
+  });
+  held.wait_ready();
+  Child owner(kOwner, [&] { return set_text3(path, "NEW"); });
+  EXPECT_EQ(answer(owner), "0 0");
+  held.let_go();
+  EXPECT_EQ(answer(reader),
+            "0, 0 REAL; child 0, 0 REAL, 0 REAL\n0 REAL, 0 REAL; child 0 NEW \n0 NEW ");
 }
 
 // ---------------------------------------------------------------------------------------
