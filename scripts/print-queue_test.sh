@@ -184,10 +184,14 @@ awk -v dir="$dir" '
     name = line; sub(/\(.*/, "", name)
     ret = line; sub(/.*\) += /, "", ret)
     args = line; sub(/^[a-z0-9_]+\(/, "", args); sub(/\) += .*$/, "", args)
-    # The program of each process, for the report.
+    # The program of each process, for the report. A child runs that of its parent until
+    # it runs one of its own, which may show first: on a busy machine the clone in the
+    # parent can come back after the execve in the child.
     if (!(pid in prog)) prog[pid] = "pid " pid
-    if (name == "execve" && ret == "0" && match(args, /^"[^"]*"/)) prog[pid] = substr(args, 2, RLENGTH - 2)
-    if (name ~ /^(clone|clone3|fork|vfork)$/ && ret ~ /^[0-9]+$/) prog[ret] = prog[pid]
+    if (name == "execve" && ret == "0" && match(args, /^"[^"]*"/)) {
+      prog[pid] = substr(args, 2, RLENGTH - 2); execd[pid] = 1
+    }
+    if (name ~ /^(clone|clone3|fork|vfork)$/ && ret ~ /^[0-9]+$/ && !(ret in execd)) prog[ret] = prog[pid]
     # The working directory, as the *at calls decode it.
     if (match(args, /AT_FDCWD<[^>]*>/)) cwd[pid] = substr(args, RSTART + 9, RLENGTH - 10)
     if (ret !~ /^-1 /) {
