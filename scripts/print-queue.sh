@@ -30,7 +30,7 @@ not() { ! "$@"; }
 is_scheduler() {
   local dir=$1 pid=$2 words
   [[ $pid =~ ^[1-9][0-9]*$ ]] || return 1
-  mapfile -d '' -t words <"/proc/$pid/cmdline" 2>/dev/null || return 1
+  mapfile -d '' -t words 2>/dev/null <"/proc/$pid/cmdline" || return 1
   [ "${#words[@]}" = 8 ] && [ "${words[*]:0:5}" = "timeout 3600 cupsd -f -c" ] &&
     [ "${words[5]}" -ef "$dir/cupsd.conf" ] && [ "${words[6]}" = -s ] &&
     [ "${words[7]}" -ef "$dir/cups-files.conf" ]
@@ -182,8 +182,8 @@ export CUPS_SERVER="$dir/cups.sock"
 # could, with status 0 either way.
 answers() { [ "$(LC_ALL=C lpstat -h "$CUPS_SERVER" -r 2>/dev/null)" = "scheduler is running" ]; }
 answers_or_ended() { answers || ! alive "$pid"; }
-# The last lines of what the scheduler said, on one line.
-said() { tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' '; }
+# The last lines of what the scheduler said, on one line (its error log may not exist yet).
+said() { tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ' || true; }
 
 if ! within "$start_limit" answers_or_ended; then
   reason="the scheduler did not answer on $CUPS_SERVER within $start_limit s: $(said)"
