@@ -4,32 +4,65 @@
 # the network or the system's message bus, nothing written outside DIR) with one queue,
 # QUEUE (default "pdf-file"), that lays every job out on the paper the job asks for (A4
 # when it asks for none) and writes it as a PDF to DIR/out/job.pdf. It prints the line
-# "CUPS_SERVER=DIR/cups.sock" that the print clients (lp, lpstat) need.
-# `print-queue.sh --stop DIR` stops it, and no other process whatever DIR/cupsd.pid names;
-# it also stops by itself after an hour. Needs root; exits 77 with the reason on stderr
-# when no scheduler can run here.
+# "CUPS_SERVER=DIR/cups.sock" that the print clients (lp, lpstat) need, once the scheduler
+# answers on that socket (within 60 s) and holds the queue.
+# `print-queue.sh --stop DIR` stops it, and no other process whatever DIR/cupsd.pid names,
+# and returns once it has ended (within 30 s; else exits 1 with the reason on stderr); it
+# also stops by itself after an hour. Needs root; exits 77 with the reason on stderr when
+# no scheduler can run here.
 set -euo pipefail
+start_limit=60 stop_limit=30  # seconds
+
+# `within LIMIT COMMAND...` runs COMMAND until it succeeds, for up to LIMIT seconds: false
+# when it never did.
+within() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+not() { ! "$@"; }
 
 # True when process PID is the scheduler of directory DIR, as started below: a time limit
 # around cupsd with DIR's two configuration files.
 is_scheduler() {
   local dir=$1 pid=$2 words
   [[ $pid =~ ^[1-9][0-9]*$ ]] || return 1
-  mapfile -d '' -t words <"/proc/$pid/cmdline" 2>/dev/null || return 1
+  mapfile -d '' -t words 2>/dev/null <"/proc/$pid/cmdline" || return 1
   [ "${#words[@]}" = 8 ] && [ "${words[*]:0:5}" = "timeout 3600 cupsd -f -c" ] &&
     [ "${words[5]}" -ef "$dir/cupsd.conf" ] && [ "${words[6]}" = -s ] &&
     [ "${words[7]}" -ef "$dir/cups-files.conf" ]
 }
+# True while process PID (a child of this script) runs: not once it has ended, waited for
+# or not.
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
 # Stops the scheduler DIR/cupsd.pid names, and only that: the file outlives the scheduler
 # (which stops by itself after an hour), and its id may since have gone to another process.
+# Returns once that scheduler has ended, for on its way out it removes the socket DIR/cups.sock
+# that a scheduler started after it would have made; false, with the reason on stderr and
+# the file kept, when it still runs after the time allowed.
 stop() {
   local pid
   pid=$(cat "$1/cupsd.pid" 2>/dev/null) || return 0
-  if is_scheduler "$1" "$pid"; then kill "$pid" 2>/dev/null || true; fi
+  if is_scheduler "$1" "$pid"; then
+    kill "$pid" 2>/dev/null || true
+    if ! within "$stop_limit" not is_scheduler "$1" "$pid"; then
+      echo "print-queue: the scheduler of $1 (process $pid) still runs $stop_limit s after" \
+        "it was told to stop" >&2
+      return 1
+    fi
+  fi
   rm -f "$1/cupsd.pid"
 }
 if [ "${1:-}" = "--stop" ]; then
-  stop "${2:?usage: print-queue.sh --stop DIR}"
+  stop "${2:?usage: print-queue.sh --stop DIR}" || exit 1
   exit 0
 fi
 
@@ -134,25 +167,37 @@ cat >"$dir/pdf-file.ppd" <<'EOF'
 *PaperDimension B5/JIS B5: "516 729"
 EOF
 
-stop "$dir"
+stop "$dir" || exit 77
 # Off the system's message bus: there the scheduler would announce its queue and jobs to
 # the desktop and register the queue with the colour manager. Nothing listens at this
 # address.
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus" \
   setsid timeout 3600 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
   </dev/null >"$dir/log/cupsd.out" 2>&1 &
-echo $! >"$dir/cupsd.pid"
+pid=$!
+echo "$pid" >"$dir/cupsd.pid"
 export CUPS_SERVER="$dir/cups.sock"
-for _ in $(seq 100); do  # up to 10 s
-  lpstat -r >/dev/null 2>&1 && break
-  kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break
-  sleep 0.1
-done
-if ! lpstat -r >/dev/null 2>&1; then
-  reason=$(tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ')
-  stop "$dir"
+
+# True when the scheduler answers on its socket. lpstat -r connects and says whether it
+# could, with status 0 either way.
+answers() { [ "$(LC_ALL=C lpstat -h "$CUPS_SERVER" -r 2>/dev/null)" = "scheduler is running" ]; }
+answers_or_ended() { answers || ! alive "$pid"; }
+# The last lines of what the scheduler said, on one line (its error log may not exist yet).
+said() { tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ' || true; }
+
+if ! within "$start_limit" answers_or_ended; then
+  reason="the scheduler did not answer on $CUPS_SERVER within $start_limit s: $(said)"
+  stop "$dir" || true
+  skip "$reason"
+fi
+if ! alive "$pid"; then
+  reason=$(said)
+  stop "$dir" || true
   skip "the scheduler did not start: $reason"
 fi
-lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$dir/pdf-file.ppd" 2>/dev/null ||
-  { stop "$dir"; skip "the queue could not be added"; }
+if ! reason=$(lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$dir/pdf-file.ppd" 2>&1)
+then
+  stop "$dir" || true
+  skip "the queue could not be added: $reason"
+fi
 echo "CUPS_SERVER=$CUPS_SERVER"

@@ -11,6 +11,10 @@
 #   own-stop   A stop, and the stop every start makes first, end the queue's own scheduler
 #              and no other process: a cupsd.pid left behind whose id now names another
 #              process (a sleep here) leaves that process running.
+#   slow       A scheduler slow to start and to stop (a cupsd first on PATH that runs the
+#              real one a second late, and ends a second after it) still gets its queue: a
+#              start returns once the scheduler answers and holds the queue, and a start
+#              over a running queue, or a stop, once the old scheduler has ended.
 # Exits 77 (skipped) with the reason where the queue cannot start or nothing can be traced.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,14 +37,6 @@ chmod 755 "$work"  # the scheduler's filters reach the queue's directory through
 
 # True while process PID runs (a process that ended but was not yet waited for does not).
 running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-# Waits up to 10 s for process PID to end; false when it still runs.
-ends() {
-  for _ in $(seq 100); do
-    running "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 own_stop() {
   mkdir -p "$dir"
@@ -61,23 +57,57 @@ own_stop() {
   # The queue's own scheduler is still stopped: by the next start, and by --stop.
   first=$(cat "$dir/cupsd.pid")
   running "$first" || fail "the scheduler started is not running"
-  bash "$script" "$dir" test-queue >"$work/out" 2>&1 || fail "the queue did not start again"
-  ends "$first" || fail "a start left the scheduler started before it running"
-  second=$(cat "$dir/cupsd.pid")
-  bash "$script" --stop "$dir"
-  ends "$second" || fail "--stop left the queue's scheduler running"
+  restart_and_stop "$first"
   running "$other" || fail "the sleep ended"
+}
+
+# Starts the queue over its running scheduler FIRST, then stops it: each returns only once
+# the scheduler it stopped has ended.
+restart_and_stop() {
+  local second
+  bash "$script" "$dir" test-queue >"$work/out" 2>&1 ||
+    fail "the queue did not start again: $(cat "$work/out")"
+  if running "$1"; then fail "a start returned while the scheduler started before it ran"; fi
+  holds_queue || fail "the queue started again does not hold test-queue"
+  second=$(cat "$dir/cupsd.pid")
+  bash "$script" --stop "$dir" || fail "--stop failed"
+  if running "$second"; then fail "--stop returned while the queue's scheduler ran"; fi
+}
+# True when the queue's scheduler answers and holds test-queue.
+holds_queue() { lpstat -h "$dir/cups.sock" -v test-queue >/dev/null 2>&1; }
+
+slow() {
+  local real status=0
+  real=$(command -v cupsd) || skip "no CUPS scheduler (cupsd) installed"
+  mkdir -p "$work/bin"
+  cat >"$work/bin/cupsd" <<EOF
+#!/bin/sh
+trap 'wait; sleep 1; exit 0' TERM
+sleep 1
+'$real' "\$@" &
+wait
+EOF
+  chmod 755 "$work/bin/cupsd"
+  PATH="$work/bin:$PATH" bash "$script" "$dir" test-queue >"$work/out" 2>&1 || status=$?
+  if [ "$status" = 77 ]; then
+    # Nothing to learn where the real scheduler cannot start either.
+    bash "$script" "$dir" test-queue >"$work/plain" 2>&1 || skip "$(cat "$work/plain")"
+  fi
+  [ "$status" = 0 ] ||
+    fail "the queue did not start with a slow scheduler (status $status): $(cat "$work/out")"
+  holds_queue || fail "the queue started does not hold test-queue"
+  PATH="$work/bin:$PATH" restart_and_stop "$(cat "$dir/cupsd.pid")"
 }
 
 case "${1:-}" in
   confined) ;;
-  own-stop)
-    own_stop
+  own-stop | slow)
+    "${1//-/_}"
     echo "1 passed, 0 failed"
     exit 0
     ;;
   *)
-    echo "usage: print-queue_test.sh confined|own-stop" >&2
+    echo "usage: print-queue_test.sh confined|own-stop|slow" >&2
     exit 2
     ;;
 esac
@@ -154,10 +184,14 @@ awk -v dir="$dir" '
     name = line; sub(/\(.*/, "", name)
     ret = line; sub(/.*\) += /, "", ret)
     args = line; sub(/^[a-z0-9_]+\(/, "", args); sub(/\) += .*$/, "", args)
-    # The program of each process, for the report.
+    # The program of each process, for the report. A child runs that of its parent until
+    # it runs one of its own, which may show first: on a busy machine the clone in the
+    # parent can come back after the execve in the child.
     if (!(pid in prog)) prog[pid] = "pid " pid
-    if (name == "execve" && ret == "0" && match(args, /^"[^"]*"/)) prog[pid] = substr(args, 2, RLENGTH - 2)
-    if (name ~ /^(clone|clone3|fork|vfork)$/ && ret ~ /^[0-9]+$/) prog[ret] = prog[pid]
+    if (name == "execve" && ret == "0" && match(args, /^"[^"]*"/)) {
+      prog[pid] = substr(args, 2, RLENGTH - 2); execd[pid] = 1
+    }
+    if (name ~ /^(clone|clone3|fork|vfork)$/ && ret ~ /^[0-9]+$/ && !(ret in execd)) prog[ret] = prog[pid]
     # The working directory, as the *at calls decode it.
     if (match(args, /AT_FDCWD<[^>]*>/)) cwd[pid] = substr(args, RSTART + 9, RLENGTH - 10)
     if (ret !~ /^-1 /) {
