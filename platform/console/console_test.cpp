@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -920,14 +921,56 @@ TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
   }
 }
 
+// A snapshot is written to a new temporary file of its own beside it, renamed into place:
+// whatever another user planted at a temporary name (here "shot.png.tmp", the obvious one
+// for "shot.png", linked to a file of the user's) is left alone, and a name of the longest
+// length a directory holds is written too. Nothing but the snapshot is left, with the mode
+// a new file gets (0666 less the umask).
+TEST(ConsoleRun, SnapshotIsWrittenThroughATemporaryFileNobodyCanPlant) {
+  testsupport::TempDir tmp("rk_snap_");
+  const std::string dir = tmp.path(), victim = dir + "/victim", shot = dir + "/shot.png";
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, shot + ".tmp");
+  const mode_t mask = umask(0);
+  umask(mask);
+  // A run that snapshots PNG mid-run and again at its end; then PNG must be a regular file
+  // with a new file's mode holding a PNG picture.
+  auto snap = [&](const std::string& png) {
+    SCOPED_TRACE(png.substr(dir.size()));
+    tk::RunSpec s = probe("a{Snap:" + png + "}{Enter}");
+    s.env = {{"RENKIT_SNAPSHOT", png}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat st;
+    ASSERT_EQ(lstat(png.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    std::stringstream bytes;
+    bytes << std::ifstream(png, std::ios::binary).rdbuf();
+    EXPECT_EQ(bytes.str().substr(1, 3), "PNG");
+  };
+  snap(shot);
+  std::stringstream target;
+  target << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(target.str(), "victim");
+  EXPECT_TRUE(std::filesystem::is_symlink(shot + ".tmp"));
+  snap(dir + "/" + std::string(NAME_MAX - 4, 'n') + ".png");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4);  // no temporary
+}
+
 // The screen dump and snapshot files, named in the environment or by {Dump:}/{Snap:}, must
-// be regular files: a FIFO (which would hold the program up for good), a device or a
-// socket there ends the program at once with one line and status 2, for the environment's
-// files at start-up, before the program runs. Nothing is put in their place.
+// be regular files: a FIFO (which would hold the program up for good), a device, a socket
+// or a symbolic link (which another user may have planted in a shared directory) there
+// ends the program at once with one line and status 2, for the environment's files at
+// start-up, before the program runs. Nothing is put in their place or written through them.
 TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
   testsupport::TempDir tmp("rk_snap_");
   const std::string dir = tmp.path(), fifo = dir + "/fifo", sock = dir + "/sock";
+  const std::string victim = dir + "/victim", link = dir + "/link";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, link);
   const int sock_fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -944,6 +987,9 @@ TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
       {"a{Dump:" + fifo + "}{Enter}", "", fifo, "screen dump", "a FIFO", false},
       {"a{Snap:" + fifo + "}{Enter}", "", fifo, "snapshot", "a FIFO", false},
       {"a{Dump:/dev/null}{Enter}", "", "/dev/null", "screen dump", "a character device", false},
+      {"a{Enter}", "RENKIT_SNAPSHOT", link, "snapshot", "a symbolic link", true},
+      {"a{Dump:" + link + "}{Enter}", "", link, "screen dump", "a symbolic link", false},
+      {"a{Snap:" + link + "}{Enter}", "", link, "snapshot", "a symbolic link", false},
   };
   const std::string started = dir + "/started.txt";  // dumped at the first wait point
   for (const Case& c : cases) {
@@ -962,10 +1008,13 @@ TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
         << r.err;
     EXPECT_EQ(std::filesystem::exists(started), !c.at_start);
     struct stat st;
-    ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+    ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
     EXPECT_FALSE(S_ISREG(st.st_mode));
   }
   close(sock_fd);
+  std::stringstream target;
+  target << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(target.str(), "victim");
   // A regular file there is written over as before, the dump emptied first.
   const std::string dump = dir + "/dump.txt", snap = dir + "/snap.png";
   for (const std::string& f : {dump, snap}) std::ofstream(f) << std::string(5000, '#');
