@@ -715,16 +715,36 @@ TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
     EXPECT_THROW(console::set_key_script(bad), std::invalid_argument) << bad;
 }
 
-TEST(ConsoleKeys, ScriptWrittenInCp932IsTypedAsItStands) {
-  // "取引{Enter}" saved as CP932 instead of UTF-8, with a marked double-byte key.
-  std::string script = cp932("取引") + "{Enter}{!" + cp932("先") + "}";
-  auto items = console::parse_key_script(script);
-  std::string typed;
-  for (const auto& it : items) typed += static_cast<char>(it.key);
-  EXPECT_EQ(typed, cp932("取引") + "\r" + cp932("先"));
-  ASSERT_EQ(items.size(), 7u);
-  EXPECT_TRUE(items[5].marked && items[6].marked);
-  EXPECT_FALSE(items[0].marked);
+// A script saved as CP932 instead of UTF-8 is typed as it stands, read character by
+// character: a double-byte character whose second byte is '{' (ボ 0x83 0x7B, ＋ 0x81 0x7B) or
+// '}' (マ 0x83 0x7D) is text, a marked key or part of a path, never an item's brace.
+TEST(ConsoleKeys, ScriptWrittenInCp932IsTypedAsItStandsCharacterByCharacter) {
+  struct Case {
+    std::string script;  // UTF-8 here, saved as CP932
+    std::string typed;   // the keys, as UTF-8
+    size_t marked;       // how many of them are marked
+    std::string dump;    // the path of a {Dump:} item, as UTF-8
+  } cases[] = {
+      {"取引{Enter}{!先}", "取引\r先", 2, ""},
+      {"ボタン＋商会{Enter}", "ボタン＋商会\r", 0, ""},
+      {"{!ボ}{!マ}{!＋}", "ボマ＋", 6, ""},
+      {"マ{Dump:ボマ＋.txt}ソ", "マソ", 0, "ボマ＋.txt"},
+      {"商{!}}", "商}", 1, ""},  // a marked "}"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string typed, dump;
+    size_t marked = 0;
+    for (const auto& it : console::parse_key_script(cp932(c.script))) {
+      if (it.kind == console::ScriptItem::kDump) dump = it.arg;
+      if (it.kind != console::ScriptItem::kKey) continue;
+      typed += static_cast<char>(it.key);
+      marked += it.marked;
+    }
+    EXPECT_EQ(typed, cp932(c.typed));
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_EQ(dump, c.dump.empty() ? "" : cp932(c.dump));
+  }
 }
 
 TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {
@@ -867,10 +887,14 @@ TEST(ConsoleRun, KeyScriptThatIsNoRegularFileOrTooLargeExits2AtOnce) {
   EXPECT_EQ(console::read_key_script_file(most).size(), console::kMaxKeyScriptBytes - 6);
 }
 
-// A bad item is shown in its error line with its control characters as \xHH and cut short:
-// the line stays one line, with nothing for the terminal to act on, whatever the item
-// holds (a line break, an escape sequence, a megabyte).
-TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
+// A bad item, or text that CP932 cannot hold, is shown in its error line with its control
+// characters as \xHH and cut short: the line stays one line, with nothing for the terminal
+// to act on, whatever the item or text holds (a line break, an escape sequence, a
+// megabyte). Text is shown from the character CP932 cannot hold where that alone fits.
+TEST(ConsoleRun, BadItemOrTextIsShownOnOneShortLineWithoutControlCharacters) {
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, not in CP932
+  std::string faces;
+  while (faces.size() < 20000) faces += face;
   testsupport::TempDir tmp("rk_keys_");
   struct Case {
     std::string item, shown;
@@ -880,6 +904,9 @@ TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
       {"{" + std::string(1000000, 'x') + "}", "{" + std::string(40, 'x') + "...}"},
       {"{Dump\xc2\x9b" + std::string(60, 'y') + "}", "{Dump\\x9B" + std::string(32, 'y') + "...}"},
       {"{\x83\x41\x1b}", "{ア\\x1B}"},  // a script in CP932: its item shown in UTF-8
+      {"bc\x1b]0;pwned\x07" + face, "CP932: abc\\x1B]0;pwned\\x07" + face + " ("},
+      {faces, "CP932: a" + faces.substr(0, 36) + "... ("},
+      {std::string(100, 'x') + face + "\x1b[2J", "CP932: ..." + face + "\\x1B[2J ("},
   };
   for (const Case& c : cases) {
     const std::string keys = tmp.path() + "/keys.txt";
@@ -918,6 +945,40 @@ TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG") << png;
+  }
+}
+
+// The error line of a dump or snapshot file that cannot be written shows its path once, on
+// one line, with its control characters as \xHH and whole, however deep the directory, so
+// that the user can tell which file it was; only a path longer than any file's is cut.
+TEST(ConsoleRun, DumpOrSnapshotPathIsShownWholeOnOneLineWithoutControlCharacters) {
+  const std::string deep = "/nonexistent/" + std::string(200, 'd') + "/shot-7.png";
+  const std::string huge = "/nonexistent/" + std::string(20000, 'h');
+  const std::string missing = ": No such file or directory\n";
+  struct Case {
+    std::string keys, snapshot;  // the key script; RENKIT_SNAPSHOT, if set
+    std::string line;            // the error line: "console: cannot write the ..."
+    int status;
+  } cases[] = {
+      {"a{Dump:/nonexistent/\x1b]0;pwned\x07\x1b[2Jx}{Enter}", "",
+       "screen dump /nonexistent/\\x1B]0;pwned\\x07\\x1B[2Jx" + missing, console::kExitNoInput},
+      {"a{Snap:/nonexistent/x\ny}{Enter}", "", "snapshot /nonexistent/x\\x0Ay" + missing,
+       console::kExitNoInput},
+      {"a{Snap:" + deep + "}{Enter}", "", "snapshot " + deep + missing, console::kExitNoInput},
+      {"a{Dump:" + huge + "}{Enter}", "",
+       "screen dump " + huge.substr(0, PATH_MAX) + "...: File name too long\n",
+       console::kExitNoInput},
+      // The environment's file, written at the normal end: the run's own status stays.
+      {"a{Enter}", "/nonexistent/\x1b[31mred\r",
+       "snapshot /nonexistent/\\x1B[31mred\\x0D" + missing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 100));
+    tk::RunSpec s = probe(c.keys);
+    if (!c.snapshot.empty()) s.env = {{"RENKIT_SNAPSHOT", c.snapshot}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.err, "console: cannot write the " + c.line);
   }
 }
 
