@@ -904,7 +904,7 @@ TEST(ConsoleRun, BadItemOrTextIsShownOnOneShortLineWithoutControlCharacters) {
       {"{" + std::string(1000000, 'x') + "}", "{" + std::string(40, 'x') + "...}"},
       {"{Dump\xc2\x9b" + std::string(60, 'y') + "}", "{Dump\\x9B" + std::string(32, 'y') + "...}"},
       {"{\x83\x41\x1b}", "{ア\\x1B}"},  // a script in CP932: its item shown in UTF-8
-      {"bc\x1b]0;pwned\x07" + face, "CP932: abc\\x1B]0;pwned\\x07" + face + " ("},
+      {"bc\x1b]0;title\x07" + face, "CP932: abc\\x1B]0;title\\x07" + face + " ("},
       {faces, "CP932: a" + faces.substr(0, 36) + "... ("},
       {std::string(100, 'x') + face + "\x1b[2J", "CP932: ..." + face + "\\x1B[2J ("},
   };
@@ -960,8 +960,8 @@ TEST(ConsoleRun, DumpOrSnapshotPathIsShownWholeOnOneLineWithoutControlCharacters
     std::string line;            // the error line: "console: cannot write the ..."
     int status;
   } cases[] = {
-      {"a{Dump:/nonexistent/\x1b]0;pwned\x07\x1b[2Jx}{Enter}", "",
-       "screen dump /nonexistent/\\x1B]0;pwned\\x07\\x1B[2Jx" + missing, console::kExitNoInput},
+      {"a{Dump:/nonexistent/\x1b]0;title\x07\x1b[2Jx}{Enter}", "",
+       "screen dump /nonexistent/\\x1B]0;title\\x07\\x1B[2Jx" + missing, console::kExitNoInput},
       {"a{Snap:/nonexistent/x\ny}{Enter}", "", "snapshot /nonexistent/x\\x0Ay" + missing,
        console::kExitNoInput},
       {"a{Snap:" + deep + "}{Enter}", "", "snapshot " + deep + missing, console::kExitNoInput},
