@@ -66,6 +66,19 @@ TEST_F(PteditTest, AddingWithEnterOnEveryFieldStoresNoAddress) {
   EXPECT_EQ(partner("000800"), expected);
 }
 
+// A key script saved as CP932 types its names as they stand, character by character: ボ
+// (0x83 0x7B) and ＋ (0x81 0x7B) end in the byte of "{", マ (0x83 0x7D) in that of "}".
+TEST_F(PteditTest, KeyScriptInCp932TypesCharactersWhoseSecondByteIsABrace) {
+  RunResult r = run(rt::cp932("1{Enter}000801{Enter}{Enter}ボタン＋マル商会{Enter}{Dump:name.txt}" +
+                              times("{Enter}", 37) + "{Up}" + kEnd));
+  ASSERT_EQ(r.exit_status, 0) << r.err << r.screen;
+  EXPECT_EQ(cells(dump_rows("name.txt"), 27, 10, 17), "ボタン＋マル商会 ");
+  EXPECT_EQ(partner("000801"), "000801" + std::string(20, ' ') + knj("ボタン＋マル商会", 40) +
+                                   knj("", 20) + std::string(8, ' ') + "00000" + knj("", 40) +
+                                   std::string(40, ' ') + std::string(33, '0') +
+                                   std::string(28, ' '));
+}
+
 TEST_F(PteditTest, RegisteredAndUnregisteredCodesAreRefusedWithABeep) {
   // Partner 000205's address code 23100 is no longer in ZZ-ADR.
   VALSET_ADR();

@@ -46,7 +46,7 @@ Engine* g_engine = nullptr;
 void refuse_exit_file(const char* what, const std::string& path) {
   const unsigned other = path.empty() ? 0 : rt::other_file_type(path);
   if (other == 0) return;
-  std::fprintf(stderr, "console: cannot write the %s %s: %s\n", what, path.c_str(),
+  std::fprintf(stderr, "console: cannot write the %s %s: %s\n", what, shown_path(path).c_str(),
                rt::open_failure_text(EINVAL, other).c_str());
   std::fflush(stderr);
   std::_Exit(kExitNoInput);
@@ -531,7 +531,8 @@ bool write_screen_dump(const std::string& path, std::string* why) {
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) cause = std::strerror(errno);
   }
-  if (!cause.empty() && why) *why = "cannot write the screen dump " + path + ": " + cause;
+  if (!cause.empty() && why)
+    *why = "cannot write the screen dump " + shown_path(path) + ": " + cause;
   return cause.empty();
 }
 
@@ -540,7 +541,7 @@ bool write_png(const std::string& path, std::string* why) {
   e.sync();
   std::string cause;
   if (write_png_file(path, e.fb_.data(), e.fb_w, e.fb_h, &cause)) return true;
-  if (why) *why = "cannot write the snapshot " + path + ": " + cause;
+  if (why) *why = "cannot write the snapshot " + shown_path(path) + ": " + cause;
   return false;
 }
 

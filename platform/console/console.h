@@ -234,9 +234,10 @@ void hardcopy();
 // shown as blanks, so a row is always one line), '\n' after each.
 std::string screen_text();
 // Writes the screen dump, or the framebuffer as a PNG file, to the file PATH (UTF-8). PATH
-// must name a regular file or nothing: a FIFO, a device or a socket there is neither
-// waited on nor written to nor replaced. Returns false on failure, with *WHY (when given)
-// the line that says so, naming the file and the cause.
+// must name a regular file or nothing: a symbolic link, a FIFO, a device or a socket there
+// is neither followed, waited on, written to nor replaced. Returns false on failure, with
+// *WHY (when given) the line that says so, naming the file (as shown_path() shows it, on
+// one line) and the cause.
 bool write_screen_dump(const std::string& path, std::string* why = nullptr);
 bool write_png(const std::string& path, std::string* why = nullptr);
 

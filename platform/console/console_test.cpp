@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -714,16 +715,36 @@ TEST(ConsoleKeys, ScriptTypesCp932BytesAndNamedKeys) {
     EXPECT_THROW(console::set_key_script(bad), std::invalid_argument) << bad;
 }
 
-TEST(ConsoleKeys, ScriptWrittenInCp932IsTypedAsItStands) {
-  // "取引{Enter}" saved as CP932 instead of UTF-8, with a marked double-byte key.
-  std::string script = cp932("取引") + "{Enter}{!" + cp932("先") + "}";
-  auto items = console::parse_key_script(script);
-  std::string typed;
-  for (const auto& it : items) typed += static_cast<char>(it.key);
-  EXPECT_EQ(typed, cp932("取引") + "\r" + cp932("先"));
-  ASSERT_EQ(items.size(), 7u);
-  EXPECT_TRUE(items[5].marked && items[6].marked);
-  EXPECT_FALSE(items[0].marked);
+// A script saved as CP932 instead of UTF-8 is typed as it stands, read character by
+// character: a double-byte character whose second byte is '{' (ボ 0x83 0x7B, ＋ 0x81 0x7B) or
+// '}' (マ 0x83 0x7D) is text, a marked key or part of a path, never an item's brace.
+TEST(ConsoleKeys, ScriptWrittenInCp932IsTypedAsItStandsCharacterByCharacter) {
+  struct Case {
+    std::string script;  // UTF-8 here, saved as CP932
+    std::string typed;   // the keys, as UTF-8
+    size_t marked;       // how many of them are marked
+    std::string dump;    // the path of a {Dump:} item, as UTF-8
+  } cases[] = {
+      {"取引{Enter}{!先}", "取引\r先", 2, ""},
+      {"ボタン＋商会{Enter}", "ボタン＋商会\r", 0, ""},
+      {"{!ボ}{!マ}{!＋}", "ボマ＋", 6, ""},
+      {"マ{Dump:ボマ＋.txt}ソ", "マソ", 0, "ボマ＋.txt"},
+      {"商{!}}", "商}", 1, ""},  // a marked "}"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string typed, dump;
+    size_t marked = 0;
+    for (const auto& it : console::parse_key_script(cp932(c.script))) {
+      if (it.kind == console::ScriptItem::kDump) dump = it.arg;
+      if (it.kind != console::ScriptItem::kKey) continue;
+      typed += static_cast<char>(it.key);
+      marked += it.marked;
+    }
+    EXPECT_EQ(typed, cp932(c.typed));
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_EQ(dump, c.dump.empty() ? "" : cp932(c.dump));
+  }
 }
 
 TEST(ConsoleKeys, WaitHookAndSyncItemsRunAtWaitPoints) {
@@ -866,10 +887,14 @@ TEST(ConsoleRun, KeyScriptThatIsNoRegularFileOrTooLargeExits2AtOnce) {
   EXPECT_EQ(console::read_key_script_file(most).size(), console::kMaxKeyScriptBytes - 6);
 }
 
-// A bad item is shown in its error line with its control characters as \xHH and cut short:
-// the line stays one line, with nothing for the terminal to act on, whatever the item
-// holds (a line break, an escape sequence, a megabyte).
-TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
+// A bad item, or text that CP932 cannot hold, is shown in its error line with its control
+// characters as \xHH and cut short: the line stays one line, with nothing for the terminal
+// to act on, whatever the item or text holds (a line break, an escape sequence, a
+// megabyte). Text is shown from the character CP932 cannot hold where that alone fits.
+TEST(ConsoleRun, BadItemOrTextIsShownOnOneShortLineWithoutControlCharacters) {
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, not in CP932
+  std::string faces;
+  while (faces.size() < 20000) faces += face;
   testsupport::TempDir tmp("rk_keys_");
   struct Case {
     std::string item, shown;
@@ -879,6 +904,9 @@ TEST(ConsoleRun, BadItemIsShownOnOneShortLineWithoutControlCharacters) {
       {"{" + std::string(1000000, 'x') + "}", "{" + std::string(40, 'x') + "...}"},
       {"{Dump\xc2\x9b" + std::string(60, 'y') + "}", "{Dump\\x9B" + std::string(32, 'y') + "...}"},
       {"{\x83\x41\x1b}", "{ア\\x1B}"},  // a script in CP932: its item shown in UTF-8
+      {"bc\x1b]0;title\x07" + face, "CP932: abc\\x1B]0;title\\x07" + face + " ("},
+      {faces, "CP932: a" + faces.substr(0, 36) + "... ("},
+      {std::string(100, 'x') + face + "\x1b[2J", "CP932: ..." + face + "\\x1B[2J ("},
   };
   for (const Case& c : cases) {
     const std::string keys = tmp.path() + "/keys.txt";
@@ -920,14 +948,90 @@ TEST(ConsoleRun, DumpAndSnapshotFilesMidRunAndAtExit) {
   }
 }
 
+// The error line of a dump or snapshot file that cannot be written shows its path once, on
+// one line, with its control characters as \xHH and whole, however deep the directory, so
+// that the user can tell which file it was; only a path longer than any file's is cut.
+TEST(ConsoleRun, DumpOrSnapshotPathIsShownWholeOnOneLineWithoutControlCharacters) {
+  const std::string deep = "/nonexistent/" + std::string(200, 'd') + "/shot-7.png";
+  const std::string huge = "/nonexistent/" + std::string(20000, 'h');
+  const std::string missing = ": No such file or directory\n";
+  struct Case {
+    std::string keys, snapshot;  // the key script; RENKIT_SNAPSHOT, if set
+    std::string line;            // the error line: "console: cannot write the ..."
+    int status;
+  } cases[] = {
+      {"a{Dump:/nonexistent/\x1b]0;title\x07\x1b[2Jx}{Enter}", "",
+       "screen dump /nonexistent/\\x1B]0;title\\x07\\x1B[2Jx" + missing, console::kExitNoInput},
+      {"a{Snap:/nonexistent/x\ny}{Enter}", "", "snapshot /nonexistent/x\\x0Ay" + missing,
+       console::kExitNoInput},
+      {"a{Snap:" + deep + "}{Enter}", "", "snapshot " + deep + missing, console::kExitNoInput},
+      {"a{Dump:" + huge + "}{Enter}", "",
+       "screen dump " + huge.substr(0, PATH_MAX) + "...: File name too long\n",
+       console::kExitNoInput},
+      // The environment's file, written at the normal end: the run's own status stays.
+      {"a{Enter}", "/nonexistent/\x1b[31mred\r",
+       "snapshot /nonexistent/\\x1B[31mred\\x0D" + missing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 100));
+    tk::RunSpec s = probe(c.keys);
+    if (!c.snapshot.empty()) s.env = {{"RENKIT_SNAPSHOT", c.snapshot}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.err, "console: cannot write the " + c.line);
+  }
+}
+
+// A snapshot is written to a new temporary file of its own beside it, renamed into place:
+// whatever another user planted at a temporary name (here "shot.png.tmp", the obvious one
+// for "shot.png", linked to a file of the user's) is left alone, and a name of the longest
+// length a directory holds is written too. Nothing but the snapshot is left, with the mode
+// a new file gets (0666 less the umask).
+TEST(ConsoleRun, SnapshotIsWrittenThroughATemporaryFileNobodyCanPlant) {
+  testsupport::TempDir tmp("rk_snap_");
+  const std::string dir = tmp.path(), victim = dir + "/victim", shot = dir + "/shot.png";
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, shot + ".tmp");
+  const mode_t mask = umask(0);
+  umask(mask);
+  // A run that snapshots PNG mid-run and again at its end; then PNG must be a regular file
+  // with a new file's mode holding a PNG picture.
+  auto snap = [&](const std::string& png) {
+    SCOPED_TRACE(png.substr(dir.size()));
+    tk::RunSpec s = probe("a{Snap:" + png + "}{Enter}");
+    s.env = {{"RENKIT_SNAPSHOT", png}};
+    tk::RunResult r = tk::run(s);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat st;
+    ASSERT_EQ(lstat(png.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    std::stringstream bytes;
+    bytes << std::ifstream(png, std::ios::binary).rdbuf();
+    EXPECT_EQ(bytes.str().substr(1, 3), "PNG");
+  };
+  snap(shot);
+  std::stringstream target;
+  target << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(target.str(), "victim");
+  EXPECT_TRUE(std::filesystem::is_symlink(shot + ".tmp"));
+  snap(dir + "/" + std::string(NAME_MAX - 4, 'n') + ".png");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4);  // no temporary
+}
+
 // The screen dump and snapshot files, named in the environment or by {Dump:}/{Snap:}, must
-// be regular files: a FIFO (which would hold the program up for good), a device or a
-// socket there ends the program at once with one line and status 2, for the environment's
-// files at start-up, before the program runs. Nothing is put in their place.
+// be regular files: a FIFO (which would hold the program up for good), a device, a socket
+// or a symbolic link (which another user may have planted in a shared directory) there
+// ends the program at once with one line and status 2, for the environment's files at
+// start-up, before the program runs. Nothing is put in their place or written through them.
 TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
   testsupport::TempDir tmp("rk_snap_");
   const std::string dir = tmp.path(), fifo = dir + "/fifo", sock = dir + "/sock";
+  const std::string victim = dir + "/victim", link = dir + "/link";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, link);
   const int sock_fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -944,6 +1048,9 @@ TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
       {"a{Dump:" + fifo + "}{Enter}", "", fifo, "screen dump", "a FIFO", false},
       {"a{Snap:" + fifo + "}{Enter}", "", fifo, "snapshot", "a FIFO", false},
       {"a{Dump:/dev/null}{Enter}", "", "/dev/null", "screen dump", "a character device", false},
+      {"a{Enter}", "RENKIT_SNAPSHOT", link, "snapshot", "a symbolic link", true},
+      {"a{Dump:" + link + "}{Enter}", "", link, "screen dump", "a symbolic link", false},
+      {"a{Snap:" + link + "}{Enter}", "", link, "snapshot", "a symbolic link", false},
   };
   const std::string started = dir + "/started.txt";  // dumped at the first wait point
   for (const Case& c : cases) {
@@ -962,10 +1069,13 @@ TEST(ConsoleRun, DumpOrSnapshotFileThatIsNoRegularFileExits2AtOnce) {
         << r.err;
     EXPECT_EQ(std::filesystem::exists(started), !c.at_start);
     struct stat st;
-    ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+    ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
     EXPECT_FALSE(S_ISREG(st.st_mode));
   }
   close(sock_fd);
+  std::stringstream target;
+  target << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(target.str(), "victim");
   // A regular file there is written over as before, the dump emptied first.
   const std::string dump = dir + "/dump.txt", snap = dir + "/snap.png";
   for (const std::string& f : {dump, snap}) std::ofstream(f) << std::string(5000, '#');

@@ -54,7 +54,8 @@ void Engine::do_sync(const std::string& name) {
   struct stat st;
   while (stat((base + ".go").c_str(), &st) != 0) {
     if (std::chrono::steady_clock::now() > deadline)
-      end_run(kExitScriptEnd, "no go-ahead for {Sync:" + name + "} within 60 s");
+      end_run(kExitScriptEnd,
+              "no go-ahead for {Sync:" + shown_text(name, kShownItemBytes) + "} within 60 s");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

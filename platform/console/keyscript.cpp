@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -39,29 +41,82 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// True iff S is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      uint8_t t = static_cast<uint8_t>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
+// Length of the well-formed UTF-8 character at the start of S (no overlong form, surrogate
+// or value past U+10FFFF), with *CP its value; 0 when none starts there.
+size_t utf8_char(std::string_view s, uint32_t* cp) {
+  if (s.empty()) return 0;
+  const uint8_t b = static_cast<uint8_t>(s[0]);
+  const size_t n = b < 0x80           ? 1
+                   : (b >> 5) == 0x6  ? 2
+                   : (b >> 4) == 0xE  ? 3
+                   : (b >> 3) == 0x1E ? 4
+                                      : 0;
+  if (n == 0 || n > s.size()) return 0;
+  uint32_t v = n == 1 ? b : b & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const uint8_t t = static_cast<uint8_t>(s[k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (t & 0x3F);
   }
+  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  *cp = v;
+  return n;
+}
+
+// True iff S is well-formed UTF-8.
+bool is_utf8(std::string_view s) {
+  uint32_t cp;
+  for (size_t i = 0, n; i < s.size(); i += n)
+    if ((n = utf8_char(s.substr(i), &cp)) == 0) return false;
   return true;
+}
+
+// Length in bytes of the character starting at S[0] (S not empty): UTF-8, or CP932 when RAW
+// (a lead byte with its trail byte, which may be '{' or '}'); 1 for a byte that starts none.
+size_t char_len(std::string_view s, bool raw) {
+  uint32_t cp;
+  if (!raw) return std::max<size_t>(utf8_char(s, &cp), 1);
+  return s.size() > 1 && rt::is_lead_byte(static_cast<uint8_t>(s[0])) &&
+                 rt::is_trail_byte(static_cast<uint8_t>(s[1]))
+             ? 2
+             : 1;
+}
+
+// ITEM as its error line shows it: UTF-8 (a CP932 item, RAW, converted), cut short.
+std::string shown_item(std::string_view item, bool raw) {
+  return shown_text(raw ? rt::utf8(item) : std::string(item), kShownItemBytes);
+}
+
+// TEXT (UTF-8) that CP932 cannot hold as its error line shows it, cut short like an item
+// but never before the first character CP932 cannot hold: from that character on, after
+// "...", when the text before it is already as long as the part shown.
+std::string shown_unrepresentable(std::string_view text) {
+  size_t bad = 0, n = 0;
+  for (; bad < text.size(); bad += n) {
+    n = char_len(text.substr(bad), false);
+    try {
+      rt::cp932(text.substr(bad, n));
+    } catch (const std::invalid_argument&) {
+      break;
+    }
+  }
+  if (shown_text(text.substr(0, bad + n), SIZE_MAX).size() <= kShownItemBytes)
+    return shown_text(text, kShownItemBytes);
+  return "..." + shown_text(text.substr(bad), kShownItemBytes);
 }
 
 // Appends the keys of TEXT: UTF-8 typed as its CP932 bytes, or (RAW) CP932 bytes as they stand.
 void add_text(std::deque<ScriptItem>* out, std::string_view text, bool marked, bool raw) {
-  std::string bytes = raw ? std::string(text) : rt::cp932(text);
+  std::string bytes(text);
+  if (!raw) {
+    try {
+      bytes = rt::cp932(text);
+    } catch (const std::invalid_argument&) {
+      throw std::invalid_argument("text not representable in CP932: " +
+                                  shown_unrepresentable(text));
+    }
+  }
   for (char c : bytes) {
     ScriptItem it;
     it.key = static_cast<uint8_t>(c);
@@ -70,39 +125,16 @@ void add_text(std::deque<ScriptItem>* out, std::string_view text, bool marked, b
   }
 }
 
-// Length in bytes of the character starting at S[0]: UTF-8, or CP932 when RAW.
-size_t char_len(std::string_view s, bool raw) {
-  uint8_t b = static_cast<uint8_t>(s[0]);
-  size_t n = raw ? (rt::is_lead_byte(b) ? 2 : 1) : b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  return n > s.size() ? s.size() : n;
-}
-
-// The longest part of a bad item an error line shows, in bytes as shown.
-constexpr size_t kShownItemBytes = 40;
-
-// ITEM as an error line shows it: UTF-8 (a CP932 item, RAW, converted), each control
-// character (C0, DEL, C1) as \xHH, cut after kShownItemBytes bytes, never inside a
-// character or its \xHH, with "..." where it was cut. One line with no control
-// characters, whatever the item holds.
-std::string shown_item(std::string_view item, bool raw) {
-  const std::string text = raw ? rt::utf8(item) : std::string(item);
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = char_len(std::string_view(text).substr(i), false);
-    const uint8_t b = static_cast<uint8_t>(text[i]);
-    const uint8_t b2 = n == 2 ? static_cast<uint8_t>(text[i + 1]) : 0;
-    const int control = b < 0x20 || b == 0x7F ? b : b == 0xC2 && b2 >= 0x80 && b2 <= 0x9F ? b2 : -1;
-    std::string one = text.substr(i, n);
-    if (control >= 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(control));
-      one = hex;
-    }
-    if (out.size() + one.size() > kShownItemBytes) return out + "...";
-    out += one;
-    i += n;
-  }
-  return out;
+// The position of the '}' that closes the item whose '{' is at SCRIPT[OPEN], or npos. The
+// scan goes character by character (CP932 when RAW), and a marked item's one character is
+// passed over first, so that "{!}}" marks the key "}".
+size_t item_end(std::string_view script, size_t open, bool raw) {
+  size_t i = open + 1;
+  if (i < script.size() && script[i] == '!' && ++i < script.size())
+    i += char_len(script.substr(i), raw);
+  for (; i < script.size(); i += char_len(script.substr(i), raw))
+    if (script[i] == '}') return i;
+  return std::string_view::npos;
 }
 
 std::string too_large() {
@@ -111,6 +143,27 @@ std::string too_large() {
 }
 
 }  // namespace
+
+std::string shown_text(std::string_view text, size_t limit) {
+  std::string out;
+  for (size_t i = 0, n; i < text.size(); i += n) {
+    uint32_t cp = 0;
+    n = utf8_char(text.substr(i), &cp);
+    std::string one(text.substr(i, n));
+    if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X",
+                    n == 0 ? static_cast<uint8_t>(text[i]) : static_cast<unsigned>(cp));
+      one = hex;
+      n = std::max<size_t>(n, 1);
+    }
+    if (out.size() + one.size() > limit) return out + "...";
+    out += one;
+  }
+  return out;
+}
+
+std::string shown_path(std::string_view path) { return shown_text(path, kShownPathBytes); }
 
 int key_code_by_name(std::string_view name) {
   for (auto& [n, code] : kNames)
@@ -135,8 +188,9 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       continue;
     }
     if (c != '{') {
-      text += c;
-      ++i;
+      const size_t n = char_len(script.substr(i), raw);
+      text += script.substr(i, n);
+      i += n;
       continue;
     }
     if (i + 1 < script.size() && script[i + 1] == '{') {
@@ -144,7 +198,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
       i += 2;
       continue;
     }
-    size_t end = script.find('}', i + 2);  // "{!}}" marks the key "}"
+    const size_t end = item_end(script, i, raw);
     if (end == std::string_view::npos)
       throw std::invalid_argument("key script: unclosed '{' at byte " + std::to_string(i));
     std::string_view item = script.substr(i + 1, end - i - 1);
@@ -198,7 +252,7 @@ std::deque<ScriptItem> parse_key_script(std::string_view script) {
 
 std::deque<ScriptItem> read_key_script_file(const std::string& path) {
   auto refuse = [&path](const std::string& why) {
-    throw std::runtime_error("cannot read the key script " + path + ": " + why);
+    throw std::runtime_error("cannot read the key script " + shown_path(path) + ": " + why);
   };
   // Without waiting: a FIFO with no writer is refused at once, like a device or a socket.
   unsigned found = 0;
@@ -228,7 +282,7 @@ std::deque<ScriptItem> read_key_script_file(const std::string& path) {
   try {
     return parse_key_script(text);
   } catch (const std::exception& e) {
-    throw std::runtime_error(std::string(e.what()) + " (" + path + ")");
+    throw std::runtime_error(std::string(e.what()) + " (" + shown_path(path) + ")");
   }
 }
 

@@ -1,8 +1,11 @@
 // Key scripts of the headless console: reading a script file and parsing the script text
-// into items (keys, marked keys, dump/snapshot/sync requests). The item syntax is
+// into items (keys, marked keys, dump/snapshot/sync requests), and how the console's error
+// lines show what a script or a setting gave (an item, a path). The item syntax is
 // documented in console.h.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -17,10 +20,27 @@ struct ScriptItem {
   std::string arg;      // kDump, kSnap: a file path; kSync: a name
 };
 
-// Parses SCRIPT (UTF-8; a script that is not UTF-8 is taken as CP932 bytes). Throws
-// std::invalid_argument naming the first bad item on one line: the item in UTF-8, each
-// control character in it as \xHH (a line break \x0A, ESC \x1B), cut after 40 bytes with
-// "..." so that no item, however long, makes a long line.
+// TEXT as an error line shows it: UTF-8 as it stands, except each control character (C0,
+// DEL, C1) and each byte that starts no well-formed UTF-8 character as \xHH (a line break
+// \x0A, ESC \x1B); cut after LIMIT bytes as shown, never inside a character or its \xHH,
+// with "..." where it was cut. One line with nothing a terminal acts on, whatever TEXT holds.
+std::string shown_text(std::string_view text, size_t limit);
+
+// The longest part of a bad item or of text CP932 cannot hold that an error line shows.
+constexpr size_t kShownItemBytes = 40;
+// The longest part of a file path an error line shows: a path as long as any the system
+// opens is shown whole (unless its control characters, four bytes each as shown, lengthen
+// it past that), so that the line tells which file it is; only a longer one is cut.
+constexpr size_t kShownPathBytes = PATH_MAX;
+
+// PATH (OS bytes) as an error line shows it: shown_text() cut after kShownPathBytes.
+std::string shown_path(std::string_view path);
+
+// Parses SCRIPT (UTF-8; a script that is not UTF-8 is taken as CP932 bytes, read character
+// by character). Throws std::invalid_argument naming the first bad item, or the text CP932
+// cannot hold, on one line: in UTF-8 as shown_text() shows it, cut after kShownItemBytes so
+// that no item or text, however long, makes a long line (text from its first character
+// CP932 cannot hold, when the text before it would fill the part shown).
 std::deque<ScriptItem> parse_key_script(std::string_view script);
 
 // The largest key script file read, in bytes (1 MiB, a million keys typed): every byte

@@ -27,13 +27,12 @@ bool write_png_file(const std::string& path, const uint32_t* pixels, int w, int 
     return false;
   };
   if (w <= 0 || h <= 0) return fail("no pixels");
-  // The rename would put the picture in place of whatever is there.
+  // The rename would put the picture in place of whatever is there, a symbolic link too.
   if (const unsigned other = rt::other_file_type(path))
     return fail(rt::open_failure_text(EINVAL, other));
-  const std::string tmp = path + ".tmp";
-  std::string text;
-  std::FILE* f = rt::write_regular_file(tmp, &text);
-  if (!f) return fail(text + " (" + tmp + ")");
+  std::string tmp, text;
+  std::FILE* f = rt::write_new_file_beside(path, &tmp, &text);
+  if (!f) return fail(text);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_status_t status = cairo_surface_status(s);
   if (status == CAIRO_STATUS_SUCCESS) {

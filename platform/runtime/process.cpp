@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "platform/runtime/cp932.h"
@@ -74,12 +75,14 @@ int open_regular_file(const std::string& os_path, bool write, unsigned* found) {
   if (found) *found = 0;
   struct stat st;
   // The name looked at first: nothing but a regular file (or, to write, nothing) is opened.
-  if (stat(os_path.c_str(), &st) == 0) {
+  // To write, a symbolic link there is refused too, never followed.
+  if ((write ? lstat(os_path.c_str(), &st) : stat(os_path.c_str(), &st)) == 0) {
     if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode, found);
   } else if (!write || errno != ENOENT) {
     return -1;
   }
-  const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (write ? O_WRONLY | O_CREAT : O_RDONLY);
+  const int flags =
+      O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (write ? O_WRONLY | O_CREAT | O_NOFOLLOW : O_RDONLY);
   const int fd = open(os_path.c_str(), flags, 0666);
   if (fd < 0) return -1;
   // What was opened looked at again, as the name may have changed in between; only then is
@@ -100,9 +103,10 @@ int open_regular_file(const std::string& os_path, bool write, unsigned* found) {
   return -1;
 }
 
-std::FILE* write_regular_file(const std::string& os_path, std::string* why) {
-  unsigned found = 0;
-  const int fd = open_regular_file(os_path, true, &found);
+namespace {
+// The stream ("wb") of descriptor FD, or nullptr with *WHY set (FD closed) when there is
+// none: FOUND and errno as open_regular_file() leaves them.
+std::FILE* write_stream(int fd, unsigned found, std::string* why) {
   std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
     *why = open_failure_text(errno, found);
@@ -110,10 +114,34 @@ std::FILE* write_regular_file(const std::string& os_path, std::string* why) {
   }
   return f;
 }
+}  // namespace
+
+std::FILE* write_regular_file(const std::string& os_path, std::string* why) {
+  unsigned found = 0;
+  const int fd = open_regular_file(os_path, true, &found);
+  return write_stream(fd, found, why);
+}
+
+std::FILE* write_new_file_beside(const std::string& os_path, std::string* tmp, std::string* why) {
+  const size_t slash = os_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : os_path.substr(0, slash + 1);
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  int fd = -1;
+  // Made only where nothing is (a link there is not followed either), under a name drawn
+  // again while one is taken.
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    *tmp = dir + ".tmp-";
+    for (int i = 0; i < 8; ++i) *tmp += kChars[random() % (sizeof kChars - 1)];
+    fd = open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return write_stream(fd, 0, why);
+}
 
 unsigned other_file_type(const std::string& os_path) {
   struct stat st;
-  return stat(os_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? st.st_mode & S_IFMT : 0;
+  return lstat(os_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? st.st_mode & S_IFMT : 0;
 }
 
 std::string open_failure_text(int err, unsigned found) {
@@ -123,6 +151,7 @@ std::string open_failure_text(int err, unsigned found) {
                      : found == S_IFCHR  ? " (a character device)"
                      : found == S_IFBLK  ? " (a block device)"
                      : found == S_IFSOCK ? " (a socket)"
+                     : found == S_IFLNK  ? " (a symbolic link)"
                                          : "";
   return std::string("not a regular file") + what;
 }

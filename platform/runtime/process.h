@@ -40,22 +40,32 @@ int open_regular(const std::string& cp932_path, bool* not_regular = nullptr);
 // The same open for an OS path (the bytes the environment or a key script gives), to read
 // or (WRITE) to write: a missing file is then made (mode 0666 less the umask), and a file
 // is emptied only once it is known to be regular, so that no FIFO, device or socket is
-// ever waited on or written to. Returns the descriptor (close-on-exec, reads and writes
-// that wait as usual), or -1 with errno set: EINVAL when something other than a regular
-// file was found, whose type (its S_IFMT mode bits) *FOUND then holds (0 otherwise).
+// ever waited on or written to. To read, a symbolic link is followed; to write, one is
+// refused, so that nothing is written through a link planted at the name. Returns the
+// descriptor (close-on-exec, reads and writes that wait as usual), or -1 with errno set:
+// EINVAL when something other than a regular file was found, whose type (its S_IFMT mode
+// bits) *FOUND then holds (0 otherwise).
 int open_regular_file(const std::string& os_path, bool write, unsigned* found = nullptr);
 
 // open_regular_file() to write, as a stream ("wb"); nullptr with *WHY set to
 // open_failure_text() when it fails.
 std::FILE* write_regular_file(const std::string& os_path, std::string* why);
 
-// The type (S_IFMT mode bits) of what the OS path names, symbolic links followed, when
-// that is not a regular file; 0 for a regular file or when nothing is found there.
+// A new regular file to write, as a stream ("wb"), in the directory of the OS path, to be
+// renamed into its place: made under a name of its own (*TMP, ".tmp-" and 8 random letters
+// and digits, whatever the length of the path's own name) only where nothing is, so that no
+// file or link planted there beforehand is written; mode 0666 less the umask. nullptr with
+// *WHY set to open_failure_text() when it fails.
+std::FILE* write_new_file_beside(const std::string& os_path, std::string* tmp, std::string* why);
+
+// The type (S_IFMT mode bits) of what the OS path names itself (a symbolic link is not
+// followed), when that is not a regular file; 0 for a regular file or when nothing is
+// found there.
 unsigned other_file_type(const std::string& os_path);
 
 // Why open_regular_file() failed, in a few words for an error line: "not a regular file
-// (a FIFO)" and the like for the type FOUND, the system's text for a directory (EISDIR)
-// or for the error ERR.
+// (a FIFO)", "not a regular file (a symbolic link)" and the like for the type FOUND, the
+// system's text for a directory (EISDIR) or for the error ERR.
 std::string open_failure_text(int err, unsigned found);
 
 // A child process to run without a shell, killed (SIGKILL) once its time is up. Fill it
