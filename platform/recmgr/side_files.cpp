@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/recmgr/recmgr.h"
@@ -36,10 +38,31 @@ thread_local bool t_refused = false;
 thread_local bool t_missing = false;
 thread_local bool t_passing = false;
 
-// The open() SQLite's Unix file system used before the guard: its own, or one a test
-// put there.
+// The open() and unlink() SQLite's Unix file system used before the guard: its own, or
+// one a test put there.
 using OpenCall = int (*)(const char*, int, int);
+using UnlinkCall = int (*)(const char*);
 OpenCall g_next_open = nullptr;
+UnlinkCall g_next_unlink = nullptr;
+
+// The logs this process opened as a record file's own (device and inode), the newest last,
+// so that the removal of one can tell it from a file put at its name since.
+std::mutex g_logs_lock;
+std::vector<std::pair<dev_t, ino_t>> g_logs;
+constexpr size_t kLogsKept = 64;
+
+void note_log(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(g_logs_lock);
+  const std::pair<dev_t, ino_t> log{st.st_dev, st.st_ino};
+  if (std::find(g_logs.begin(), g_logs.end(), log) != g_logs.end()) return;
+  if (g_logs.size() == kLogsKept) g_logs.erase(g_logs.begin());
+  g_logs.push_back(log);
+}
+
+bool opened_as_log(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(g_logs_lock);
+  return std::find(g_logs.begin(), g_logs.end(), std::pair{st.st_dev, st.st_ino}) != g_logs.end();
+}
 
 // True iff something that is not a regular file is at PATH.
 bool not_regular(const std::string& path) {
@@ -266,19 +289,46 @@ int guarded_open(const char* path, int flags, int mode) {
     if (t_patient && in_the_making(why, st)) return pass();
     return refuse();
   }
+  if (side == kLog) note_log(st);
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-// Puts the guard under SQLite's Unix file systems (they share one system-call table), once.
+// SQLite removes a log once it has copied it into the file. One that has another name by
+// then (given by a backup tool that links files while the log was in use) would stay under
+// that name, a stale copy of writes that are in the file by now, for an open through that
+// name to take: it is emptied first, so that nothing is left there to take. Only a log this
+// process opened as a record file's own is emptied.
+int guarded_unlink(const char* path) {
+  const size_t n = std::strlen(path);
+  struct stat st, open_st;
+  if (n > std::strlen(kLog) && std::strcmp(path + n - std::strlen(kLog), kLog) == 0 &&
+      lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1 && opened_as_log(st)) {
+    const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev &&
+        open_st.st_ino == st.st_ino) {
+      (void)ftruncate(fd, 0);
+    }
+    if (fd >= 0) close(fd);
+  }
+  return g_next_unlink(path);
+}
+
+// Puts the guard under SQLite's Unix file systems (they share one system-call table), once:
+// their open() and their unlink().
 void install() {
   static const bool installed = [] {
     sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
     if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
     g_next_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
-    return g_next_open &&
-           unix_vfs->xSetSystemCall(
-               unix_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(guarded_open)) == SQLITE_OK;
+    g_next_unlink = reinterpret_cast<UnlinkCall>(unix_vfs->xGetSystemCall(unix_vfs, "unlink"));
+    return g_next_open && g_next_unlink &&
+           unix_vfs->xSetSystemCall(unix_vfs, "open",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(guarded_open)) ==
+               SQLITE_OK &&
+           unix_vfs->xSetSystemCall(unix_vfs, "unlink",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(guarded_unlink)) ==
+               SQLITE_OK;
   }();
   (void)installed;
 }

@@ -25,7 +25,8 @@
 // opened file again, for one planted in between. The record file itself is refused when it
 // has more than one name (a hard-link backup, say): SQLite names the log and shared memory
 // after the path, so that each name would get a log of its own and writers through two
-// names would damage the file.
+// names would damage the file. And a log that SQLite removes is emptied first when it has
+// another name by then, so that no stale copy of it stays under that name.
 #pragma once
 
 #include <cstdint>

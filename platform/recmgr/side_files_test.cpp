@@ -1248,8 +1248,8 @@ TEST(SideFiles, ARecordFileWithTwoNamesIsRefusedUntilOneGoes) {
   // A hard-link backup of a directory while a writer has the file open: the backup holds a
   // second name of the file and of its log. SQLite keeps a log for each name of a file, so
   // an open through either name is refused, after the writer's close too (the backup's log
-  // is then a stale copy of the file's log), by a writer and by a reader alike. The writer
-  // that had the file open goes on.
+  // would then be a stale copy of the file's log, but its close empties it), by a writer and
+  // by a reader alike. The writer that had the file open goes on.
   testsupport::TempDir tmp("recmgr_names.");
   ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
   const std::string dir = tmp.path() + "/data", backup = tmp.path() + "/backup";
@@ -1286,8 +1286,10 @@ TEST(SideFiles, ARecordFileWithTwoNamesIsRefusedUntilOneGoes) {
   // The writer's close copies its log into the file and removes it.
   hs.let_go();
   EXPECT_EQ(answer(writer), "open 0, insert 0, insert 0, close 0");
+  // The backup's name of the log is left empty: no stale copy of it to take.
   EXPECT_FALSE(fs::exists(path + "-wal"));
-  EXPECT_TRUE(fs::exists(copy + "-wal"));
+  ASSERT_TRUE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(fs::file_size(copy + "-wal"), 0u);
   EXPECT_EQ(opens(copy), refused);
   EXPECT_EQ(opens(path), refused);
   // With the backup's name gone, the file opens and holds every record written.
