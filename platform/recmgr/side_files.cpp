@@ -25,9 +25,12 @@ constexpr char kJournal[] = "-journal";
 constexpr char kLog[] = "-wal";
 constexpr char kShm[] = "-shm";
 
-// The SQLite path of the file whose side files are guarded on this thread ("" for none),
-// and what the guarded opens met.
-thread_local std::string t_guarded;
+// The SQLite path of the file whose side files are guarded on this thread (the innermost
+// guard's own copy; none when null), and what the guarded opens met. None of them has a
+// destructor: an exit() from a signal handler that interrupted a call runs the destructors
+// of the thread's variables, and a free there could wait for a lock of the allocator's
+// that the interrupted call holds.
+thread_local const std::string* t_guarded = nullptr;
 thread_local bool t_refused = false;
 thread_local bool t_missing = false;
 
@@ -130,7 +133,8 @@ int refuse() {
 }
 
 int guarded_open(const char* path, int flags, int mode) {
-  const std::string& base = t_guarded;
+  if (!t_guarded) return g_next_open(path, flags, mode);
+  const std::string& base = *t_guarded;
   const size_t n = std::strlen(path);
   const char* side = nullptr;
   if (!base.empty() && n > base.size() && std::memcmp(path, base.data(), base.size()) == 0) {
@@ -208,9 +212,9 @@ int16_t check_side_files(const std::string& full) {
   return BST_OK;
 }
 
-SideFileGuard::SideFileGuard(const std::string& full) : previous_(t_guarded) {
+SideFileGuard::SideFileGuard(const std::string& full) : path_(full), previous_(t_guarded) {
   install();
-  t_guarded = full;
+  t_guarded = &path_;
 }
 
 SideFileGuard::~SideFileGuard() {

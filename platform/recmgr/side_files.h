@@ -55,7 +55,8 @@ class SideFileGuard {
   SideFileGuard& operator=(const SideFileGuard&) = delete;
 
  private:
-  std::string previous_;
+  std::string path_;
+  const std::string* previous_;
 };
 
 // What the guarded opens of this thread met since the last forget_side_files() (or the
