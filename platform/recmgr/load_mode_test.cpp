@@ -1,10 +1,12 @@
 // Tests of the load mode (RECMGR_OPEN_LOAD) with other processes on the file: a refused
 // insert leaves the load's earlier inserts for everyone, a load that stops calling leaves
 // the write lock, a write of another process gets through while a load runs, and a program
-// that ends without closing keeps what it inserted. Also the process's life around a load:
-// children forked in the middle of a group, their own writes, an exit() from a signal
-// handler in the middle of a call; and the count of committed inserts that the position
-// block carries. What a power cut leaves of a load is tested in power_loss_test.cpp.
+// that ends without closing keeps what it inserted. Also the process's life around a load
+// (and, where it matters as much, around a normal-mode handle): children forked in the
+// middle of a group, their own writes, an exit() from a signal handler in the middle of a
+// call or a fork, a thread cancelled in the middle of a call; and the count of committed
+// inserts that the position block carries. What a power cut leaves of a load is tested in
+// power_loss_test.cpp.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -342,18 +345,33 @@ TEST_F(LoadMode, AChildsOwnWritesOutliveItsParentsClose) {
 TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
   const std::string program =
       (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
-  for (int16_t mode : {RECMGR_OPEN_NORMAL, RECMGR_OPEN_LOAD}) {
-    for (int run = 0; run < 3; ++run) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << " run " << run);
+  // In each mode, and with a fork after every insert, whose handlers hold the calls' lock
+  // while they close the process's connections; a fresh file each. The forks run in normal
+  // mode, where the process has one thread: a load's process has the manager's thread too,
+  // and then the C library holds a lock of its own across the fork's system call, which an
+  // exit() from a handler there waits for forever, with or without the manager.
+  struct Case {
+    int16_t mode;
+    int fork_every;
+    int runs;
+  } cases[] = {{RECMGR_OPEN_NORMAL, 0, 3}, {RECMGR_OPEN_LOAD, 0, 3}, {RECMGR_OPEN_NORMAL, 1, 25}};
+  for (const Case& c : cases) {
+    for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
+    SetUp();
+    for (int run = 0; run < c.runs; ++run) {
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << c.mode << " fork every " << c.fork_every << " run " << run);
       int pipe_fds[2];
       ASSERT_EQ(pipe(pipe_fds), 0);
-      const std::string from = std::to_string(100000 * (mode * 3 + run));
       std::fflush(nullptr);
       const pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
-        const std::string arg = std::to_string(mode) + "/" + from;
+        // Each run's codes in a range of its own.
+        const std::string arg = std::to_string(c.mode) + "/" +
+                                std::to_string(run * (1000000 / c.runs)) + "/" +
+                                std::to_string(c.fork_every);
         execl(program.c_str(), program.c_str(), path_.c_str(), "term-exit", arg.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -377,10 +395,95 @@ TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
       ASSERT_EQ(ended, pid) << "the process did not end within 10 s of its exit()";
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       // Its lock went with it: another process writes at once.
-      EXPECT_EQ(peer({path_, "insert", code_of(mode * 10 + run, 'P')}), "0");
+      EXPECT_EQ(peer({path_, "insert", code_of(run, 'P')}), "0");
+    }
+    EXPECT_EQ(integrity(path_), "ok");
+  }
+}
+
+// True once READY gives true, polled for 30 s at most.
+template <typename Ready>
+bool eventually(Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
+// Inserts through one handle on a thread of its own, codes NEXT, NEXT+1, ..., until the
+// thread is cancelled or an insert fails, with a cancellation point after each insert.
+struct Inserter {
+  PosBlock* pb;
+  std::atomic<int> next;                // the code of its next insert; every earlier one gave 0
+  std::atomic<bool> lock_held{false};   // the test holds the file's write lock
+  std::atomic<bool> waiting{false};     // an insert begun since then is under way
+  std::atomic<int16_t> failed{BST_OK};  // the status of the insert that failed
+
+  static void* run(void* self) {
+    Inserter& in = *static_cast<Inserter*>(self);
+    for (;;) {
+      const bool waits = in.lock_held;
+      if (waits) in.waiting = true;
+      const int16_t s = in.pb->insert(record(code_of(in.next)));
+      // (An insert begun before the test held the lock may have waited for it too.)
+      if (s == BST_BUSY && !waits) continue;
+      if (s != BST_OK) {
+        in.failed = s;
+        pthread_testcancel();
+        return nullptr;
+      }
+      ++in.next;
+      pthread_testcancel();
     }
   }
+};
+
+TEST_F(LoadMode, AThreadCancelledInACallLeavesTheHandleAndTheFileWhole) {
+  // A thread of the process is cancelled in the middle of its inserts: the call under way
+  // ends whole first, the thread ends at its next cancellation point after it, and the same
+  // handle goes on. The cancel comes while the thread inserts freely (in normal mode nearly
+  // always during a commit's sync) and while its insert waits for the write lock the test
+  // holds (during the busy wait's pauses); a load's inserts sync nothing, so only a wait is
+  // sure to meet one there.
+  struct Case {
+    int16_t mode;
+    bool hold_lock;
+  } cases[] = {{RECMGR_OPEN_NORMAL, false}, {RECMGR_OPEN_NORMAL, true}, {RECMGR_OPEN_LOAD, true}};
+  const recmgr::BusyWait wait(300);
+  int next = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.hold_lock ? " waiting" : ""));
+    PosBlock pb;
+    ASSERT_EQ(pb.open(path_, c.mode), BST_OK);
+    Inserter in{&pb, next};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, Inserter::run, &in), 0);
+    EXPECT_TRUE(eventually([&] { return in.next >= next + 20 || in.failed != BST_OK; }));
+    sqlite3* holder = nullptr;
+    if (c.hold_lock) {
+      EXPECT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
+      sqlite3_busy_timeout(holder, 30000);
+      in.lock_held =
+          sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      EXPECT_TRUE(in.lock_held);
+      EXPECT_TRUE(eventually([&] { return in.waiting.load(); }));
+    }
+    pthread_cancel(thread);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(thread, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    // The insert that waited gave up at the end of the busy wait.
+    EXPECT_EQ(in.failed, c.hold_lock ? BST_BUSY : BST_OK);
+    if (holder) sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    next = in.next;
+    EXPECT_EQ(pb.insert(record(code_of(next++))), BST_OK);
+    EXPECT_EQ(pb.close(), BST_OK);
+  }
   EXPECT_EQ(integrity(path_), "ok");
+  EXPECT_EQ(codes(), range(0, next));
 }
 
 }  // namespace

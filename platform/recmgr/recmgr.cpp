@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -134,9 +135,27 @@ struct Handle {
 
 // Every call runs under G_LOCK. A thread that is in a call, or waiting to start one, is
 // marked, so that an exit() from a signal handler that interrupted it (see AtExit) knows
-// that the lock may be its own and the call's connection half-way through a step.
+// that the lock may be its own and the call's connection half-way through a step; so is a
+// thread in a fork(), whose handlers hold the lock from before the fork until after it.
+// The thread's cancellation waits meanwhile: a cancel that comes during a call acts at the
+// thread's next cancellation point after it, once the call has ended whole. SQLite's reads,
+// writes and syncs and the busy wait's pauses are cancellation points, and an unwind through
+// SQLite's code, which cleans nothing up, would leave its connection half-way through a step.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
+thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's, before its call
+
+// Marks this thread as in a call and holds its cancellation back, until leave_call().
+void enter_call() {
+  t_in_call = true;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &t_cancel_state);
+}
+
+// Ends what enter_call() began; the lock is free by now.
+void leave_call() {
+  pthread_setcancelstate(t_cancel_state, nullptr);
+  t_in_call = false;
+}
 
 // The handles by slot. Never destroyed with the process's other objects: AtExit closes the
 // process's own handles when it may, and leaves every other one as it is.
@@ -171,8 +190,10 @@ void disconnect(Handle& h);
 // of the log into the file: the parent's handles connect again at their next call, and the
 // log goes at the last close, as usual. The child sets its own process id at once: the
 // parent's handles are never open in it, and it never touches them, not even at its end.
-// It has neither an open group nor a watching thread.
+// It has neither an open group nor a watching thread. The thread is in a call from here
+// until the lock is free again on either side.
 void before_fork() {
+  enter_call();
   g_lock.lock();
   if (g_group) end_group(*g_group);
   for (auto& h : g_handles) {
@@ -189,12 +210,17 @@ void after_fork_in_child() {
   g_watching = false;
   g_group_signal = nullptr;
   g_lock.unlock();
+  leave_call();
+}
+
+void after_fork_in_parent() {
+  g_lock.unlock();
+  leave_call();
 }
 
 [[maybe_unused]] const bool g_pid_noted = [] {
   note_pid();
-  pthread_atfork(
-      before_fork, [] { g_lock.unlock(); }, after_fork_in_child);
+  pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
   return true;
 }();
 
@@ -359,21 +385,26 @@ int16_t group_inserted(Handle& h) {
 
 // At the end of the process (exit(), a return from main): the open group is committed, so
 // that a program that ends without closing keeps what it inserted, as in normal mode, and
-// the process's handles are closed. Never in a thread that is in a call: an exit() from a
-// signal handler that interrupted one finds the lock its own, or perhaps its own, and the
-// call's connection in the middle of a step; it then leaves every handle as it is, and what
-// the process had not committed goes with it, as at _exit() (the open group of a load, the
-// write of the interrupted call). Another thread's call is waited for.
+// the process's handles are closed. Never in a thread that is in a call or in a fork's
+// handlers: an exit() from a signal handler that interrupted one finds the lock its own, or
+// perhaps its own, and a connection in the middle of a step; it then leaves every handle as
+// it is, and what the process had not committed goes with it, as at _exit() (the open group
+// of a load, the write of the interrupted call). Another thread's call is waited for. The
+// end counts as a call itself, so that no cancellation cuts its commits and closes.
 struct AtExit {
   ~AtExit() {
     if (t_in_call) return;
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (g_group) end_group(*g_group);
-    g_exiting = true;
-    if (g_watching) g_group_signal->notify_one();
-    for (auto& h : g_handles) {
-      if (h && h->pid == g_pid) h.reset();
+    enter_call();
+    {
+      std::lock_guard<std::mutex> lock(g_lock);
+      if (g_group) end_group(*g_group);
+      g_exiting = true;
+      if (g_watching) g_group_signal->notify_one();
+      for (auto& h : g_handles) {
+        if (h && h->pid == g_pid) h.reset();
+      }
     }
+    leave_call();
   }
 } g_at_exit;
 
@@ -934,22 +965,25 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   char* data_buf,
                                                                   uint32_t* data_len, char* key_buf,
                                                                   int16_t key_len, int16_t key_no) {
-  struct InCall {
-    InCall() { recmgr::t_in_call = true; }
-    ~InCall() { recmgr::t_in_call = false; }
-  } in_call;
+  recmgr::enter_call();
+  int16_t status;
   try {
     std::lock_guard<std::mutex> lock(recmgr::g_lock);
-    return recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
+    status = recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
+  } catch (abi::__forced_unwind&) {
+    // The thread's end (pthread_exit()) passes on; what the thread marked goes with it.
+    throw;
   } catch (const std::bad_alloc&) {
-    return BST_OUT_OF_MEMORY;
+    status = BST_OUT_OF_MEMORY;
   } catch (const std::exception& e) {
     // Any other failure is reported as one of the file system's, its cause left where a
     // developer finds it.
     std::fprintf(stderr, "RECCALL operation %d: unexpected failure: %s\n", op, e.what());
-    return BST_IO_ERROR;
+    status = BST_IO_ERROR;
   } catch (...) {
     std::fprintf(stderr, "RECCALL operation %d: unexpected failure (not a std::exception)\n", op);
-    return BST_IO_ERROR;
+    status = BST_IO_ERROR;
   }
+  recmgr::leave_call();
+  return status;
 }

@@ -4,8 +4,9 @@
 // committed SQLite transaction or a plain read, never holds a transaction after it
 // returns (the inserts of a load, below, excepted), never writes past the data length or
 // key length it is given, and on any non-zero status leaves the data buffer and the data
-// length as they were. Statuses 0, 4,
-// 5, 9, 80 are the ones the programs test; every other failure has a number of its own
+// length as they were. A thread's cancellation never cuts a call: a cancel that comes during
+// one acts at the thread's next cancellation point after the call has returned. Statuses 0,
+// 4, 5, 9, 80 are the ones the programs test; every other failure has a number of its own
 // below (and in README.md).
 #pragma once
 
@@ -72,18 +73,19 @@
 //                       of the process (a refused insert too: the load's inserts before it
 //                       stay), by the manager itself when no call comes in its time, at a
 //                       fork() (before it) and at the process's ordinary end (exit(), not
-//                       in a signal handler that interrupted a call). Nothing is synced to
-//                       disk until the close: a process killed or a machine that loses
-//                       power during the load leaves a file that opens, whole, holding the
-//                       load's inserts up to some point (maybe not all that returned 0)
-//                       and none after; so does a process that ends by _exit(), abort(),
-//                       an exec or an exit() from a signal handler during a call, which
-//                       drops the open group. The close commits and syncs: once it has
-//                       returned 0, every insert that returned 0 is on disk. A group that
-//                       cannot be committed, or any sync of the file or its log that fails
-//                       while the handle is open, makes the close return the failure
-//                       (BST_IO_ERROR) after closing, and a lost group every call on the
-//                       handle before it (RECMGR_POS_COMMITTED tells what the file holds).
+//                       in a signal handler that interrupted a call or a fork()). Nothing
+//                       is synced to disk until the close: a process killed or a machine
+//                       that loses power during the load leaves a file that opens, whole,
+//                       holding the load's inserts up to some point (maybe not all that
+//                       returned 0) and none after; so does a process that ends by
+//                       _exit(), abort(), an exec or an exit() from a signal handler during
+//                       a call or a fork(), which drops the open group. The close commits
+//                       and syncs: once it has returned 0, every insert that returned 0 is
+//                       on disk. A group that cannot be committed, or any sync of the file
+//                       or its log that fails while the handle is open, makes the close
+//                       return the failure (BST_IO_ERROR) after closing, and a lost group
+//                       every call on the handle before it (RECMGR_POS_COMMITTED tells what
+//                       the file holds).
 //                       Updates and deletes through the handle are committed one per call
 //                       as in normal mode, but not synced; reads are as in normal mode.
 #define RECMGR_OPEN_NORMAL 0

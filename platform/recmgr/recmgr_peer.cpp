@@ -28,8 +28,11 @@
 //   recmgr_peer PATH term-exit M/F opens the file in open mode M and inserts codes F, F+1,
 //                                  ... until SIGTERM, whose handler calls exit(), wherever
 //                                  in a call it comes; writes "ready\n" after the 50th
-//                                  insert; ends with 3 when a call fails
+//                                  insert; ends with 3 when a call fails. "term-exit
+//                                  M/F/K" also forks after every Kth insert, a child that
+//                                  ends at once, so that SIGTERM comes during forks too
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,21 +180,31 @@ int walk(const std::string& path, int seconds) {
 }
 
 int term_exit(const std::string& path, const std::string& arg) {
-  int mode = 0;
+  int mode = 0, fork_every = 0;
   long code = 0;
-  if (std::sscanf(arg.c_str(), "%d/%ld", &mode, &code) != 2) return 2;
+  if (std::sscanf(arg.c_str(), "%d/%ld/%d", &mode, &code, &fork_every) < 2) return 2;
   g_no_leak_check = true;
   struct sigaction on_term {};
   on_term.sa_handler = [](int) { std::exit(0); };
   sigaction(SIGTERM, &on_term, nullptr);
   std::string data(240, ' ');
   if (call(BTR_OPEN, data, path + '\0', static_cast<int16_t>(mode)) != BST_OK) return 3;
+  // Between its calls the loop allocates nothing, so that the handler's exit() meets no lock
+  // of the allocator's that the interrupted code holds, only what the manager holds.
+  data = record("000000", 'T');
   for (long n = 0;; ++code, ++n) {
     char text[16];
     std::snprintf(text, sizeof text, "%06ld", code);
-    data = record(text, 'T');
+    std::memcpy(data.data(), text, 6);
     if (call(BTR_INSERT, data, std::string(6, ' ')) != BST_OK) return 3;
     if (n == 50 && write(STDOUT_FILENO, "ready\n", 6) != 6) return 3;
+    if (fork_every > 0 && n % fork_every == 0) {
+      const pid_t child = fork();
+      if (child < 0) return 3;
+      if (child == 0) _exit(0);
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+    }
   }
 }
 

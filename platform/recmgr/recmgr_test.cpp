@@ -32,6 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::BusyWait;
 using recmgr::FileSpec;
 using recmgr::KeySpec;
 using recmgr::sql;
@@ -1415,13 +1416,6 @@ TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
   }
   EXPECT_EQ(found, kept);
 }
-
-// Sets the busy wait of the files opened while it lives.
-class BusyWait {
- public:
-  explicit BusyWait(int ms) { setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(ms).c_str(), 1); }
-  ~BusyWait() { unsetenv("RENKIT_RECMGR_BUSY_MS"); }
-};
 
 TEST_F(RecFile, AWriteWaitsForAnotherWriterForTheBusyWaitAndNoLonger) {
   BusyWait wait(1500);

@@ -28,10 +28,13 @@ constexpr char kJournal[] = "-journal";
 constexpr char kLog[] = "-wal";
 constexpr char kShm[] = "-shm";
 
-// The SQLite path of the file whose side files are guarded on this thread ("" for none),
-// how its connection uses it, whether it waits for a side file being made, and what the
-// guarded opens met.
-thread_local std::string t_guarded;
+// The SQLite path of the file whose side files are guarded on this thread (the innermost
+// guard's own copy; none when null), how its connection uses it, whether it waits for a
+// side file being made, and what the guarded opens met. None of them has a destructor: an
+// exit() from a signal handler that interrupted a call runs the destructors of the
+// thread's variables, and a free there could wait for a lock of the allocator's that the
+// interrupted call holds.
+thread_local const std::string* t_guarded = nullptr;
 thread_local GuardUse t_use = GuardUse::kWrite;
 thread_local bool t_patient = false;
 thread_local bool t_refused = false;
@@ -244,7 +247,8 @@ int failed_open(const std::string& base, const char* side, int e) {
 }
 
 int guarded_open(const char* path, int flags, int mode) {
-  const std::string& base = t_guarded;
+  if (!t_guarded) return g_next_open(path, flags, mode);
+  const std::string& base = *t_guarded;
   const size_t n = std::strlen(path);
   if (base.empty() || n < base.size() || std::memcmp(path, base.data(), base.size()) != 0) {
     return g_next_open(path, flags, mode);
@@ -360,9 +364,9 @@ int16_t check_side_files(const std::string& full) {
 }
 
 SideFileGuard::SideFileGuard(const std::string& full, GuardUse use)
-    : previous_(t_guarded), previous_use_(t_use), previous_patient_(t_patient) {
+    : path_(full), previous_(t_guarded), previous_use_(t_use), previous_patient_(t_patient) {
   install();
-  t_guarded = full;
+  t_guarded = &path_;
   t_use = use;
   t_patient = false;
 }

@@ -79,7 +79,8 @@ class SideFileGuard {
   void wait_for_makers(bool on);
 
  private:
-  std::string previous_;
+  std::string path_;
+  const std::string* previous_;
   GuardUse previous_use_;
   bool previous_patient_;
 };

@@ -1,11 +1,13 @@
 // Record files for the record manager's tests: the partner master's layout, SQL run on a
-// record file by another tool, and a position block of the test's own to call RECCALL with.
+// record file by another tool, the busy wait a test sets, and a position block of the test's
+// own to call RECCALL with.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -54,6 +56,13 @@ inline std::string integrity(const std::string& path) {
   sqlite3_close(db);
   return out.empty() ? std::string("cannot read: ") + sqlite3_errstr(SQLITE_CANTOPEN) : out;
 }
+
+// Sets the busy wait of the files opened while it lives.
+class BusyWait {
+ public:
+  explicit BusyWait(int ms) { setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(ms).c_str(), 1); }
+  ~BusyWait() { unsetenv("RENKIT_RECMGR_BUSY_MS"); }
+};
 
 // A position block of a test's own and the calls made through it, on the partner layout
 // (240-byte records, key 0 the six-byte code).
