@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +41,7 @@ extern "C" int __lsan_is_turned_off() { return g_forked ? 1 : 0; }
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::integrity;
 using recmgr::PosBlock;
 
 std::string record(const std::string& code) {
@@ -228,25 +228,6 @@ TEST_F(LoadMode, ThePositionBlockCountsTheCommittedInserts) {
   EXPECT_EQ(recmgr_committed(normal.block), 1u);
   EXPECT_EQ(load.close(), BST_OK);
   EXPECT_EQ(normal.close(), BST_OK);
-}
-
-// PRAGMA integrity_check of the file at PATH, its rows joined: "ok" for a whole file, every
-// record in every key's index.
-std::string integrity(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        out += (out.empty() ? "" : "; ") +
-               std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-      }
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out.empty() ? std::string("cannot read: ") + sqlite3_errstr(SQLITE_CANTOPEN) : out;
 }
 
 TEST_F(LoadMode, ChildrenForkedInTheMiddleOfAGroupLeaveTheFileWhole) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/shm_room.h"
 
 namespace recmgr {
 namespace {
@@ -173,6 +174,7 @@ int guarded_open(const char* path, int flags, int mode) {
 
 // Puts the guard under SQLite's Unix file systems (they share one system-call table), once.
 void install() {
+  install_shm_room();
   static const bool installed = [] {
     sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
     if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;

@@ -1,5 +1,6 @@
 // Record files for the record manager's tests: the partner master's layout, SQL run on a
-// record file by another tool, and a position block of the test's own to call RECCALL with.
+// record file by another tool, its integrity check, and a position block of the test's own
+// to call RECCALL with.
 #pragma once
 
 #include <sqlite3.h>
@@ -34,6 +35,25 @@ inline void sql(const std::string& path, const std::string& statements) {
       << statements << ": " << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(db);
+}
+
+// PRAGMA integrity_check of the file at PATH, its rows joined: "ok" for a whole file, every
+// record in every key's index.
+inline std::string integrity(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        out += (out.empty() ? "" : "; ") +
+               std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out.empty() ? std::string("cannot read: ") + sqlite3_errstr(SQLITE_CANTOPEN) : out;
 }
 
 // A position block of a test's own and the calls made through it, on the partner layout
