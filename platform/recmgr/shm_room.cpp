@@ -44,10 +44,9 @@ void install_shm_room() {
     sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
     if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
     g_next_mmap = reinterpret_cast<MmapCall>(unix_vfs->xGetSystemCall(unix_vfs, "mmap"));
-    return g_next_mmap &&
-           unix_vfs->xSetSystemCall(unix_vfs, "mmap",
-                                    reinterpret_cast<sqlite3_syscall_ptr>(reserving_mmap)) ==
-               SQLITE_OK;
+    return g_next_mmap && unix_vfs->xSetSystemCall(
+                              unix_vfs, "mmap",
+                              reinterpret_cast<sqlite3_syscall_ptr>(reserving_mmap)) == SQLITE_OK;
   }();
   (void)installed;
 }

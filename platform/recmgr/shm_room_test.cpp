@@ -57,8 +57,8 @@ std::string ending(int wait_status) {
 std::string peer_insert(const std::string& path, const std::string& code) {
   const std::string program =
       (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
-  const std::string out = testsupport::command_output(
-      "'" + program + "' '" + path + "' insert " + code + "; echo \" $?\"");
+  const std::string out = testsupport::command_output("'" + program + "' '" + path + "' insert " +
+                                                      code + "; echo \" $?\"");
   std::string status = out.substr(0, out.find_first_of(" \n"));
   const int code_out = std::atoi(out.substr(out.find_last_of(' ') + 1).c_str());
   if (code_out > 128) return "signal " + std::to_string(code_out - 128);
@@ -170,8 +170,8 @@ std::string run_load(const std::string& path, int records, int fork_every, int c
     const std::string report = std::to_string(s == BST_OK ? n : n - 1) + " " + std::to_string(s) +
                                " " + std::to_string(committed) + " " + std::to_string(closed) +
                                children;
-    const bool told = write(pipe_fds[1], report.data(), report.size()) ==
-                      static_cast<ssize_t>(report.size());
+    const bool told =
+        write(pipe_fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
     _exit(told ? 0 : 3);
   }
   close(pipe_fds[1]);
