@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -51,23 +52,24 @@ std::string ending(int wait_status) {
                                   : "exit " + std::to_string(WEXITSTATUS(wait_status));
 }
 
-// The peer process (recmgr_peer) inserting CODE into the file at PATH: the status it
-// printed and how it ended, "STATUS exit N" (a signal leaves "signal N", the shell's
-// 128 + N, and no status).
-std::string peer_insert(const std::string& path, const std::string& code) {
+// The peer process (recmgr_peer) run on the file at PATH with COMMAND and ARG: the last
+// line it printed (the status of its last call) and how it ended, "STATUS exit N", or
+// "signal N" (the shell's 128 + N) when a signal ended it.
+std::string peer(const std::string& path, const std::string& command, const std::string& arg) {
   const std::string program =
       (fs::read_symlink("/proc/self/exe").parent_path() / "recmgr_peer").string();
-  const std::string out = testsupport::command_output("'" + program + "' '" + path + "' insert " +
-                                                      code + "; echo \" $?\"");
-  std::string status = out.substr(0, out.find_first_of(" \n"));
-  const int code_out = std::atoi(out.substr(out.find_last_of(' ') + 1).c_str());
-  if (code_out > 128) return "signal " + std::to_string(code_out - 128);
-  return status + " exit " + std::to_string(code_out);
+  std::istringstream out(testsupport::command_output("'" + program + "' '" + path + "' " + command +
+                                                     " " + arg + "; echo \"exit $?\""));
+  std::string status, line;
+  for (std::string next; std::getline(out, next);) status = line, line = next;
+  const int code = std::atoi(line.c_str() + std::strlen("exit "));
+  return code > 128 ? "signal " + std::to_string(code - 128) : status + " " + line;
 }
 
 // A record file of the partner layout on a new 12 MB ext4 of 1 KiB blocks, loop-mounted
-// for the test and unmounted, its image removed, at its end whatever happened. Skipped
-// where a file system cannot be made and mounted (not root, no loop device, no mkfs.ext4).
+// for the test and unmounted at its end whatever happened, its image removed with the
+// test's directory. Skipped where a file system cannot be made and mounted (not root, no
+// loop device, no mkfs.ext4).
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,17 +77,18 @@ class FullDisk : public ::testing::Test {
     if (std::system("command -v mkfs.ext4 >/dev/null") != 0) {
       GTEST_SKIP() << "no mkfs.ext4 (package e2fsprogs)";
     }
-    const std::string image = tmp_.path() + "/disk.img";
-    const int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 12 << 20), 0);
-    close(fd);
-    ASSERT_EQ(std::system(("mkfs.ext4 -q -b 1024 '" + image + "' >/dev/null").c_str()), 0);
     ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-    if (std::system(("mount -o loop '" + image + "' '" + dir_ + "' 2>/dev/null").c_str()) != 0) {
-      GTEST_SKIP() << "cannot mount a loop device here";
-    }
-    mounted_ = true;
+    make_disk();
+  }
+  void TearDown() override { unmount(); }
+
+  // Makes the file system afresh, mounts it and creates the record file on it.
+  void make_disk() {
+    unmount();
+    std::remove(image_.c_str());
+    ASSERT_TRUE(size_image(12 << 20));
+    ASSERT_EQ(std::system(("mkfs.ext4 -q -b 1024 '" + image_ + "' >/dev/null").c_str()), 0);
+    if (!mount()) GTEST_SKIP() << "cannot mount a loop device here";
     std::string b = recmgr::create_buffer(recmgr::trh_spec()), key = path_;
     uint32_t len = static_cast<uint32_t>(b.size());
     char block[RECMGR_POS_BLOCK_LEN];
@@ -93,39 +96,61 @@ class FullDisk : public ::testing::Test {
         RECCALL(BTR_CREATE, block, b.data(), &len, key.data(), static_cast<int16_t>(key.size()), 0),
         BST_OK);
   }
-  void TearDown() override {
-    if (mounted_ && umount2(dir_.c_str(), 0) != 0) {
+
+  // Sets the size of the file system's image, made empty where there is none.
+  bool size_image(off_t size) {
+    const int fd = open(image_.c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool sized = fd >= 0 && ftruncate(fd, size) == 0;
+    if (fd >= 0) close(fd);
+    return sized;
+  }
+  bool mount() {
+    const std::string cmd = "mount -o loop '" + image_ + "' '" + dir_ + "' 2>/dev/null";
+    return mounted_ = std::system(cmd.c_str()) == 0;
+  }
+  void unmount() {
+    if (!mounted_) return;
+    mounted_ = false;
+    if (umount2(dir_.c_str(), 0) != 0) {
       ADD_FAILURE() << "unmount: " << std::strerror(errno);
       umount2(dir_.c_str(), MNT_DETACH);
     }
   }
 
-  // Writes the file NAME on the disk until it holds BYTES or the disk is full.
-  void fill(const std::string& name, size_t bytes) {
+  // Gives the file system 12 MB more room (unmounted, checked, grown and mounted again).
+  void grow() {
+    unmount();
+    ASSERT_TRUE(size_image(24 << 20));
+    ASSERT_EQ(std::system(("e2fsck -fp '" + image_ + "' >/dev/null && resize2fs '" + image_ +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(mount());
+  }
+
+  // Writes the file NAME on the disk until the disk is full.
+  void fill(const std::string& name) {
     const int fd = open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ASSERT_GE(fd, 0);
     const std::string zeros(64 * 1024, '\0');
-    size_t written = 0;
     for (size_t chunk = zeros.size(); chunk >= 1024; chunk /= 2) {
-      while (written + chunk <= bytes &&
-             write(fd, zeros.data(), chunk) == static_cast<ssize_t>(chunk)) {
-        written += chunk;
+      while (write(fd, zeros.data(), chunk) == static_cast<ssize_t>(chunk)) {
       }
     }
     close(fd);
   }
 
   testsupport::TempDir tmp_{"recmgr_shm."};
+  const std::string image_ = tmp_.path() + "/disk.img";
   const std::string dir_ = tmp_.path() + "/disk";
   const std::string path_ = dir_ + "/LOAD01";
   bool mounted_ = false;
 };
 
-// What a load in a process of its own gave: how many of its inserts returned 0, the status
-// of the insert that ended it, the count of committed inserts after it, its close, and how
-// each child it forked ended.
+// What a load in a process of its own gave: the status of the insert that ended it, the
+// count of committed inserts after it, its close, and how each child it forked ended.
 struct LoadEnd {
-  int inserted = -1, last = -1, closed = -1;
+  int last = -1, closed = -1;
   long committed = -1;
   std::vector<std::string> children;
 };
@@ -146,9 +171,8 @@ std::string run_load(const std::string& path, int records, int fork_every, int c
     close(pipe_fds[0]);
     PosBlock load;
     int16_t s = load.open(path, RECMGR_OPEN_LOAD);
-    int n = 0;
     std::string children;
-    for (; s == BST_OK && n < records; ++n) {
+    for (int n = 0; s == BST_OK && n < records; ++n) {
       s = load.insert(record(code_of(n)));
       if (s != BST_OK || n % fork_every != fork_every - 1) continue;
       const pid_t child = fork();
@@ -167,9 +191,8 @@ std::string run_load(const std::string& path, int records, int fork_every, int c
     }
     const uint64_t committed = recmgr_committed(load.block);
     const int16_t closed = load.close();
-    const std::string report = std::to_string(s == BST_OK ? n : n - 1) + " " + std::to_string(s) +
-                               " " + std::to_string(committed) + " " + std::to_string(closed) +
-                               children;
+    const std::string report = std::to_string(s) + " " + std::to_string(committed) + " " +
+                               std::to_string(closed) + children;
     const bool told =
         write(pipe_fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
     _exit(told ? 0 : 3);
@@ -182,37 +205,45 @@ std::string run_load(const std::string& path, int records, int fork_every, int c
   int status = 0;
   waitpid(pid, &status, 0);
   std::istringstream in(report);
-  in >> end->inserted >> end->last >> end->committed >> end->closed;
+  in >> end->last >> end->committed >> end->closed;
   for (int child; in >> child;) end->children.push_back(ending(child));
   return ending(status);
 }
 
-TEST_F(FullDisk, AForkingLoadEndsWith112AndALaterOpenerToo) {
-  // A megabyte set aside, to give back once the disk is full.
-  fill("spare", 1 << 20);
-  LoadEnd end;
-  EXPECT_EQ(run_load(path_, 60000, 7000, 7000, &end), "exit 0");
-  EXPECT_EQ(end.last, BST_IO_ERROR) << "the insert that found the disk full";
-  EXPECT_LT(end.inserted, 60000);
-  EXPECT_TRUE(end.closed == BST_OK || end.closed == BST_IO_ERROR) << end.closed;
-  ASSERT_FALSE(end.children.empty());
-  for (const std::string& child : end.children) {
-    EXPECT_TRUE(child == "exit 0" || child == "exit 112") << child;
-  }
+TEST_F(FullDisk, AForkingLoadEndsWith112AndALaterWriterToo) {
+  // The load forks a child every 7,000 records, which loads until the disk is full; the
+  // load's next insert then builds the shared memory again on the full disk, unless the
+  // child's close could copy the log into the file and give its room back. Run a few times,
+  // each on a new disk: which of the two comes depends on the timing.
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    if (run > 0) make_disk();
+    LoadEnd end;
+    ASSERT_EQ(run_load(path_, 60000, 7000, 60000, &end), "exit 0");
+    EXPECT_EQ(end.last, BST_IO_ERROR) << "the insert that found the disk full";
+    EXPECT_TRUE(end.closed == BST_OK || end.closed == BST_IO_ERROR) << end.closed;
+    ASSERT_FALSE(end.children.empty());
+    for (const std::string& child : end.children) {
+      EXPECT_THAT(child, testing::AnyOf("exit 0", "exit 112"));
+    }
 
-  // A later writer on the full disk: refused, with no crash, until there is room again.
-  fill("filler", SIZE_MAX);
-  EXPECT_EQ(peer_insert(path_, "P00001"), "112 exit 0");
-  ASSERT_EQ(unlink((dir_ + "/spare").c_str()), 0);
-  EXPECT_EQ(peer_insert(path_, "P00002"), "0 exit 0");
-  EXPECT_EQ(recmgr::integrity(path_), "ok");
-  // The file holds exactly the load's inserts that were counted as committed.
-  PosBlock pb;
-  ASSERT_EQ(pb.open(path_), BST_OK);
-  ASSERT_GT(end.committed, 0);
-  EXPECT_EQ(pb.get(code_of(static_cast<int>(end.committed) - 1)), BST_OK);
-  EXPECT_EQ(pb.get(code_of(static_cast<int>(end.committed))), BST_KEY_NOT_FOUND);
-  EXPECT_EQ(pb.close(), BST_OK);
+    // A later writer on the full disk: its inserts go on while the log has room (its file
+    // keeps the room of earlier writes), then they are refused, or its open is (when the
+    // shared memory it builds again finds no room), with no crash.
+    fill("filler");
+    EXPECT_THAT(peer(path_, "fill", "100000+50000"), testing::AnyOf("112 exit 0", "112 exit 1"));
+    // With room again, the file is whole, writes go on, and the file holds exactly the
+    // load's inserts that were counted as committed.
+    grow();
+    EXPECT_EQ(peer(path_, "insert", "P00001"), "0 exit 0");
+    EXPECT_EQ(recmgr::integrity(path_), "ok");
+    PosBlock pb;
+    ASSERT_EQ(pb.open(path_), BST_OK);
+    ASSERT_GT(end.committed, 0);
+    EXPECT_EQ(pb.get(code_of(static_cast<int>(end.committed) - 1)), BST_OK);
+    EXPECT_EQ(pb.get(code_of(static_cast<int>(end.committed))), BST_KEY_NOT_FOUND);
+    EXPECT_EQ(pb.close(), BST_OK);
+  }
 }
 
 TEST_F(FullDisk, SQLitesWritableMappingsTakeTheirBlocksFirst) {
@@ -250,7 +281,7 @@ TEST_F(FullDisk, SQLitesWritableMappingsTakeTheirBlocksFirst) {
   munmap(at, kRegion);
 
   // Without room there is no mapping to write through, but one to read.
-  fill("filler", SIZE_MAX);
+  fill("filler");
   at = map(nullptr, kRegion, PROT_READ | PROT_WRITE, MAP_SHARED, full, 0);
   EXPECT_EQ(at, MAP_FAILED);
   EXPECT_EQ(errno, ENOSPC);
