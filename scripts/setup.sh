@@ -32,7 +32,8 @@ RUN_PACKAGES=(
 )
 # The tests and benchmarks: GoogleTest, Google Benchmark, PDF tools, and the window tests'
 # virtual X server, key events, screenshots, keyboard layouts and input method, and a
-# private print scheduler for the real-queue test, with strace to watch what it writes.
+# private print scheduler for the real-queue test, with strace to watch what it writes; and
+# the tools that make and mount the record manager's small full disk (run as root).
 TEST_PACKAGES=(
   libgtest-dev
   libgmock-dev
@@ -48,6 +49,8 @@ TEST_PACKAGES=(
   ibus-mozc
   cups
   strace
+  e2fsprogs
+  mount
 )
 # The sanitizer and fuzz runs (scripts/sanitize.sh).
 SANITIZER_PACKAGES=(

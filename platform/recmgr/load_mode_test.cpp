@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +44,7 @@ extern "C" int __lsan_is_turned_off() { return g_forked ? 1 : 0; }
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::integrity;
 using recmgr::PosBlock;
 
 std::string record(const std::string& code) {
@@ -232,8 +232,6 @@ TEST_F(LoadMode, ThePositionBlockCountsTheCommittedInserts) {
   EXPECT_EQ(load.close(), BST_OK);
   EXPECT_EQ(normal.close(), BST_OK);
 }
-
-using recmgr::integrity;
 
 TEST_F(LoadMode, ChildrenForkedInTheMiddleOfAGroupLeaveTheFileWhole) {
   // Children forked while the load's group is open end at once with exit(), while the load

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/shm_room.h"
 
 namespace recmgr {
 namespace {
@@ -321,6 +322,7 @@ int guarded_unlink(const char* path) {
 // Puts the guard under SQLite's Unix file systems (they share one system-call table), once:
 // their open() and their unlink().
 void install() {
+  install_shm_room();
   static const bool installed = [] {
     sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
     if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;

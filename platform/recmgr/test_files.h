@@ -1,6 +1,6 @@
 // Record files for the record manager's tests: the partner master's layout, SQL run on a
-// record file by another tool, the busy wait a test sets, and a position block of the test's
-// own to call RECCALL with.
+// record file by another tool, its integrity check, the busy wait a test sets, and a position
+// block of the test's own to call RECCALL with.
 #pragma once
 
 #include <sqlite3.h>
