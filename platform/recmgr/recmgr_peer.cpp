@@ -31,11 +31,19 @@
 //                                  insert; ends with 3 when a call fails. "term-exit
 //                                  M/F/K" also forks after every Kth insert, a child that
 //                                  ends at once, so that SIGTERM comes during forks too
+//   recmgr_peer PATH open-paused - opens the file with SQLite's first open of its log held
+//                                  up, under the manager's look at it: "log" before that
+//                                  open, "opened" after it, each followed by a wait for a
+//                                  line on stdin; then prints the open's status
+#include <limits.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +216,43 @@ int term_exit(const std::string& path, const std::string& arg) {
   }
 }
 
+// "open-paused": the open() under the manager's guard (put there before the first call,
+// the guard keeps it as the one it calls), and the log whose first open it holds up.
+using OpenCall = int (*)(const char*, int, int);
+OpenCall g_real_open = nullptr;
+std::string g_paused_log;
+
+// Says WHAT and waits for a line on stdin.
+void pause_at(const char* what) {
+  std::printf("%s\n", what);
+  std::fflush(stdout);
+  char line[16];
+  if (!std::fgets(line, sizeof line, stdin)) _exit(3);
+}
+
+int paused_open(const char* path, int flags, int mode) {
+  if (g_paused_log.empty() || g_paused_log != path) return g_real_open(path, flags, mode);
+  g_paused_log.clear();
+  pause_at("log");
+  const int fd = g_real_open(path, flags, mode);
+  const int e = errno;
+  pause_at("opened");
+  errno = e;
+  return fd;
+}
+
+int open_paused(const std::string& path) {
+  sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
+  char real[PATH_MAX];
+  if (!unix_vfs || !realpath(path.c_str(), real)) return 3;
+  g_paused_log = std::string(real) + "-wal";
+  g_real_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
+  unix_vfs->xSetSystemCall(unix_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(paused_open));
+  std::string data(240, ' ');
+  std::printf("%d\n", call(BTR_OPEN, data, path + '\0'));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +262,7 @@ int main(int argc, char** argv) {
   std::string data(240, ' ');
   if (cmd == "walk") return walk(path, std::atoi(arg.c_str()));
   if (cmd == "term-exit") return term_exit(path, arg);
+  if (cmd == "open-paused") return open_paused(path);
   int16_t s = call(BTR_OPEN, data, path + '\0');
   if (s != 0) {
     std::printf("%d\n", s);

@@ -984,10 +984,11 @@ std::string no_second_user() {
 }
 
 // A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
-// of PATH, run as user UID (a different user: the test runs as root).
+// of PATH, run as user UID (a different user: the test runs as root); or running another
+// command of the peer's that talks through its standard input and output (COMMAND).
 class Served {
  public:
-  Served(const std::string& path, uid_t uid) {
+  Served(const std::string& path, uid_t uid, const char* command = "serve") {
     shared_peer();  // copied before the fork, once
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -999,7 +1000,7 @@ class Served {
       const std::string id = std::to_string(uid), exe = shared_peer();
       const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
       execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
-             path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+             path.c_str(), command, "-", static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(in[0]);
@@ -1055,6 +1056,40 @@ std::vector<std::string> owned_by(const std::string& dir, uid_t uid) {
     if (lstat(e.path().c_str(), &st) == 0 && st.st_uid == uid) v.push_back(e.path().filename());
   }
   return v;
+}
+
+TEST(SharedDirectory, ALogPutInPlaceAfterTheOpensLookIsRefusedOrWaitedOutNever112) {
+  // The owner's log, left empty by a session that ended without its close, is replaced by
+  // another user's (who may create files in the directory, which has no sticky bit) after
+  // the owner's open looked at it, so that the owner may not open it; that user then leaves
+  // it, or takes it away again before the owner looks once more. The open is refused, or
+  // goes on once nothing is planted any more: never a failure of the file system.
+  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
+  for (bool stays : {true, false}) {
+    SCOPED_TRACE(stays ? "left there" : "taken away");
+    testsupport::TempDir tmp("recmgr_swap.");
+    const std::string dir = tmp.path(), path = dir + "/ZZ-TRH", log = path + "-wal";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    auto put = [&](uid_t owner, mode_t mode, const std::string& bytes) {
+      std::ofstream(log, std::ios::binary) << bytes;
+      return chown(log.c_str(), owner, owner) == 0 && chmod(log.c_str(), mode) == 0;
+    };
+    ASSERT_TRUE(put(kOwner, 0644, ""));
+    Served owner(path, kOwner, "open-paused");
+    ASSERT_EQ(owner.reply(), "log");
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_TRUE(put(kOther, 0600, "planted"));
+    owner.send("");
+    ASSERT_EQ(owner.reply(), "opened");
+    if (!stays) {
+      ASSERT_EQ(unlink(log.c_str()), 0);
+    }
+    owner.send("");
+    EXPECT_EQ(owner.reply(), stays ? std::to_string(BST_SIDE_FILE) : "0");
+  }
 }
 
 TEST(SharedDirectory, AReaderLeavesNothingThatStopsTheOwnersWrites) {
