@@ -1326,6 +1326,23 @@ TEST(SideFiles, ASecondNameMadeBetweenTheLookAndSQLitesOpenIsRefused) {
 // ---------------------------------------------------------------------------------------
 // Another writer's log in the making
 
+// A record file of OWNER's and GROUP's that its group may write (0664), in a directory of
+// GROUP with DIR_MODE, made by root under a fresh temporary directory.
+struct TeamFile {
+  testsupport::TempDir tmp{"recmgr_team."};
+  std::string dir = tmp.path() + "/data";
+  std::string path = dir + "/ZZ-TRH";
+  TeamFile(mode_t dir_mode, uid_t owner, gid_t group) {
+    EXPECT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    EXPECT_TRUE(fs::create_directory(dir));
+    make_file(path);
+    EXPECT_EQ(chown(dir.c_str(), 0, group), 0);
+    EXPECT_EQ(chmod(dir.c_str(), dir_mode), 0);
+    EXPECT_EQ(chown(path.c_str(), owner, group), 0);
+    EXPECT_EQ(chmod(path.c_str(), 0664), 0);
+  }
+};
+
 TEST(SideFiles, ALogInTheMakingIsWaitedForNotRefusedNorOpenedReadOnly) {
   // Where a file system cannot make a file whole before naming it, another member's log is
   // seen for a moment as its making left it: with that member's umask (here 0644: the
@@ -1344,15 +1361,8 @@ TEST(SideFiles, ALogInTheMakingIsWaitedForNotRefusedNorOpenedReadOnly) {
       {"the maker's own group, plain directory", 0775, 0664, maker.groups[0]},
   };
   for (const Case& c : cases) {
-    testsupport::TempDir tmp("recmgr_making.");
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
-    ASSERT_TRUE(fs::create_directory(dir));
-    make_file(path);
-    ASSERT_EQ(chown(dir.c_str(), 0, kGroup), 0);
-    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
-    ASSERT_EQ(chown(path.c_str(), kOwner.uid, kGroup), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const TeamFile team(c.dir_mode, kOwner.uid, kGroup);
+    const std::string& path = team.path;
     // The maker's log, just made: empty, not yet given the file's permissions and group.
     const std::string log = path + "-wal";
     ASSERT_TRUE(put(log, ""));
@@ -1428,15 +1438,8 @@ TEST(SideFiles, MembersOpeningAndWritingTogetherNeverFail) {
   } cases[] = {{"umask 022, set-group-ID directory", 02775, 022},
                {"umask 002, plain directory", 0775, 002}};
   for (const Case& c : cases) {
-    testsupport::TempDir tmp("recmgr_members.");
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
-    ASSERT_TRUE(fs::create_directory(dir));
-    make_file(path);
-    ASSERT_EQ(chown(dir.c_str(), 0, group), 0);
-    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
-    ASSERT_EQ(chown(path.c_str(), members[0].uid, group), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    const TeamFile team(c.dir_mode, members[0].uid, group);
+    const std::string& path = team.path;
     std::vector<std::unique_ptr<Child>> children;
     for (size_t m = 0; m < members.size(); ++m) {
       children.push_back(std::make_unique<Child>(members[m], [&, m] {
