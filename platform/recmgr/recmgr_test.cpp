@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -984,20 +986,27 @@ std::string no_second_user() {
 }
 
 // A peer process serving commands ("read CODE", "insert CODE", "update CODE") on one open
-// of PATH, run as user UID (a different user: the test runs as root); or running another
-// command of the peer's that talks through its standard input and output (COMMAND).
+// of PATH, run as user UID (a different user through setpriv: the test runs as root; this
+// process's own user directly); or running another command of the peer's that talks through
+// its standard input and output (COMMAND).
 class Served {
  public:
   Served(const std::string& path, uid_t uid, const char* command = "serve") {
     shared_peer();  // copied before the fork, once
+    // The pipes close at an exec, so that a peer started later does not hold this one's
+    // input open (which would keep it from ever seeing the end of it).
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
       const std::string id = std::to_string(uid), exe = shared_peer();
+      if (uid == geteuid()) {
+        execl(exe.c_str(), exe.c_str(), path.c_str(), command, "-", static_cast<char*>(nullptr));
+        _exit(127);
+      }
       const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
       execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
              path.c_str(), command, "-", static_cast<char*>(nullptr));
@@ -1411,6 +1420,282 @@ TEST_F(RecFile, TwentyKilledWritersLoseNoAcknowledgedInsert) {
   }
   a_.close();
   EXPECT_EQ(integrity_check(path_), "ok");
+}
+
+// ---------------------------------------------------------------------------------------
+// Old logs at a name: a record file made anew or put in place where the logs of an earlier
+// file lie, and a file restored together with its own
+
+// Runs the shell command CMD in DIR; true when it ended with status 0.
+bool shell_in(const std::string& dir, const std::string& cmd) {
+  return std::system(("cd '" + dir + "' && " + cmd).c_str()) == 0;
+}
+
+// The names in DIR, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Codes "<PREFIX>00000" up from FIRST, N of them.
+std::set<std::string> codes(char prefix, int first, int n) {
+  std::set<std::string> s;
+  for (int i = first; i < first + n; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%c%05d", prefix, i);
+    s.insert(code);
+  }
+  return s;
+}
+
+// Inserts the records of CODES into the record file at PATH, on an open of their own.
+void insert_all(const std::string& path, const std::set<std::string>& codes) {
+  Pb b;
+  ASSERT_EQ(b.open(path), BST_OK);
+  for (const std::string& c : codes) ASSERT_EQ(b.insert(trh(c)), BST_OK) << c;
+  ASSERT_EQ(b.close(), BST_OK);
+}
+
+// The walk of key 0 of the record file at PATH (get first, then get next) on an open of its
+// own: the open's status, the codes met, and the status that ended the walk (9 when whole).
+struct Walked {
+  int16_t open = -1, end = -1;
+  std::set<std::string> codes;
+};
+Walked walk_file(const std::string& path) {
+  Walked w;
+  Pb b;
+  w.open = b.open(path);
+  if (w.open != BST_OK) return w;
+  w.end = b.get(BTR_GET_FIRST, "");
+  for (int step = 0; w.end == BST_OK && step < 100000; ++step) {
+    w.codes.insert(b.code());
+    w.end = b.get(BTR_GET_NEXT, "");
+  }
+  b.close();
+  return w;
+}
+
+// Checks that the record file at PATH is whole and takes writes: it opens, its walk ends at
+// the end and meets the codes WANT (and no other when EXACT), the inserts made then, here
+// and by another process, are all there afterwards, and SQLite finds the file sound.
+void expect_whole(const std::string& path, const std::set<std::string>& want, bool exact = true) {
+  Walked w = walk_file(path);
+  EXPECT_EQ(w.open, BST_OK);
+  EXPECT_EQ(w.end, BST_END_OF_FILE);
+  if (exact) {
+    EXPECT_EQ(w.codes, want);
+  } else {
+    EXPECT_TRUE(std::includes(w.codes.begin(), w.codes.end(), want.begin(), want.end()));
+  }
+  std::set<std::string> now = w.codes;
+  const std::set<std::string> added = codes('N', 0, 3);
+  insert_all(path, added);
+  EXPECT_EQ(peer({path, "insert", "N00009"}), "0");
+  now.insert(added.begin(), added.end());
+  now.insert("N00009");
+  w = walk_file(path);
+  EXPECT_EQ(w.open, BST_OK);
+  EXPECT_EQ(w.end, BST_END_OF_FILE);
+  EXPECT_EQ(w.codes, now);
+  EXPECT_EQ(recmgr::integrity(path), "ok");
+}
+
+// A create at a name whose removed file's log and shared memory lie beside it. Taking them
+// as the new file's (as SQLite does with whatever lies at the name) gave 116 at the first
+// read and let inserts return 0 into a damaged file; leftovers that no process holds are
+// taken away, and while a process holds them (it still has the removed file open) the create
+// makes nothing and returns 113, also when that process is the creating one.
+TEST(OldLogsAtAName, ACreateTakesThemAwayUnlessAProcessStillHoldsThem) {
+  struct Case {
+    const char* name;
+    // Leaves a writer's log and shared memory beside PATH; returns the holder's last insert
+    // and close, or nothing when no process holds them any more.
+    std::function<std::function<void()>(const std::string& path)> leave;
+  } cases[] = {
+      {"writer killed",
+       [](const std::string& path) {
+         EXPECT_FALSE(kill_writer(path, "500000+100000", 2).empty());
+         return std::function<void()>();
+       }},
+      {"writer in another process still open",
+       [](const std::string& path) {
+         auto writer = std::make_shared<Served>(path, geteuid());
+         EXPECT_EQ(writer->reply(), "0");
+         EXPECT_EQ(writer->ask("insert 500000"), "0");
+         EXPECT_EQ(writer->ask("insert 500001"), "0");
+         return std::function<void()>([writer] {
+           EXPECT_EQ(writer->ask("insert 500002"), "0");
+           writer->finish();
+         });
+       }},
+      {"writer in this process still open",
+       [](const std::string& path) {
+         auto writer = std::make_shared<Pb>();
+         EXPECT_EQ(writer->open(path), BST_OK);
+         EXPECT_EQ(writer->insert(trh("500000")), BST_OK);
+         EXPECT_EQ(writer->insert(trh("500001")), BST_OK);
+         return std::function<void()>([writer] {
+           EXPECT_EQ(writer->insert(trh("500002")), BST_OK);
+           EXPECT_EQ(writer->close(), BST_OK);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir tmp("recmgr_oldlogs.");
+    const std::string dir = tmp.path(), path = dir + "/ZZ-TRH";
+    ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    insert_all(path, codes('0', 0, 300));
+    const std::function<void()> release = c.leave(path);
+    const std::vector<std::string> leftovers = {"ZZ-TRH-shm", "ZZ-TRH-wal"};
+    ASSERT_EQ(names_in(dir), (std::vector<std::string>{"ZZ-TRH", "ZZ-TRH-shm", "ZZ-TRH-wal"}));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    if (release) {
+      const std::string log = file_bytes(path + "-wal");
+      EXPECT_EQ(create(path, trh_spec()), BST_FILE_EXISTS);
+      // Nothing made, not even a temporary, and the holder's log as it was.
+      EXPECT_EQ(names_in(dir), leftovers);
+      EXPECT_TRUE(file_bytes(path + "-wal") == log);
+      release();
+    }
+    EXPECT_EQ(create(path, trh_spec()), BST_OK);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"ZZ-TRH"});
+    expect_whole(path, {});
+  }
+}
+
+// The same when the last process to close the removed file could only read it, and so left
+// its log and shared memory behind: nobody holds them, and the create takes them away.
+TEST(OldLogsAtAName, ACreateTakesAwayThoseAReaderLeftLast) {
+  if (std::string why = no_second_user(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::TempDir tmp("recmgr_oldlogs.");
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+  const std::string dir = tmp.path() + "/data", path = dir + "/ZZ-TRH";
+  make_owned(dir, path);
+  {
+    Served owner(path, kOwner);
+    ASSERT_EQ(owner.reply(), "0");
+    ASSERT_EQ(owner.ask("insert 000100"), "0");
+    Served reader(path, kOther);
+    ASSERT_EQ(reader.reply(), "0");
+    ASSERT_EQ(reader.ask("read 000100"), "0");
+    owner.finish();
+    reader.finish();
+  }
+  ASSERT_EQ(names_in(dir), (std::vector<std::string>{"ZZ-TRH", "ZZ-TRH-shm", "ZZ-TRH-wal"}));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(create(path, trh_spec()), BST_OK);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"ZZ-TRH"});
+  expect_whole(path, {});
+}
+
+// Another record file put at a name whose log lies there: a backup copied in after a writer
+// was killed, or another record file moved over the name while a writer has it open. The
+// log is not the new file's, and applying it (a killed writer's) or sharing it (a live
+// writer's) damaged the file; every open is refused with 119 and touches nothing, the
+// live writer goes on, and once the log has gone (removed by hand, or by the writer's close)
+// the file opens with what it held. A log born before the file is refused; a record file
+// born before the log carries a mark of its own that the log does not.
+TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
+  // What is put at the name (REPL): a backup of the file, beside which a killed writer then
+  // left its log; or another record file, made before or after the log of a writer that
+  // still has the file open.
+  enum class Repl { kBackup, kBeforeLog, kAfterLog };
+  struct Case {
+    const char* name;
+    Repl repl;
+    const char* copy;  // makes the backup REPL of the file
+    const char* put;   // puts REPL at the name
+  } cases[] = {
+      {"backup copied in after rm", Repl::kBackup, "cp ZZ-TRH REPL", "rm ZZ-TRH && cp REPL ZZ-TRH"},
+      {"backup copied over, --remove-destination", Repl::kBackup, "cp ZZ-TRH REPL",
+       "cp --remove-destination REPL ZZ-TRH"},
+      {"backup written to a new name and renamed over", Repl::kBackup, "cp ZZ-TRH REPL",
+       "cp REPL .ZZ-TRH.new && mv .ZZ-TRH.new ZZ-TRH"},
+      {"backup with the file's mark, copied in after rm", Repl::kBackup, "cp -a ZZ-TRH REPL",
+       "rm ZZ-TRH && cp -a REPL ZZ-TRH"},
+      {"record file made before the log, moved over", Repl::kBeforeLog, nullptr, "mv REPL ZZ-TRH"},
+      {"record file made after the log, moved over", Repl::kAfterLog, nullptr, "mv REPL ZZ-TRH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir tmp("recmgr_putlogs.");
+    const std::string dir = tmp.path(), path = dir + "/ZZ-TRH", repl = dir + "/REPL";
+    ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    insert_all(path, codes('0', 0, 50));
+    std::set<std::string> want = codes('G', 0, 50);
+    auto make_repl = [&] {
+      ASSERT_EQ(create(repl, trh_spec()), BST_OK);
+      insert_all(repl, want);
+    };
+    std::unique_ptr<Served> writer;
+    if (c.repl == Repl::kBackup) {
+      ASSERT_TRUE(shell_in(dir, c.copy));
+      want = codes('0', 0, 50);
+      insert_all(path, codes('0', 50, 50));
+      ASSERT_FALSE(kill_writer(path, "500000+100000", 2).empty());
+    } else {
+      if (c.repl == Repl::kBeforeLog) make_repl();
+      writer = std::make_unique<Served>(path, geteuid());
+      ASSERT_EQ(writer->reply(), "0");
+      ASSERT_EQ(writer->ask("insert 500000"), "0");
+      if (c.repl == Repl::kAfterLog) make_repl();
+    }
+    ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
+    ASSERT_TRUE(shell_in(dir, c.put));
+
+    const std::vector<std::string> names = names_in(dir);
+    auto bytes = [&] {
+      return file_bytes(path) + file_bytes(path + "-wal") + file_bytes(path + "-shm");
+    };
+    const std::string before = bytes();
+    EXPECT_EQ(Pb().open(path), BST_SIDE_FILE);
+    if (writer) {
+      EXPECT_EQ(peer({path, "read", "G00000"}), std::to_string(BST_SIDE_FILE));
+    }
+    EXPECT_EQ(names_in(dir), names);
+    EXPECT_TRUE(bytes() == before) << "written by a refused open";
+    if (writer) {
+      EXPECT_EQ(writer->ask("insert 500001"), "0");
+      EXPECT_EQ(Pb().open(path), BST_SIDE_FILE);
+      writer->finish();
+    } else {
+      ASSERT_TRUE(shell_in(dir, "rm ZZ-TRH-wal ZZ-TRH-shm"));
+    }
+    expect_whole(path, want);
+  }
+}
+
+// A file restored together with its own log, the file first (the office's backup, with
+// or without its extended attributes), where no log lies: the open takes the log, and the
+// writes a killed writer had acknowledged, which were only in it, are there.
+TEST(OldLogsAtAName, AFileRestoredWithItsOwnLogTakesIt) {
+  testsupport::TempDir tmp("recmgr_restore.");
+  const std::string from = tmp.path() + "/from", path = from + "/ZZ-TRH";
+  fs::create_directory(from);
+  ASSERT_EQ(create(path, trh_spec()), BST_OK);
+  const std::set<std::string> base = codes('0', 0, 20);
+  insert_all(path, base);
+  const std::set<std::string> acked = kill_writer(path, "500000+100000", 20);
+  ASSERT_FALSE(acked.empty());
+  // The acknowledged writes are in the log alone: the file without it holds none of them.
+  fs::create_directory(tmp.path() + "/alone");
+  ASSERT_TRUE(shell_in(from, "cp ZZ-TRH ../alone/"));
+  ASSERT_EQ(walk_file(tmp.path() + "/alone/ZZ-TRH").codes, base);
+
+  std::set<std::string> want = base;
+  want.insert(acked.begin(), acked.end());
+  for (const char* copy : {"cp -p", "cp -a"}) {
+    SCOPED_TRACE(copy);
+    const std::string to = tmp.path() + "/" + std::string(copy).substr(4);
+    fs::create_directory(to);
+    ASSERT_TRUE(shell_in(from, std::string(copy) + " ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm '" + to + "/'"));
+    // The writer may have committed one insert more than it could acknowledge.
+    expect_whole(to + "/ZZ-TRH", want, false);
+  }
 }
 
 TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
