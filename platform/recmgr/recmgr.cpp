@@ -137,10 +137,11 @@ struct Handle {
 // marked, so that an exit() from a signal handler that interrupted it (see AtExit) knows
 // that the lock may be its own and the call's connection half-way through a step; so is a
 // thread in a fork(), whose handlers hold the lock from before the fork until after it.
-// The thread's cancellation waits meanwhile: a cancel that comes during a call acts at the
-// thread's next cancellation point after it, once the call has ended whole. SQLite's reads,
-// writes and syncs and the busy wait's pauses are cancellation points, and an unwind through
-// SQLite's code, which cleans nothing up, would leave its connection half-way through a step.
+// The thread's cancellation waits meanwhile: a cancel that comes during a call acts once the
+// call has ended whole, at the thread's next cancellation point or its next call's entry (see
+// RECCALL). SQLite's reads, writes and syncs and the busy wait's pauses are cancellation
+// points, and an unwind through SQLite's code, which cleans nothing up, would leave its
+// connection half-way through a step.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
 thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's, before its call
@@ -965,6 +966,9 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   char* data_buf,
                                                                   uint32_t* data_len, char* key_buf,
                                                                   int16_t key_len, int16_t key_no) {
+  // A cancellation that came before or during an earlier call acts here, before the call
+  // has done anything: a thread whose loop only calls RECCALL ends at its next call.
+  pthread_testcancel();
   recmgr::enter_call();
   int16_t status;
   try {

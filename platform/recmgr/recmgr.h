@@ -5,7 +5,9 @@
 // returns (the inserts of a load, below, excepted), never writes past the data length or
 // key length it is given, and on any non-zero status leaves the data buffer and the data
 // length as they were. A thread's cancellation never cuts a call: a cancel that comes during
-// one acts at the thread's next cancellation point after the call has returned. Statuses 0,
+// one acts once the call has returned, at the thread's next cancellation point or at the
+// entry of its next call, before that call does anything (the thread ends there, the handle
+// and the file whole). Statuses 0,
 // 4, 5, 9, 80 are the ones the programs test; every other failure has a number of its own
 // below (and in README.md).
 #pragma once
