@@ -1652,7 +1652,9 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
       return file_bytes(path) + file_bytes(path + "-wal") + file_bytes(path + "-shm");
     };
     const std::string before = bytes();
-    EXPECT_EQ(Pb().open(path), BST_SIDE_FILE);
+    // (An open that is let through reads and closes as a program would, so that what taking
+    // the log does to the file shows below.)
+    EXPECT_EQ(walk_file(path).open, BST_SIDE_FILE);
     if (writer) {
       EXPECT_EQ(peer({path, "read", "G00000"}), std::to_string(BST_SIDE_FILE));
     }
@@ -1660,10 +1662,10 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
     EXPECT_TRUE(bytes() == before) << "written by a refused open";
     if (writer) {
       EXPECT_EQ(writer->ask("insert 500001"), "0");
-      EXPECT_EQ(Pb().open(path), BST_SIDE_FILE);
+      EXPECT_EQ(walk_file(path).open, BST_SIDE_FILE);
       writer->finish();
     } else {
-      ASSERT_TRUE(shell_in(dir, "rm ZZ-TRH-wal ZZ-TRH-shm"));
+      ASSERT_TRUE(shell_in(dir, "rm -f ZZ-TRH-wal ZZ-TRH-shm"));
     }
     expect_whole(path, want);
   }
