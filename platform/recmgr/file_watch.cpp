@@ -110,10 +110,9 @@ void FileWatch::start(const std::string& full) {
   // The watch held so far goes last, so that a file watched again keeps the channel's watch.
   const int before = wd_;
   wd_ = -1;
-  held_ = false;
+  full_ = full;
   struct statfs fs;
-  if (statfs(full.c_str(), &fs) == 0 && watchable_file_system(fs.f_type) &&
-      stat(full.c_str(), &st_) == 0 && S_ISREG(st_.st_mode)) {
+  if (statfs(full.c_str(), &fs) == 0 && watchable_file_system(fs.f_type)) {
     if (g_channel < 0) g_channel = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const int wd = g_channel < 0 ? -1 : inotify_add_watch(g_channel, full.c_str(), kChanges);
     if (wd >= 0) {
@@ -125,29 +124,19 @@ void FileWatch::start(const std::string& full) {
       ++w->users;
       wd_ = wd;
       seen_ = w->changes;
-      full_ = full;
     }
   }
+  // Its status once notices come: a change after this moment shows in one or the other.
+  begun_ = stat(full.c_str(), &st_) == 0 && S_ISREG(st_.st_mode);
   if (before >= 0) release(before);
   close_if_idle();
-}
-
-void FileWatch::keep(bool connected) {
-  held_ = connected && still();
-  if (!held_) drop();
-}
-
-bool FileWatch::unchanged() {
-  if (held_ && still()) return true;
-  drop();
-  return false;
 }
 
 // The files beside are looked at before the notices are read: a writer's session that was
 // over before that look, its log and shared memory removed, had written the file before, and
 // its notices are waiting.
-bool FileWatch::still() const {
-  if (wd_ < 0) return false;
+bool FileWatch::unchanged() {
+  if (!begun_) return false;
   struct stat st;
   for (const char* suffix : kBeside) {
     if (lstat((full_ + suffix).c_str(), &st) == 0 || errno != ENOENT) return false;
@@ -158,6 +147,7 @@ bool FileWatch::still() const {
       st.st_ctim.tv_nsec != st_.st_ctim.tv_nsec) {
     return false;
   }
+  if (wd_ < 0) return true;
   take_notices();
   const Watched* w = watched(wd_);
   return w && w->live && w->changes == seen_;
@@ -166,7 +156,7 @@ bool FileWatch::still() const {
 void FileWatch::drop() {
   if (wd_ >= 0) release(wd_);
   wd_ = -1;
-  held_ = false;
+  begun_ = false;
 }
 
 }  // namespace recmgr

@@ -9,6 +9,8 @@
 // power_loss_test.cpp.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -410,18 +413,37 @@ bool eventually(Ready ready) {
   return true;
 }
 
+// True iff thread TID of this process is in a sleep's system call at the moment.
+bool asleep(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long call = -1;
+  return in >> call && (call == SYS_nanosleep || call == SYS_clock_nanosleep);
+}
+
 // Inserts through one handle on a thread of its own, codes NEXT, NEXT+1, ..., until the
-// thread is cancelled or an insert fails, with a cancellation point after each insert.
+// thread is cancelled, an insert fails or the test stops it, with a cancellation point of the
+// thread's own after each insert when OWN_POINTS, else none but the calls themselves.
 struct Inserter {
   PosBlock* pb;
-  std::atomic<int> next;                // the code of its next insert; every earlier one gave 0
+  std::atomic<int> next;  // the code of its next insert; every earlier one gave 0
+  bool own_points = true;
+  std::atomic<bool> pause{false};       // the test is about to take the file's write lock
+  std::atomic<bool> paused{false};      // the thread waits meanwhile, between two inserts
   std::atomic<bool> lock_held{false};   // the test holds the file's write lock
   std::atomic<bool> waiting{false};     // an insert begun since then is under way
   std::atomic<int16_t> failed{BST_OK};  // the status of the insert that failed
+  std::atomic<bool> stop{false};        // the test gave up waiting for the cancel to act
+  std::atomic<pid_t> tid{0};            // the thread's id
 
   static void* run(void* self) {
     Inserter& in = *static_cast<Inserter*>(self);
-    for (;;) {
+    in.tid = gettid();
+    while (!in.stop) {
+      if (in.pause) {
+        in.paused = true;
+        sched_yield();
+        continue;
+      }
       const bool waits = in.lock_held;
       if (waits) in.waiting = true;
       const int16_t s = in.pb->insert(record(code_of(in.next)));
@@ -429,12 +451,13 @@ struct Inserter {
       if (s == BST_BUSY && !waits) continue;
       if (s != BST_OK) {
         in.failed = s;
-        pthread_testcancel();
+        if (in.own_points) pthread_testcancel();
         return nullptr;
       }
       ++in.next;
-      pthread_testcancel();
+      if (in.own_points) pthread_testcancel();
     }
+    return nullptr;
   }
 };
 
@@ -444,33 +467,52 @@ TEST_F(LoadMode, AThreadCancelledInACallLeavesTheHandleAndTheFileWhole) {
   // handle goes on. The cancel comes while the thread inserts freely (in normal mode nearly
   // always during a commit's sync) and while its insert waits for the write lock the test
   // holds (during the busy wait's pauses); a load's inserts sync nothing, so only a wait is
-  // sure to meet one there.
+  // sure to meet one there. A thread that has no cancellation point but its calls (a loader
+  // whose loop only inserts) ends at the entry of its next call, in either mode.
   struct Case {
     int16_t mode;
     bool hold_lock;
-  } cases[] = {{RECMGR_OPEN_NORMAL, false}, {RECMGR_OPEN_NORMAL, true}, {RECMGR_OPEN_LOAD, true}};
-  const recmgr::BusyWait wait(300);
+    bool own_points;
+  } cases[] = {{RECMGR_OPEN_NORMAL, false, true},
+               {RECMGR_OPEN_NORMAL, true, true},
+               {RECMGR_OPEN_LOAD, true, true},
+               {RECMGR_OPEN_NORMAL, false, false},
+               {RECMGR_OPEN_LOAD, false, false}};
+  const recmgr::BusyWait wait(1000);
   int next = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.hold_lock ? " waiting" : ""));
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.hold_lock ? " waiting" : "")
+                                    << (c.own_points ? "" : " calls only"));
     PosBlock pb;
     ASSERT_EQ(pb.open(path_, c.mode), BST_OK);
-    Inserter in{&pb, next};
+    Inserter in{&pb, next, c.own_points};
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, Inserter::run, &in), 0);
     EXPECT_TRUE(eventually([&] { return in.next >= next + 20 || in.failed != BST_OK; }));
     sqlite3* holder = nullptr;
     if (c.hold_lock) {
+      // (Between two inserts of the thread: a writer that commits over and over could keep
+      // the lock from the test's own wait for it.)
+      in.pause = true;
+      EXPECT_TRUE(eventually([&] { return in.paused.load(); }));
       EXPECT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
       sqlite3_busy_timeout(holder, 30000);
       in.lock_held =
           sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
       EXPECT_TRUE(in.lock_held);
-      EXPECT_TRUE(eventually([&] { return in.waiting.load(); }));
+      in.pause = false;
+      // The cancel comes while that insert sleeps in the busy wait's pauses, not before it.
+      EXPECT_TRUE(eventually([&] { return in.waiting && asleep(in.tid); }));
     }
     pthread_cancel(thread);
+    // A cancel that never acts leaves the thread inserting: the test stops it.
+    const int cancelled = in.next;
     void* result = nullptr;
-    ASSERT_EQ(pthread_join(thread, &result), 0);
+    if (!eventually([&] { return pthread_tryjoin_np(thread, &result) == 0; })) {
+      in.stop = true;
+      ADD_FAILURE() << "the cancel never acted: " << in.next - cancelled << " inserts after it";
+      ASSERT_EQ(pthread_join(thread, &result), 0);
+    }
     EXPECT_EQ(result, PTHREAD_CANCELED);
     // The insert that waited gave up at the end of the busy wait.
     EXPECT_EQ(in.failed, c.hold_lock ? BST_BUSY : BST_OK);

@@ -81,7 +81,22 @@ struct Connection {
   ~Connection() { sqlite3_close_v2(db); }
 };
 
-struct Handle {
+// A handle's currency: the record update and delete act on, and the walk position get next
+// goes on from. Copied whole where a call is made again (see call_alone).
+struct Currency {
+  // The current record: the one update and delete act on.
+  bool has_current = false;
+  int64_t cur_id = 0;
+  int64_t cur_version = 0;
+  std::string cur_rec;  // its bytes as read or written
+  // The walk position: get next goes on from here along key pos_path.
+  bool has_pos = false;
+  int pos_path = -1;
+  std::string pos_key;
+  int64_t pos_id = 0;
+};
+
+struct Handle : Currency {
   uint32_t slot = 0;
   uint64_t serial = 0;
   uint32_t pid = 0;
@@ -94,7 +109,7 @@ struct Handle {
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connects again before its next call: alone with the file
                           // (Access::kDetached), or left without a connection
-  FileWatch alone;        // a reader alone: its connection serves while the file is unchanged
+  FileWatch alone;        // a reader alone: whether the file changed under its connection
   // Load mode (RECMGR_OPEN_LOAD): its open group of inserts, if any, and what ended one.
   bool load = false;
   bool in_group = false;       // the group's write transaction is open
@@ -107,19 +122,11 @@ struct Handle {
   FileLayout layout;
   Stmt begin, commit, rollback, insert, update, remove;
   std::vector<KeyStmts> key_stmts;
-  // The current record: the one update and delete act on.
-  bool has_current = false;
-  int64_t cur_id = 0;
-  int64_t cur_version = 0;
-  std::string cur_rec;  // its bytes as read or written
-  // The walk position: get next goes on from here along key pos_path.
-  bool has_pos = false;
-  int pos_path = -1;
-  std::string pos_key;
-  int64_t pos_id = 0;
   // Scratch space kept between calls, so that a call allocates nothing once warm.
   std::vector<std::string> keys;
   std::string from, old_key;
+  Currency was;                   // a reader alone's currency before its call
+  std::string was_data, was_key;  // and the bytes of the caller's buffers a get may write
 
   // Finalizes every statement, so that the connection can go.
   void clear_statements() {
@@ -137,10 +144,11 @@ struct Handle {
 // marked, so that an exit() from a signal handler that interrupted it (see AtExit) knows
 // that the lock may be its own and the call's connection half-way through a step; so is a
 // thread in a fork(), whose handlers hold the lock from before the fork until after it.
-// The thread's cancellation waits meanwhile: a cancel that comes during a call acts at the
-// thread's next cancellation point after it, once the call has ended whole. SQLite's reads,
-// writes and syncs and the busy wait's pauses are cancellation points, and an unwind through
-// SQLite's code, which cleans nothing up, would leave its connection half-way through a step.
+// The thread's cancellation waits meanwhile: a cancel that comes during a call acts once the
+// call has ended whole, at the thread's next cancellation point or its next call's entry (see
+// RECCALL). SQLite's reads, writes and syncs and the busy wait's pauses are cancellation
+// points, and an unwind through SQLite's code, which cleans nothing up, would leave its
+// connection half-way through a step.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
 thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's, before its call
@@ -594,6 +602,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     status = set_up_writes(*h);
     if (status != BST_OK) return status;
+    mark_file(full);
   }
 
   size_t slot = 0;
@@ -638,7 +647,20 @@ int16_t op_close(char* block) {
     status = BST_IO_ERROR;
   }
   if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
+  // A file moved or removed while open: SQLite's close copies nothing into it and keeps the
+  // log at the name the file had. The handle copies its log into the file, wherever it is
+  // now, and once the file's connections here are closed, takes that log away from the name
+  // where it belongs to no file any more (a file put there would be refused for it).
+  int moved = 0, in_log = -1, copied = -1;
+  if (h->db && !h->reader &&
+      sqlite3_file_control(h->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved &&
+      sqlite3_wal_checkpoint_v2(h->db, "main", SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied) !=
+          SQLITE_OK) {
+    copied = -1;
+  }
+  const std::string full = h->full_path;
   g_handles[h->slot].reset();
+  if (moved && copied == in_log) drop_moved_logs(full);
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
   return status;
 }
@@ -912,6 +934,60 @@ int16_t op_delete(Handle& h) {
   return BST_OK;
 }
 
+// Makes call OP on H's connection.
+int16_t serve(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* key_buf,
+              int16_t key_len, int16_t key_no) {
+  switch (op) {
+    case BTR_INSERT: return op_insert(h, data_buf, data_len, key_buf, key_len, key_no);
+    case BTR_UPDATE: return op_update(h, data_buf, data_len);
+    case BTR_DELETE: return op_delete(h);
+    default: return op_get(h, op, data_buf, data_len, key_buf, key_len, key_no);
+  }
+}
+
+// Makes call OP on a handle that connects before its calls: a handle whose connection a fork
+// closed, connected again first; or a reader alone with its file (file_watch.h), whose
+// connection takes no lock and keeps the pages it read. Such a call counts only if the file
+// stayed as it was from the connection's making to the call's end, which the watch looks at
+// after the call: a call that met a change is undone (the caller's buffers and the currency
+// as they were) and made again on a new connection, until one meets none, within the busy
+// wait (else BST_BUSY). Only gets are made so (a reader writes nothing), so making one again
+// changes nothing in the file. The connection serves the next call too where notices come
+// for the file; elsewhere each call connects afresh.
+int16_t call_alone(Handle& h, int16_t op, char* data_buf, uint32_t* data_len, char* key_buf,
+                   int16_t key_len, int16_t key_no) {
+  for (Wait wait;;) {
+    if (!h.db || !h.alone.notified()) {
+      if (h.reader) h.alone.start(h.full_path);
+      const int16_t status = reconnect(h);
+      if (status != BST_OK) return status;
+    }
+    if (!h.detached) {
+      h.alone.drop();
+      return serve(h, op, data_buf, data_len, key_buf, key_len, key_no);
+    }
+    // What a get may write: the record's length of the data buffer, and of the key buffer
+    // the longest key's length (a get checks both lengths before it writes either).
+    const size_t data_n =
+        data_buf && data_len ? std::min<size_t>(*data_len, h.layout.record_length) : 0;
+    size_t key_n = 0;
+    for (const KeyLayout& k : h.layout.keys) key_n = std::max<size_t>(key_n, k.length);
+    key_n = key_buf && key_len > 0 ? std::min<size_t>(key_n, static_cast<size_t>(key_len)) : 0;
+    const uint32_t len_was = data_len ? *data_len : 0;
+    h.was = static_cast<const Currency&>(h);
+    h.was_data.assign(data_n ? data_buf : "", data_n);
+    h.was_key.assign(key_n ? key_buf : "", key_n);
+    const int16_t status = serve(h, op, data_buf, data_len, key_buf, key_len, key_no);
+    if (h.alone.unchanged()) return status;
+    static_cast<Currency&>(h) = h.was;
+    if (data_n) std::memcpy(data_buf, h.was_data.data(), data_n);
+    if (data_len) *data_len = len_was;
+    if (key_n) std::memcpy(key_buf, h.was_key.data(), key_n);
+    disconnect(h);
+    if (!wait.again()) return BST_BUSY;
+  }
+}
+
 int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, char* key_buf,
                  int16_t key_len, int16_t key_no) {
   if (!block) return BST_BAD_ARGUMENT;
@@ -938,21 +1014,10 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
     // (A lost group of a load: nothing more is done through the handle.)
   } else if (h->reader && (op == BTR_INSERT || op == BTR_UPDATE || op == BTR_DELETE)) {
     status = BST_IO_ERROR;  // the file may not be written by this process
-  } else if (h->detached && !(h->db && h->alone.unchanged())) {
-    // (A reader alone connects again only once its file may have changed: file_watch.h.)
-    if (h->reader) h->alone.start(h->full_path);
-    status = reconnect(*h);
-    h->alone.keep(status == BST_OK && h->detached);
-  }
-  if (status != BST_OK) {
-    write_block(block, *h);
-    return status;
-  }
-  switch (op) {
-    case BTR_INSERT: status = op_insert(*h, data_buf, data_len, key_buf, key_len, key_no); break;
-    case BTR_UPDATE: status = op_update(*h, data_buf, data_len); break;
-    case BTR_DELETE: status = op_delete(*h); break;
-    default: status = op_get(*h, op, data_buf, data_len, key_buf, key_len, key_no); break;
+  } else if (h->detached) {
+    status = call_alone(*h, op, data_buf, data_len, key_buf, key_len, key_no);
+  } else {
+    status = serve(*h, op, data_buf, data_len, key_buf, key_len, key_no);
   }
   write_block(block, *h);
   return status;
@@ -965,6 +1030,9 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   char* data_buf,
                                                                   uint32_t* data_len, char* key_buf,
                                                                   int16_t key_len, int16_t key_no) {
+  // A cancellation that came before or during an earlier call acts here, before the call
+  // has done anything: a thread whose loop only calls RECCALL ends at its next call.
+  pthread_testcancel();
   recmgr::enter_call();
   int16_t status;
   try {

@@ -5,7 +5,9 @@
 // returns (the inserts of a load, below, excepted), never writes past the data length or
 // key length it is given, and on any non-zero status leaves the data buffer and the data
 // length as they were. A thread's cancellation never cuts a call: a cancel that comes during
-// one acts at the thread's next cancellation point after the call has returned. Statuses 0,
+// one acts once the call has returned, at the thread's next cancellation point or at the
+// entry of its next call, before that call does anything (the thread ends there, the handle
+// and the file whole). Statuses 0,
 // 4, 5, 9, 80 are the ones the programs test; every other failure has a number of its own
 // below (and in README.md).
 #pragma once
@@ -110,9 +112,9 @@
 #define BST_BAD_RECORD_LENGTH 108   // insert or update: data length is not the record length
 #define BST_NO_CURRENT_RECORD 109   // update or delete: no current record; get next: no position
 #define BST_KEY_NOT_MODIFIABLE 110  // update: changes the value of a key that may not change
-#define BST_BUSY 111                // another process held the file locked past the wait time
+#define BST_BUSY 111                // another process held the file locked past the busy wait (*)
 #define BST_IO_ERROR 112            // the file system failed (read, write, space, permission) (*)
-#define BST_FILE_EXISTS 113         // create: something already exists at the path
+#define BST_FILE_EXISTS 113         // create: something exists at the path, or beside it (*)
 #define BST_BAD_CREATE_BUFFER 114   // create: the file specification is refused (below)
 #define BST_BAD_ARGUMENT 115        // a buffer the operation needs is missing, or key length < 0
 #define BST_FILE_DAMAGED \
@@ -125,18 +127,25 @@
 // (*) BST_BAD_PATH: the whole path, symbolic links resolved, must leave SQLite room for the
 //     names of the files beside it: 504 bytes at most (a create's temporary name adds some
 //     20). BST_IO_ERROR on an insert, update or delete: the write is in doubt, it may have
-//     been done (look the record up). BST_SIDE_FILE: refused before it is read or written,
-//     every file left as it was: a rollback journal NAME-journal of any kind, or a log
-//     NAME-wal or shared memory NAME-shm that is not a regular file (a FIFO, a device, a
-//     symbolic link), has another name (a hard link), belongs to a user who may not write
-//     the record file, or may be written by users who may not; a record file with more
-//     than one name (a hard link: each name would get a log of its own); also a later call
-//     of a process that may not write the file, when one appears while it reads the file
-//     alone (a handle refused connects again, under the same checks, at its next call).
-//     Such a process keeps its connection from one call to the next only while no file
-//     lies beside the record file and the system reports no write or other change of it
-//     since; otherwise it connects again, under those checks, before the call. A create
-//     refuses any file beside its temporary that it did not make itself.
+//     been done (look the record up). BST_FILE_EXISTS: a create takes away the journal, log
+//     and shared memory that a file once at the path left beside it (so that the new file
+//     never takes them), unless a process still has that file open or one of them is not
+//     this process's to remove: then 113, nothing made and nothing taken away.
+//     BST_SIDE_FILE: refused before it is read or written, every file left as it was: a
+//     rollback journal NAME-journal of any kind, or a log NAME-wal or shared memory NAME-shm
+//     that is not a regular file (a FIFO, a device, a symbolic link), has another name (a
+//     hard link), belongs to another record file (born before this one, or marked for
+//     another: a create marks its file with an extended attribute of its own, which the logs
+//     made for that file carry too), belongs to a user who may not write the record file, or
+//     may be written by users who may not; a record file with more than one name (a hard
+//     link: each name would get a log of its own); also a later call of a process that may
+//     not write the file, when one appears while it reads the file alone (a handle refused
+//     connects again, under the same checks, at its next call). Such a process reads through
+//     a connection that takes no lock, and a call on it counts only if no file came to lie
+//     beside the record file and the system reports no write or other change of it from the
+//     connection's making to the call's end; otherwise the call is undone and made again on
+//     a new connection, under those checks (BST_BUSY when the file changed at every try for
+//     the busy wait). A create refuses any file beside its temporary that it did not make.
 
 // ---------------------------------------------------------------------------------------
 // Position block, RECMGR_POS_BLOCK_LEN bytes, written only by the record manager (byte by

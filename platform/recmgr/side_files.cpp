@@ -7,7 +7,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,13 @@ constexpr char kJournal[] = "-journal";
 constexpr char kLog[] = "-wal";
 constexpr char kShm[] = "-shm";
 
+// The mark that ties a record file to the logs and shared memory made for it: 16 random bytes
+// in an extended attribute, given to a new file by its create (to an older file by its first
+// writer since) and copied onto each log and shared memory a writer makes for it. A copy that
+// keeps extended attributes (cp -a) keeps it.
+constexpr char kMarkName[] = "user.recmgr.file";
+constexpr ssize_t kMarkLen = 16;
+
 // The SQLite path of the file whose side files are guarded on this thread (the innermost
 // guard's own copy; none when null), how its connection uses it, whether it waits for a
 // side file being made, and what the guarded opens met. None of them has a destructor: an
@@ -49,23 +58,42 @@ using UnlinkCall = int (*)(const char*);
 OpenCall g_next_open = nullptr;
 UnlinkCall g_next_unlink = nullptr;
 
-// The logs this process opened as a record file's own (device and inode), the newest last,
-// so that the removal of one can tell it from a file put at its name since.
-std::mutex g_logs_lock;
-std::vector<std::pair<dev_t, ino_t>> g_logs;
-constexpr size_t kLogsKept = 64;
+// The logs and shared memories this process opened as a record file's own (device and
+// inode), the newest last, so that the removal of one can tell it from a file put at its name
+// since.
+std::mutex g_opened_lock;
+std::vector<std::pair<dev_t, ino_t>> g_opened;
+constexpr size_t kOpenedKept = 128;
 
-void note_log(const struct stat& st) {
-  const std::lock_guard<std::mutex> lock(g_logs_lock);
-  const std::pair<dev_t, ino_t> log{st.st_dev, st.st_ino};
-  if (std::find(g_logs.begin(), g_logs.end(), log) != g_logs.end()) return;
-  if (g_logs.size() == kLogsKept) g_logs.erase(g_logs.begin());
-  g_logs.push_back(log);
+void note_opened(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(g_opened_lock);
+  const std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+  if (std::find(g_opened.begin(), g_opened.end(), file) != g_opened.end()) return;
+  if (g_opened.size() == kOpenedKept) g_opened.erase(g_opened.begin());
+  g_opened.push_back(file);
 }
 
-bool opened_as_log(const struct stat& st) {
-  const std::lock_guard<std::mutex> lock(g_logs_lock);
-  return std::find(g_logs.begin(), g_logs.end(), std::pair{st.st_dev, st.st_ino}) != g_logs.end();
+bool opened_here(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(g_opened_lock);
+  return std::find(g_opened.begin(), g_opened.end(), std::pair{st.st_dev, st.st_ino}) !=
+         g_opened.end();
+}
+
+// True iff a connection of any process, this one included, may have the (regular) shared
+// memory at PATH open: every connection to a file holds a lock on it for as long as it lives (seen
+// from an open description of this process's own, this process's locks too). One that
+// cannot be looked at counts as in use.
+bool in_use(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool free = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  close(fd);
+  return !free;
 }
 
 // True iff something that is not a regular file is at PATH.
@@ -121,15 +149,51 @@ bool writers_within(const struct stat& side, const struct stat& file) {
   return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
 }
 
-// Why the log or shared memory of the record file at FULL, whose status is ST, is not to be
-// taken, if it is not: it is not a regular file, or it has another name (a hard link
-// carries its owner to whoever linked it, who may still write it, and what is written to
-// the log is written to that other file); its owner may not write the record file; or users
-// who may not write the record file may write it.
-enum class Refusal { kNone, kShape, kOwner, kWider };
+// Where a file comes from: its birth time, where the file system keeps one, and its mark,
+// where it carries one (see kMarkName).
+struct Origin {
+  bool born_known = false;
+  struct statx_timestamp born {};
+  bool marked = false;
+  char mark[kMarkLen];
+};
 
-Refusal refusal(const std::string& full, const struct stat& st) {
+// The origin of the file open on FD, or at PATH (a symbolic link not followed) when FD is -1.
+Origin origin_of(int fd, const char* path) {
+  Origin o;
+  struct statx stx;
+  if ((fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &stx)
+               : statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx)) == 0 &&
+      (stx.stx_mask & STATX_BTIME)) {
+    o.born_known = true;
+    o.born = stx.stx_btime;
+  }
+  o.marked = (fd >= 0 ? fgetxattr(fd, kMarkName, o.mark, kMarkLen)
+                      : lgetxattr(path, kMarkName, o.mark, kMarkLen)) == kMarkLen;
+  return o;
+}
+
+// True iff a log or shared memory whose origin is SIDE cannot belong to the record file whose
+// origin is FILE: both carry a mark and the marks differ, or, where either has none, it was
+// born before the file (a record file's own are always made after it).
+bool apart(const Origin& side, const Origin& file) {
+  if (side.marked && file.marked) return std::memcmp(side.mark, file.mark, kMarkLen) != 0;
+  return side.born_known && file.born_known &&
+         (side.born.tv_sec < file.born.tv_sec ||
+          (side.born.tv_sec == file.born.tv_sec && side.born.tv_nsec < file.born.tv_nsec));
+}
+
+// Why the log or shared memory of the record file at FULL, whose status is ST and whose origin
+// is SIDE, is not to be taken, if it is not: it is not a regular file, or it has another name
+// (a hard link carries its owner to whoever linked it, who may still write it, and what is
+// written to the log is written to that other file); it belongs to another file (one that was
+// at the name before, or that a file moved or copied to the name left behind); its owner may
+// not write the record file; or users who may not write the record file may write it.
+enum class Refusal { kNone, kShape, kForeign, kOwner, kWider };
+
+Refusal refusal(const std::string& full, const struct stat& st, const Origin& side) {
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return Refusal::kShape;
+  if (apart(side, origin_of(-1, full.c_str()))) return Refusal::kForeign;
   struct stat file;
   if (stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full)) return Refusal::kOwner;
   return writers_within(st, file) ? Refusal::kNone : Refusal::kWider;
@@ -145,26 +209,36 @@ bool in_the_making(Refusal why, const struct stat& st) {
 // True iff the log or shared memory (SUFFIX) beside the record file at FULL is to be
 // refused now: one in the making only when MAKING_REFUSED.
 bool refused_beside(const std::string& full, const char* suffix, bool making_refused) {
+  const std::string path = full + suffix;
   struct stat st;
-  if (lstat((full + suffix).c_str(), &st) != 0) return false;
-  const Refusal why = refusal(full, st);
+  if (lstat(path.c_str(), &st) != 0) return false;
+  const Refusal why = refusal(full, st, origin_of(-1, path.c_str()));
   return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
-// A log or shared memory this process has just made (empty, its own, opened to be made)
-// gets the record file's group when this process is a member of it, as one made in a
-// set-group-ID directory does: SQLite gives it the record file's permissions, so that the
-// group that may write it is then the one that may write the record file, and the file's
-// other writers may use it. ST is updated. (Only where the file system cannot make the file
-// whole before it is named: see make_whole.)
-void give_file_group(int fd, const std::string& full, struct stat& st) {
-  struct stat file;
-  if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0 ||
-      st.st_gid == file.st_gid) {
-    return;
+// Gives the log or shared memory open on FD, which this process is making, the mark of the
+// record file at FULL, where it has one.
+void give_file_mark(int fd, const std::string& full) {
+  char mark[kMarkLen];
+  if (lgetxattr(full.c_str(), kMarkName, mark, kMarkLen) == kMarkLen) {
+    (void)fsetxattr(fd, kMarkName, mark, kMarkLen, 0);
   }
+}
+
+// A log or shared memory this process has just made (empty, its own, without a mark, opened
+// to be made) gets the record file's mark, and its group when this process is a member of
+// it, as one made in a set-group-ID directory does: SQLite gives it the record file's
+// permissions, so that the group that may write it is then the one that may write the record
+// file, and the file's other writers may use it. ST is updated. (Only where the file system
+// cannot make the file whole before it is named: see make_whole.)
+void give_file_own(int fd, const std::string& full, struct stat& st) {
+  struct stat file;
+  if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0) return;
+  give_file_mark(fd, full);
   // (Refused to a process that is not a member: the file keeps the group it has.)
-  if (fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) st.st_gid = file.st_gid;
+  if (st.st_gid != file.st_gid && fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) {
+    st.st_gid = file.st_gid;
+  }
 }
 
 // Makes the log or shared memory PATH of the record file at FULL whole before it gets its
@@ -185,6 +259,7 @@ int make_whole(const char* path, int flags, int mode, const std::string& full) {
   if (fd < 0) return kCannotMake;
   // (Refused to a process that is not a member of the file's group: it keeps its own.)
   (void)fchown(fd, geteuid() == 0 ? file.st_uid : static_cast<uid_t>(-1), file.st_gid);
+  give_file_mark(fd, full);
   int linked = -1;
   if (fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0) {
     // By the descriptor itself where the process may (root), else through its name in /proc.
@@ -284,8 +359,10 @@ int guarded_open(const char* path, int flags, int mode) {
   struct stat st;
   Refusal why = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Refusal::kNone : Refusal::kShape;
   if (why == Refusal::kNone && side != kJournal) {
-    if (flags & O_CREAT) give_file_group(fd, base, st);
-    why = refusal(base, st);
+    // (Judged by where it came from before this process gave it anything.)
+    const Origin origin = origin_of(fd, nullptr);
+    if ((flags & O_CREAT) && !origin.marked) give_file_own(fd, base, st);
+    why = refusal(base, st, origin);
   }
   if (why != Refusal::kNone) {
     close(fd);
@@ -294,7 +371,7 @@ int guarded_open(const char* path, int flags, int mode) {
     if (t_patient && in_the_making(why, st)) return pass();
     return refuse();
   }
-  if (side == kLog) note_log(st);
+  if (side != kJournal) note_opened(st);
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -308,7 +385,7 @@ int guarded_unlink(const char* path) {
   const size_t n = std::strlen(path);
   struct stat st, open_st;
   if (n > std::strlen(kLog) && std::strcmp(path + n - std::strlen(kLog), kLog) == 0 &&
-      lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1 && opened_as_log(st)) {
+      lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1 && opened_here(st)) {
     const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev &&
         open_st.st_ino == st.st_ino) {
@@ -354,6 +431,61 @@ int16_t sqlite_path(const std::string& os_path, std::string& full) {
   }
   full = std::move(buf);
   return BST_OK;
+}
+
+void mark_new_file(int fd) {
+  char mark[kMarkLen];
+  if (getrandom(mark, sizeof mark, 0) == kMarkLen) {
+    (void)fsetxattr(fd, kMarkName, mark, sizeof mark, XATTR_CREATE);
+  }
+}
+
+void mark_file(const std::string& full) {
+  char mark[kMarkLen];
+  if (lgetxattr(full.c_str(), kMarkName, mark, sizeof mark) == kMarkLen) return;
+  // (Two writers doing so at once: one mark is made, the other refused.)
+  if (errno == ENODATA && getrandom(mark, sizeof mark, 0) == kMarkLen) {
+    (void)lsetxattr(full.c_str(), kMarkName, mark, sizeof mark, XATTR_CREATE);
+  }
+}
+
+int16_t clear_leftovers(const std::string& full) {
+  const std::string names[] = {full + kJournal, full + kLog, full + kShm};
+  const size_t slash = full.find_last_of('/');
+  const std::string dir = full.substr(0, std::max<size_t>(slash, 1));
+  struct stat in;
+  const bool may_remove =
+      stat(dir.c_str(), &in) == 0 && faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  bool any = false;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) continue;
+    any = true;
+    // Each must be one this process may remove: a directory never is, nor another user's
+    // file in a sticky directory of another's.
+    if (S_ISDIR(st.st_mode) || !may_remove ||
+        ((in.st_mode & S_ISVTX) && geteuid() != 0 && geteuid() != st.st_uid &&
+         geteuid() != in.st_uid)) {
+      return BST_FILE_EXISTS;
+    }
+  }
+  if (!any) return BST_OK;
+  if (in_use(names[2])) return BST_FILE_EXISTS;
+  for (const std::string& name : names) {
+    if (unlink(name.c_str()) != 0 && errno != ENOENT) return BST_FILE_EXISTS;
+  }
+  return BST_OK;
+}
+
+void drop_moved_logs(const std::string& full) {
+  const std::string log = full + kLog, shm = full + kShm;
+  struct stat st;
+  const bool own_log = lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
+  const bool own_shm = lstat(shm.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
+  if (!own_log && !own_shm) return;
+  if (in_use(shm)) return;
+  if (own_log) unlink(log.c_str());
+  if (own_shm) unlink(shm.c_str());
 }
 
 int16_t check_side_files(const std::string& full) {

@@ -27,6 +27,17 @@
 // after the path, so that each name would get a log of its own and writers through two
 // names would damage the file. And a log that SQLite removes is emptied first when it has
 // another name by then, so that no stale copy of it stays under that name.
+// A log and shared memory carry nothing that ties them to their record file, and SQLite
+// applies whatever lies at the name: so an open also refuses one that belongs to another
+// file, which a file made anew, copied or moved to the name would otherwise take (the old
+// file's, left by a writer killed or still at work). A record file's own are always made
+// after it, so one born before it (the file system's birth time) is another's; and a create
+// marks its file (an extended attribute of random bytes, which an older file gets from its
+// first writer since), which every log and shared memory made for it carries, so that one
+// marked for another file is another's whenever it was born. A create takes away what a
+// file once at its name left there when no process has that file open, and refuses (113)
+// while one has; a writer whose file was moved or removed while open takes its log away at
+// its close.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +53,28 @@ int16_t sqlite_path(const std::string& os_path, std::string& full);
 // BST_OK when the file whose SQLite path is FULL has one name and nothing beside it is to
 // be refused, else BST_SIDE_FILE. Looks with stat and lstat and opens nothing.
 int16_t check_side_files(const std::string& full);
+
+// Gives the new record file open on FD (a create's temporary) a mark of its own, which the
+// logs and shared memory made for it carry too (see above); nothing where the file system
+// keeps no extended attributes.
+void mark_new_file(int fd);
+// Gives the record file whose SQLite path is FULL a mark when it has none (a file made
+// before marks), so that the logs and shared memory made for it from now on carry it.
+void mark_file(const std::string& full);
+
+// Before a create at the SQLite path FULL, where no file is: the journal, log and shared
+// memory that a file once at that name left beside it are taken away (BST_OK), when no
+// process has that file open (its connections hold a lock on the shared memory); else
+// BST_FILE_EXISTS, nothing taken away: one is in use, or one is not this process's to
+// remove (a directory, another user's file in a sticky directory).
+int16_t clear_leftovers(const std::string& full);
+
+// Once this process has closed its connections to a record file that was moved or removed
+// while they were open, whose SQLite path was FULL: the log and shared memory they used, left
+// at that name (SQLite keeps them for a file that has moved), are taken away when they are
+// still the ones this process opened and no process has them open, so that no file put at
+// the name later meets them.
+void drop_moved_logs(const std::string& full);
 
 // What the connection a guard stands under does with the file.
 enum class GuardUse {

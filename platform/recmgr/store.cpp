@@ -1,7 +1,8 @@
 // Record files on disk: their schema, parsing the create buffer, building a new file
 // exclusively and atomically (built under a temporary name, then moved to its path only
 // if nothing is there; what a killed create left is removed by the next create of the
-// name), connecting to a file (the busy wait, readers that may not write, a log kept
+// name, and so are the log and shared memory a file once at the name left, when unused),
+// connecting to a file (the busy wait, readers that may not write, a log kept
 // short), reading a file's layout back, and turning SQLite results into statuses.
 #include "platform/recmgr/store.h"
 
@@ -468,6 +469,10 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   remove_abandoned(path);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return BST_FILE_EXISTS;
+  // The new file must not take the log of a file that was at the name before.
+  std::string final_full;
+  if (const int16_t s = sqlite_path(path, final_full); s != BST_OK) return s;
+  if (const int16_t s = clear_leftovers(final_full); s != BST_OK) return s;
   // The temporary gets the permissions any new file gets (0666 less the umask), which the
   // record file keeps; a name taken by another creator is tried again under the next one.
   static unsigned counter = 0;
@@ -483,6 +488,7 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   if (fd < 0) return BST_IO_ERROR;
   // Held until the temporary is gone; the lock goes with the process if it is killed.
   flock(fd, LOCK_EX | LOCK_NB);
+  mark_new_file(fd);
   int16_t status = build(temp, full, layout);
   if (status == BST_OK) {
     // A rename that refuses an existing target: the file appears whole, with its one name,
