@@ -6,7 +6,8 @@
 // nothing is applied to the file, and every file stays as it was; the logs of users who may
 // write the file are taken. Also: a reader whose log goes and comes back as it opens, a
 // reader alone that keeps its connection between calls only while nobody writes the file,
-// paths longer than SQLite takes, and a damaged file format version in the header.
+// a reader alone held inside a call while the owner writes the file, paths longer than
+// SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -990,6 +991,190 @@ TEST(SideFiles, AReaderAlonesForkedChildLeavesItsParentsNoticesToIt) {
   held.let_go();
   EXPECT_EQ(answer(reader),
             "0, 0 REAL; child 0, 0 REAL, 0 REAL\n0 REAL, 0 REAL; child 0 NEW \n0 NEW ");
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader alone held inside a call
+
+using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+PreadCall g_prev_pread = nullptr;
+std::function<void(int)> g_before_pread;
+
+ssize_t spying_pread(int fd, void* buf, size_t n, off_t at) {
+  g_before_pread(fd);
+  return g_prev_pread(fd, buf, n, at);
+}
+
+// Puts SPY before every read of a file by SQLite's Unix file systems in this process (by
+// pread64() or pread(), whichever the build reads with; SPY gets the descriptor). False when
+// the build reads with neither. Only in a child process: it stays for the process's life.
+bool spy_on_reads(std::function<void(int)> spy) {
+  sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
+  for (const char* name : {"pread64", "pread"}) {
+    g_prev_pread = reinterpret_cast<PreadCall>(unix_vfs->xGetSystemCall(unix_vfs, name));
+    if (g_prev_pread) {
+      g_before_pread = std::move(spy);
+      return unix_vfs->xSetSystemCall(
+                 unix_vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(spying_pread)) == SQLITE_OK;
+    }
+  }
+  return false;
+}
+
+// The six-digit code N.
+std::string code_of(int n) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%06d", n);
+  return c;
+}
+
+// A page of key 0's index near its middle, in the record file at PATH: the place of its first
+// record in key order (from 0) and its number of records. It is the one after a divider of
+// the index's top page: a get of the record before it (the divider) reads the top page and
+// the page left of the divider, none of this page. first = -1 unless the index is two pages
+// deep.
+struct IndexPage {
+  int first = -1, count = 0;
+};
+IndexPage a_page_of_the_index(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::vector<int> cells;  // the top page's, then its children's, in key order
+  bool two_deep = true;
+  if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT pagetype, ncell FROM dbstat WHERE name = 'rm_key0' ORDER BY path",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      const bool top =
+          reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) == std::string("internal");
+      two_deep = two_deep && top == cells.empty();
+      cells.push_back(sqlite3_column_int(st, 1));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  IndexPage page;
+  if (!two_deep || cells.size() < 3) return page;
+  // Divider J comes after children 0..J and the J dividers before it.
+  const int j = cells[0] / 2;
+  page.first = j + 1;
+  for (int i = 0; i <= j; ++i) page.first += cells[1 + i];
+  page.count = cells[2 + j];
+  return page;
+}
+
+TEST(SideFiles, AReaderAloneHeldInACallWhileTheOwnerWritesGetsTheRecordAsStored) {
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  // A reader alone keeps the pages its connection has read. After a first get, its get of
+  // a record on a page of the key it has not read yet is held at its read of that page,
+  // while the owner's sessions insert records on both sides of the record sought and the
+  // one before it, so that the key's pages around them split and move. The get went on
+  // from that page as the owner left it and from the key's top page as it was before: no
+  // such record (4), a damaged file (116), or another record. The two records are never
+  // touched and nothing comes between them: every moment of the file gives the same
+  // answer, and the reader's buffers get it and nothing else. A get equal or greater seeks
+  // a record inside a page; a get next walks from the record before a page to its first.
+  constexpr int kRecords = 20000, kSessions = 60, kInserts = 10;
+  // The codes in the file, in order: 000001..000005 and 000000, 000010, ..., 199990.
+  std::vector<std::string> codes{"000000", "000001", "000002", "000003", "000004", "000005"};
+  for (int i = 1; i < kRecords; ++i) codes.push_back(code_of(i * 10));
+  const struct Case {
+    const char* name;
+    int16_t op;
+  } cases[] = {
+      {"get equal", BTR_GET_EQUAL}, {"get greater", BTR_GET_GREATER}, {"get next", BTR_GET_NEXT}};
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_held.");
+    const std::string path = owners_file(tmp);
+    Child load(kOwner, [&] {
+      PosBlock pb;
+      if (pb.open(path, RECMGR_OPEN_LOAD) != BST_OK) return std::string("not open");
+      for (int i = 0; i < kRecords; ++i) {
+        if (pb.insert(record(code_of(i * 10), "FILLED")) != BST_OK) {
+          return "insert " + code_of(i * 10);
+        }
+      }
+      return "close " + std::to_string(pb.close());
+    });
+    ASSERT_EQ(load.result(std::chrono::minutes(2)), "close 0") << c.name;
+    const IndexPage page = a_page_of_the_index(path);
+    ASSERT_GT(page.first, 400) << c.name << ": key 0's index is not two pages deep";
+    const bool walk = c.op == BTR_GET_NEXT;
+    const int at = walk ? page.first : page.first + page.count / 2;
+    const std::string before = codes[at - 1], sought = codes[at];
+    // The record read first: the walk's place, or one on another page.
+    const std::string first = walk ? before : codes[10];
+    const std::string key = c.op == BTR_GET_EQUAL ? sought : walk ? "??????" : before;
+    const int low = std::stoi(before), high = std::stoi(sought);
+    const std::string stored = record(sought, "FILLED"), theirs = code_of(high + 5);
+    struct stat file;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+
+    Handshake held;
+    Child reader(kReader, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", " + std::to_string(pb.get(first));
+      // The get's first read of the record file is held until the test lets it go.
+      bool armed = false, met = false;
+      const bool spied = spy_on_reads([&](int fd) {
+        struct stat st;
+        if (!armed || fstat(fd, &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino) {
+          return;
+        }
+        armed = false;
+        met = true;
+        held.child_ready();
+        held.child_wait();
+      });
+      std::string data(250, '#'), key_buf = key + "**";
+      uint32_t len = static_cast<uint32_t>(data.size());
+      armed = spied;
+      const int16_t s = RECCALL(c.op, pb.block, data.data(), &len, key_buf.data(),
+                                static_cast<int16_t>(key_buf.size()), 0);
+      armed = false;
+      if (!met) {
+        held.child_ready();
+        out += " (never held)";
+      }
+      out += ", held " + std::to_string(s) + " ";
+      out += data == stored + std::string(10, '#') ? "the record" : "'" + data.substr(0, 20) + "'";
+      out += " " + std::to_string(len) + " " + key_buf;
+      std::string rec(240, ' ');
+      const int16_t then = pb.get(theirs, &rec);
+      out += ", then " + std::to_string(then) + " " + rec.substr(0, 11);
+      pb.close();
+      return out;
+    });
+    held.wait_ready();
+    // Sessions of 10 inserts each, 5 on each side, nearest first.
+    Child owner(kOwner, [&] {
+      held.leave();
+      std::string failures;
+      for (int s = 0; s < kSessions; ++s) {
+        PosBlock pb;
+        std::vector<int16_t> statuses{pb.open(path)};
+        for (int i = 0; i < kInserts / 2; ++i) {
+          const int k = s * kInserts / 2 + i;
+          for (int n : {low - 5 - 10 * k, high + 5 + 10 * k}) {
+            statuses.push_back(pb.insert(record(code_of(n), "OWNER")));
+          }
+        }
+        statuses.push_back(pb.close());
+        for (int16_t st : statuses) {
+          if (st != BST_OK) failures += " session " + std::to_string(s) + ": " + std::to_string(st);
+        }
+      }
+      return "failures:" + failures;
+    });
+    EXPECT_EQ(owner.result(std::chrono::minutes(2)), "failures:") << c.name;
+    held.let_go();
+    EXPECT_EQ(answer(reader),
+              "open 0, 0, held 0 the record 240 " + sought + "**, then 0 " + theirs + "OWNER")
+        << c.name << ", " << before << " then " << sought;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
