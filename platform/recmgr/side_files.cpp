@@ -31,12 +31,17 @@ constexpr char kJournal[] = "-journal";
 constexpr char kLog[] = "-wal";
 constexpr char kShm[] = "-shm";
 
-// The mark that ties a record file to the logs and shared memory made for it: 16 random bytes
-// in an extended attribute, given to a new file by its create (to an older file by its first
-// writer since) and copied onto each log and shared memory a writer makes for it. A copy that
-// keeps extended attributes (cp -a) keeps it.
+// The mark that ties a record file to the logs and shared memory made for it, an extended
+// attribute. A new file gets one from its create (an older file from its first writer since);
+// each log and shared memory a writer makes gets the mark of the file it is made for, with
+// that file's own identity, so that a copy of the file (cp -a keeps the attribute) can be told
+// from the file itself. Little-endian:
+//   on a record file:           [0..15] the file's id, random bytes
+//   on a log or shared memory:  [0..15] its file's id, [16..23] that file's inode number,
+//                               [24..31] its birth time's seconds, [32..35] nanoseconds
 constexpr char kMarkName[] = "user.recmgr.file";
-constexpr ssize_t kMarkLen = 16;
+constexpr size_t kIdLen = 16;
+constexpr size_t kSideMarkLen = 36;
 
 // The SQLite path of the file whose side files are guarded on this thread (the innermost
 // guard's own copy; none when null), how its connection uses it, whether it waits for a
@@ -149,36 +154,60 @@ bool writers_within(const struct stat& side, const struct stat& file) {
   return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
 }
 
-// Where a file comes from: its birth time, where the file system keeps one, and its mark,
-// where it carries one (see kMarkName).
+// Where a file comes from: its inode number, its birth time (zero where the file system
+// keeps none) and its mark, if it carries one (see kMarkName).
 struct Origin {
-  bool born_known = false;
+  uint64_t ino = 0;
   struct statx_timestamp born {};
-  bool marked = false;
-  char mark[kMarkLen];
+  size_t mark_len = 0;
+  unsigned char mark[kSideMarkLen];
+
+  bool marked() const { return mark_len >= kIdLen; }
+  bool born_known() const { return born.tv_sec != 0 || born.tv_nsec != 0; }
 };
+
+void put_le(unsigned char* at, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
 
 // The origin of the file open on FD, or at PATH (a symbolic link not followed) when FD is -1.
 Origin origin_of(int fd, const char* path) {
   Origin o;
   struct statx stx;
-  if ((fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &stx)
-               : statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx)) == 0 &&
-      (stx.stx_mask & STATX_BTIME)) {
-    o.born_known = true;
-    o.born = stx.stx_btime;
+  if ((fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx)
+               : statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx)) == 0) {
+    o.ino = stx.stx_ino;
+    if (stx.stx_mask & STATX_BTIME) o.born = stx.stx_btime;
   }
-  o.marked = (fd >= 0 ? fgetxattr(fd, kMarkName, o.mark, kMarkLen)
-                      : lgetxattr(path, kMarkName, o.mark, kMarkLen)) == kMarkLen;
+  const ssize_t n = fd >= 0 ? fgetxattr(fd, kMarkName, o.mark, sizeof o.mark)
+                            : lgetxattr(path, kMarkName, o.mark, sizeof o.mark);
+  o.mark_len = n > 0 ? static_cast<size_t>(n) : 0;
   return o;
 }
 
+// The mark of a log or shared memory made for the record file whose origin is FILE (marked).
+void side_mark(const Origin& file, unsigned char* mark) {
+  std::memcpy(mark, file.mark, kIdLen);
+  put_le(mark + 16, file.ino, 8);
+  put_le(mark + 24, static_cast<uint64_t>(file.born.tv_sec), 8);
+  put_le(mark + 32, file.born.tv_nsec, 4);
+}
+
 // True iff a log or shared memory whose origin is SIDE cannot belong to the record file whose
-// origin is FILE: both carry a mark and the marks differ, or, where either has none, it was
-// born before the file (a record file's own are always made after it).
+// origin is FILE: both are marked and the ids differ (it was made for another file); or,
+// unless its mark says it was made for this very file (then whatever the clock said at its
+// making), it was born before the file: a record file's own are always made after it, and a
+// copy of the file put at the name is born after the logs its original left there.
 bool apart(const Origin& side, const Origin& file) {
-  if (side.marked && file.marked) return std::memcmp(side.mark, file.mark, kMarkLen) != 0;
-  return side.born_known && file.born_known &&
+  if (side.marked() && file.marked()) {
+    if (std::memcmp(side.mark, file.mark, kIdLen) != 0) return true;
+    unsigned char made_for[kSideMarkLen];
+    side_mark(file, made_for);
+    if (side.mark_len == kSideMarkLen && std::memcmp(side.mark, made_for, kSideMarkLen) == 0) {
+      return false;
+    }
+  }
+  return side.born_known() && file.born_known() &&
          (side.born.tv_sec < file.born.tv_sec ||
           (side.born.tv_sec == file.born.tv_sec && side.born.tv_nsec < file.born.tv_nsec));
 }
@@ -219,10 +248,11 @@ bool refused_beside(const std::string& full, const char* suffix, bool making_ref
 // Gives the log or shared memory open on FD, which this process is making, the mark of the
 // record file at FULL, where it has one.
 void give_file_mark(int fd, const std::string& full) {
-  char mark[kMarkLen];
-  if (lgetxattr(full.c_str(), kMarkName, mark, kMarkLen) == kMarkLen) {
-    (void)fsetxattr(fd, kMarkName, mark, kMarkLen, 0);
-  }
+  const Origin file = origin_of(-1, full.c_str());
+  if (!file.marked()) return;
+  unsigned char mark[kSideMarkLen];
+  side_mark(file, mark);
+  (void)fsetxattr(fd, kMarkName, mark, sizeof mark, 0);
 }
 
 // A log or shared memory this process has just made (empty, its own, without a mark, opened
@@ -361,7 +391,7 @@ int guarded_open(const char* path, int flags, int mode) {
   if (why == Refusal::kNone && side != kJournal) {
     // (Judged by where it came from before this process gave it anything.)
     const Origin origin = origin_of(fd, nullptr);
-    if ((flags & O_CREAT) && !origin.marked) give_file_own(fd, base, st);
+    if ((flags & O_CREAT) && !origin.marked()) give_file_own(fd, base, st);
     why = refusal(base, st, origin);
   }
   if (why != Refusal::kNone) {
@@ -434,18 +464,18 @@ int16_t sqlite_path(const std::string& os_path, std::string& full) {
 }
 
 void mark_new_file(int fd) {
-  char mark[kMarkLen];
-  if (getrandom(mark, sizeof mark, 0) == kMarkLen) {
-    (void)fsetxattr(fd, kMarkName, mark, sizeof mark, XATTR_CREATE);
+  unsigned char id[kIdLen];
+  if (getrandom(id, sizeof id, 0) == static_cast<ssize_t>(sizeof id)) {
+    (void)fsetxattr(fd, kMarkName, id, sizeof id, XATTR_CREATE);
   }
 }
 
 void mark_file(const std::string& full) {
-  char mark[kMarkLen];
-  if (lgetxattr(full.c_str(), kMarkName, mark, sizeof mark) == kMarkLen) return;
+  unsigned char id[kSideMarkLen];
+  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0) return;
   // (Two writers doing so at once: one mark is made, the other refused.)
-  if (errno == ENODATA && getrandom(mark, sizeof mark, 0) == kMarkLen) {
-    (void)lsetxattr(full.c_str(), kMarkName, mark, sizeof mark, XATTR_CREATE);
+  if (errno == ENODATA && getrandom(id, kIdLen, 0) == static_cast<ssize_t>(kIdLen)) {
+    (void)lsetxattr(full.c_str(), kMarkName, id, kIdLen, XATTR_CREATE);
   }
 }
 

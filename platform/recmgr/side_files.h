@@ -33,8 +33,10 @@
 // file's, left by a writer killed or still at work). A record file's own are always made
 // after it, so one born before it (the file system's birth time) is another's; and a create
 // marks its file (an extended attribute of random bytes, which an older file gets from its
-// first writer since), which every log and shared memory made for it carries, so that one
-// marked for another file is another's whenever it was born. A create takes away what a
+// first writer since), which every log and shared memory made for it carries with the file's
+// inode number and birth time, so that one marked for another file is another's whenever it
+// was born, and one made for this very file is its own whatever the clock said then (a copy
+// of the file, which keeps the mark, is judged by birth times). A create takes away what a
 // file once at its name left there when no process has that file open, and refuses (113)
 // while one has; a writer whose file was moved or removed while open takes its log away at
 // its close.
