@@ -85,8 +85,8 @@ bool opened_here(const struct stat& st) {
 }
 
 // True iff a connection of any process, this one included, may have the (regular) shared
-// memory at PATH open: every connection to a file holds a lock on it for as long as it lives (seen
-// from an open description of this process's own, this process's locks too). One that
+// memory at PATH open: every connection to a file holds a lock on it for as long as it lives,
+// and an open description of this process's own sees this process's locks too. One that
 // cannot be looked at counts as in use.
 bool in_use(const std::string& path) {
   struct stat st;

@@ -2,8 +2,8 @@
 // exclusively and atomically (built under a temporary name, then moved to its path only
 // if nothing is there; what a killed create left is removed by the next create of the
 // name, and so are the log and shared memory a file once at the name left, when unused),
-// connecting to a file (the busy wait, readers that may not write, a log kept
-// short), reading a file's layout back, and turning SQLite results into statuses.
+// connecting to a file (the busy wait, readers that may not write, a log kept short),
+// reading a file's layout back, and turning SQLite results into statuses.
 #include "platform/recmgr/store.h"
 
 #include <dirent.h>
