@@ -522,11 +522,8 @@ int16_t check_file(Handle& h) {
 // True iff this process may write the file whose SQLite path is FULL and make its log
 // beside it. A process that may not do both reads the file as one that may not write it.
 bool may_write(const std::string& full) {
-  const size_t slash = full.find_last_of('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : full.substr(0, std::max<size_t>(slash, 1));
   return faccessat(AT_FDCWD, full.c_str(), W_OK, AT_EACCESS) == 0 &&
-         faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+         faccessat(AT_FDCWD, directory_of(full).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Sets up a writer's new connection H for its mode: every commit synced in normal mode,

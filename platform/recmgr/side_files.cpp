@@ -463,6 +463,11 @@ int16_t sqlite_path(const std::string& os_path, std::string& full) {
   return BST_OK;
 }
 
+std::string directory_of(const std::string& full) {
+  const size_t slash = full.find_last_of('/');
+  return slash == std::string::npos ? "." : full.substr(0, std::max<size_t>(slash, 1));
+}
+
 void mark_new_file(int fd) {
   unsigned char id[kIdLen];
   if (getrandom(id, sizeof id, 0) == static_cast<ssize_t>(sizeof id)) {
@@ -481,8 +486,7 @@ void mark_file(const std::string& full) {
 
 int16_t clear_leftovers(const std::string& full) {
   const std::string names[] = {full + kJournal, full + kLog, full + kShm};
-  const size_t slash = full.find_last_of('/');
-  const std::string dir = full.substr(0, std::max<size_t>(slash, 1));
+  const std::string dir = directory_of(full);
   struct stat in;
   const bool may_remove =
       stat(dir.c_str(), &in) == 0 && faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;

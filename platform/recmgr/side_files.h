@@ -52,6 +52,9 @@ namespace recmgr {
 // too long for the names of the files beside it. BST_IO_ERROR when SQLite is not there.
 int16_t sqlite_path(const std::string& os_path, std::string& full);
 
+// The directory of the file whose SQLite path is FULL (absolute): the one its side files lie in.
+std::string directory_of(const std::string& full);
+
 // BST_OK when the file whose SQLite path is FULL has one name and nothing beside it is to
 // be refused, else BST_SIDE_FILE. Looks with stat and lstat and opens nothing.
 int16_t check_side_files(const std::string& full);
