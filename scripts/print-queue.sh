@@ -23,7 +23,6 @@ within() {
     sleep 0.1
   done
 }
-not() { ! "$@"; }
 
 # True when process PID is the scheduler of directory DIR, as started below: a time limit
 # around cupsd with DIR's two configuration files.
@@ -35,13 +34,22 @@ is_scheduler() {
     [ "${words[5]}" -ef "$dir/cupsd.conf" ] && [ "${words[6]}" = -s ] &&
     [ "${words[7]}" -ef "$dir/cups-files.conf" ]
 }
-# True while process PID (a child of this script) runs: not once it has ended, waited for
-# or not.
-alive() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
+# The start time of process PID (the 22nd field of its stat), which tells it from a later
+# process given the same id; empty once it has ended, waited for or not.
+started() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  read -r -a fields <<<"${stat##*) }"
+  [[ ${fields[0]} == [ZX] ]] || echo "${fields[19]}"
+}
+# True while process PID (a child of this script) runs.
+alive() { [ -n "$(started "$1")" ]; }
+# True once the process PID that started at BORN has ended. Its command line cannot tell:
+# that reads empty while the process is still on its way out.
+ended() {
+  local now
+  now=$(started "$1")
+  [ -z "$now" ] || [ "$now" != "$2" ]
 }
 # Stops the scheduler DIR/cupsd.pid names, and only that: the file outlives the scheduler
 # (which stops by itself after an hour), and its id may since have gone to another process.
@@ -49,11 +57,12 @@ alive() {
 # that a scheduler started after it would have made; false, with the reason on stderr and
 # the file kept, when it still runs after the time allowed.
 stop() {
-  local pid
+  local pid born
   pid=$(cat "$1/cupsd.pid" 2>/dev/null) || return 0
   if is_scheduler "$1" "$pid"; then
+    born=$(started "$pid")
     kill "$pid" 2>/dev/null || true
-    if ! within "$stop_limit" not is_scheduler "$1" "$pid"; then
+    if ! within "$stop_limit" ended "$pid" "$born"; then
       echo "print-queue: the scheduler of $1 (process $pid) still runs $stop_limit s after" \
         "it was told to stop" >&2
       return 1
