@@ -36,7 +36,14 @@ trap 'kill "${others[@]}" 2>/dev/null || true; bash "$script" --stop "$dir" 2>/d
 chmod 755 "$work"  # the scheduler's filters reach the queue's directory through it
 
 # True while process PID runs (a process that ended but was not yet waited for does not).
-running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+# Its stat is read once: a zombie read twice may be reaped in between, and the second
+# read then finds nothing.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [[ ${stat%% *} != [ZX] ]]
+}
 
 own_stop() {
   mkdir -p "$dir"
