@@ -47,6 +47,7 @@ extern "C" int __lsan_is_turned_off() { return g_forked ? 1 : 0; }
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::code_of;
 using recmgr::integrity;
 using recmgr::PosBlock;
 
@@ -55,18 +56,6 @@ std::string record(const std::string& code) {
   r.replace(0, 6, code);
   r.replace(6, 6, "LOADED");
   return r;
-}
-
-// The code of the load's Ith record ("000000".."999999"), or, with LEAD, of another
-// process's ("P00001"...).
-std::string code_of(int i, char lead = 0) {
-  char code[16];
-  if (lead) {
-    std::snprintf(code, sizeof code, "%c%05d", lead, i);
-  } else {
-    std::snprintf(code, sizeof code, "%06d", i);
-  }
-  return code;
 }
 
 // The peer process (recmgr_peer) run with ARGS, waiting for the file's lock no longer than

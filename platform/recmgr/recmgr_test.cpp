@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using recmgr::BusyWait;
 using recmgr::FileSpec;
 using recmgr::KeySpec;
+using recmgr::names_in;
 using recmgr::sql;
 using recmgr::trh_spec;
 
@@ -1429,14 +1430,6 @@ TEST_F(RecFile, TwentyKilledWritersLoseNoAcknowledgedInsert) {
 // Runs the shell command CMD in DIR; true when it ended with status 0.
 bool shell_in(const std::string& dir, const std::string& cmd) {
   return std::system(("cd '" + dir + "' && " + cmd).c_str()) == 0;
-}
-
-// The names in DIR, sorted.
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> v;
-  for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename());
-  std::sort(v.begin(), v.end());
-  return v;
 }
 
 // Codes "<PREFIX>00000" up from FIRST, N of them.

@@ -33,13 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::code_of;
 using recmgr::PosBlock;
-
-std::string code_of(int i, char lead = '0') {
-  char code[16];
-  std::snprintf(code, sizeof code, "%c%05d", lead, i);
-  return code;
-}
 
 std::string record(const std::string& code) {
   std::string r(240, ' ');

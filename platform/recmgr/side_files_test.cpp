@@ -44,6 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using recmgr::code_of;
 using recmgr::integrity;
 using recmgr::PosBlock;
 using Clock = std::chrono::steady_clock;
@@ -1019,13 +1020,6 @@ bool spy_on_reads(std::function<void(int)> spy) {
     }
   }
   return false;
-}
-
-// The six-digit code N.
-std::string code_of(int n) {
-  char c[16];
-  std::snprintf(c, sizeof c, "%06d", n);
-  return c;
 }
 
 // A page of key 0's index near its middle, in the record file at PATH: the place of its first

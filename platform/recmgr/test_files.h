@@ -1,15 +1,19 @@
-// Record files for the record manager's tests: the partner master's layout, SQL run on a
-// record file by another tool, its integrity check, the busy wait a test sets, and a position
-// block of the test's own to call RECCALL with.
+// Record files for the record manager's tests: the partner master's layout, record codes,
+// the names in a directory, SQL run on a record file by another tool, its integrity check,
+// the busy wait a test sets, and a position block of the test's own to call RECCALL with.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/recmgr/create_spec.h"
 #include "platform/recmgr/recmgr.h"
@@ -25,6 +29,26 @@ inline FileSpec trh_spec() {
                   0,
                   {KeySpec{false, false, {{1, 6}}}, KeySpec{false, true, {{7, 20}, {1, 6}}},
                    KeySpec{false, true, {{95, 5}, {1, 6}}}}};
+}
+
+// The six-digit code of record I ("000000".."999999"), or, with LEAD, a code of another
+// series ("P00001"...).
+inline std::string code_of(int i, char lead = 0) {
+  char code[16];
+  if (lead) {
+    std::snprintf(code, sizeof code, "%c%05d", lead, i);
+  } else {
+    std::snprintf(code, sizeof code, "%06d", i);
+  }
+  return code;
+}
+
+// The names in DIR, sorted.
+inline std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename());
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 // Runs SQL on the database at PATH with a connection of its own, as another tool would.

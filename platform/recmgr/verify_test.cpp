@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using recmgr::FileSpec;
 using recmgr::KeySpec;
+using recmgr::names_in;
 using recmgr::sql;
 using recmgr::trh_spec;
 
@@ -122,12 +123,6 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
                                      : std::string(std::istreambuf_iterator<char>(in), {});
   }
   return m;
-}
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> v;
-  for (const auto& [name, bytes] : files_in(dir)) v.push_back(name);
-  return v;
 }
 
 // A record file of the partner layout holding record 000001, closed.
