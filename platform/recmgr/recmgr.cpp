@@ -106,6 +106,7 @@ struct Handle : Currency {
   std::string full_path;  // the path SQLite opens (see sqlite_path), its side files beside it
   dev_t dev = 0;          // the file's device and inode number
   ino_t ino = 0;
+  FileId id;              // and its identity (see side_files.h)
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connects again before its next call: alone with the file
                           // (Access::kDetached), or left without a connection
@@ -149,20 +150,27 @@ struct Handle : Currency {
 // RECCALL). SQLite's reads, writes and syncs and the busy wait's pauses are cancellation
 // points, and an unwind through SQLite's code, which cleans nothing up, would leave its
 // connection half-way through a step.
+// A thread whose cancellation is asynchronous is deferred for the call first: the C library
+// acts on a cancel signal sent while the thread was asynchronous when it arrives, even once
+// the cancellation is disabled, and so would cut the call anywhere in SQLite.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
-thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's, before its call
+thread_local int t_cancel_type = PTHREAD_CANCEL_DEFERRED;  // the thread's, before its call
+thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;
 
 // Marks this thread as in a call and holds its cancellation back, until leave_call().
 void enter_call() {
   t_in_call = true;
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &t_cancel_type);
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &t_cancel_state);
 }
 
-// Ends what enter_call() began; the lock is free by now.
+// Ends what enter_call() began; the lock is free by now. A cancellation that came meanwhile
+// acts here for an asynchronous thread, at its next cancellation point for another.
 void leave_call() {
   pthread_setcancelstate(t_cancel_state, nullptr);
   t_in_call = false;
+  pthread_setcanceltype(t_cancel_type, nullptr);
 }
 
 // The handles by slot. Never destroyed with the process's other objects: AtExit closes the
@@ -482,7 +490,7 @@ constexpr int64_t kMakingMs = 2000;
 
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
-  SideFileGuard guard(h.full_path, h.reader ? GuardUse::kRead : GuardUse::kWrite);
+  SideFileGuard guard(h.full_path, h.reader ? GuardUse::kRead : GuardUse::kWrite, h.id);
   const int64_t patient_until = now_ns() + std::min<int64_t>(kMakingMs, busy_wait_ms()) * 1000000;
   for (Wait wait;;) {
     disconnect(h);
@@ -567,19 +575,26 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   // A file this process has open already was known to be ours; its header is not read
   // again, since closing a descriptor of a file ends every lock this process holds on it,
   // the open handles' locks included.
-  const bool open_here = std::any_of(g_handles.begin(), g_handles.end(), [&](const auto& o) {
+  const auto open_here = std::find_if(g_handles.begin(), g_handles.end(), [&](const auto& o) {
     return o && o->dev == st.st_dev && o->ino == st.st_ino;
   });
-  int16_t status = open_here ? BST_OK : check_header(os);
-  if (status == BST_OK) status = check_side_files(full);
-  if (status != BST_OK) return status;
+  FileId id;
+  int16_t status = BST_OK;
+  if (open_here != g_handles.end()) {
+    id = (*open_here)->id;
+  } else {
+    status = check_header(os, &id);
+  }
   const bool reader = !may_write(full);
-  const SideFileGuard guard(full, reader ? GuardUse::kRead : GuardUse::kWrite);
+  if (status == BST_OK) status = check_side_files(full, id, !reader);
+  if (status != BST_OK) return status;
+  const SideFileGuard guard(full, reader ? GuardUse::kRead : GuardUse::kWrite, id);
   auto h = std::make_unique<Handle>();
   h->os_path = os;
   h->full_path = full;
   h->dev = st.st_dev;
   h->ino = st.st_ino;
+  h->id = id;
   h->reader = reader;
   h->load = key_no == RECMGR_OPEN_LOAD;
   const bool had_log = access((full + "-wal").c_str(), F_OK) == 0;
@@ -599,7 +614,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     status = set_up_writes(*h);
     if (status != BST_OK) return status;
-    mark_file(full);
+    mark_file(full, h->id);
   }
 
   size_t slot = 0;

@@ -7,7 +7,9 @@
 // length as they were. A thread's cancellation never cuts a call: a cancel that comes during
 // one acts once the call has returned, at the thread's next cancellation point or at the
 // entry of its next call, before that call does anything (the thread ends there, the handle
-// and the file whole). Statuses 0,
+// and the file whole). A thread whose cancellation is asynchronous is deferred for the call
+// and made asynchronous again as it returns: a cancel acts at the call's entry or as it
+// returns (the handle and the file whole), never inside it. Statuses 0,
 // 4, 5, 9, 80 are the ones the programs test; every other failure has a number of its own
 // below (and in README.md).
 #pragma once

@@ -3,10 +3,13 @@
 // planted between the look and SQLite's open.
 #include "platform/recmgr/side_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/recmgr/file_locks.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/shm_room.h"
 
@@ -34,22 +38,29 @@ constexpr char kShm[] = "-shm";
 // The mark that ties a record file to the logs and shared memory made for it, an extended
 // attribute. A new file gets one from its create (an older file from its first writer since);
 // each log and shared memory a writer makes gets the mark of the file it is made for, with
-// that file's own identity, so that a copy of the file (cp -a keeps the attribute) can be told
-// from the file itself. Little-endian:
+// that file's identity, so that a copy of the file (cp -a keeps the attribute) can be told
+// from the file itself, and with its own identity, so that the log as it was made (at its
+// name, or renamed with its file) can be told from a copy of it. Little-endian:
 //   on a record file:           [0..15] the file's id, random bytes
 //   on a log or shared memory:  [0..15] its file's id, [16..23] that file's inode number,
-//                               [24..31] its birth time's seconds, [32..35] nanoseconds
+//                               [24..31] its birth time's seconds, [32..35] nanoseconds,
+//                               [36..39] its generation number; [40..63] the same four of
+//                               the log or shared memory itself
+// (Logs made by an earlier build carry the first 36 bytes only.)
 constexpr char kMarkName[] = "user.recmgr.file";
 constexpr size_t kIdLen = 16;
-constexpr size_t kSideMarkLen = 36;
+constexpr size_t kOldSideMarkLen = 36;
+constexpr size_t kSideMarkLen = 64;
+constexpr size_t kMadeForAt = 16, kOwnAt = 40;
 
-// The SQLite path of the file whose side files are guarded on this thread (the innermost
-// guard's own copy; none when null), how its connection uses it, whether it waits for a
-// side file being made, and what the guarded opens met. None of them has a destructor: an
-// exit() from a signal handler that interrupted a call runs the destructors of the
-// thread's variables, and a free there could wait for a lock of the allocator's that the
-// interrupted call holds.
+// The SQLite path and the identity of the file whose side files are guarded on this
+// thread (the innermost guard's own copies; none when null), how its connection uses it,
+// whether it waits for a side file being made, and what the guarded opens met. None of
+// them has a destructor: an exit() from a signal handler that interrupted a call runs the
+// destructors of the thread's variables, and a free there could wait for a lock of the
+// allocator's that the interrupted call holds.
 thread_local const std::string* t_guarded = nullptr;
+thread_local const FileId* t_file = nullptr;
 thread_local GuardUse t_use = GuardUse::kWrite;
 thread_local bool t_patient = false;
 thread_local bool t_refused = false;
@@ -85,20 +96,12 @@ bool opened_here(const struct stat& st) {
 }
 
 // True iff a connection of any process, this one included, may have the (regular) shared
-// memory at PATH open: every connection to a file holds a lock on it for as long as it lives,
-// and an open description of this process's own sees this process's locks too. One that
-// cannot be looked at counts as in use.
-bool in_use(const std::string& path) {
+// memory at PATH open: every connection to a file holds a lock on it for as long as it lives.
+// One that cannot be looked at counts as in use.
+bool in_use(const LockTable& locks, const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const bool free = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
-  close(fd);
-  return !free;
+  return locks.held(path, st, 0, 0) != LockTable::Held::kNo;
 }
 
 // True iff something that is not a regular file is at PATH.
@@ -154,30 +157,59 @@ bool writers_within(const struct stat& side, const struct stat& file) {
   return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
 }
 
-// Where a file comes from: its inode number, its birth time (zero where the file system
-// keeps none) and its mark, if it carries one (see kMarkName).
+// Where a file comes from: its identity and its mark, if it carries one (see kMarkName).
 struct Origin {
-  uint64_t ino = 0;
-  struct statx_timestamp born {};
+  FileId id;
   size_t mark_len = 0;
   unsigned char mark[kSideMarkLen];
 
   bool marked() const { return mark_len >= kIdLen; }
-  bool born_known() const { return born.tv_sec != 0 || born.tv_nsec != 0; }
+  bool born_known() const { return id.born_sec != 0 || id.born_nsec != 0; }
 };
 
 void put_le(unsigned char* at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// The origin of the file open on FD, or at PATH (a symbolic link not followed) when FD is -1.
+// The identity as a mark carries it (20 bytes).
+void put_id(unsigned char* at, const FileId& id) {
+  put_le(at, id.ino, 8);
+  put_le(at + 8, static_cast<uint64_t>(id.born_sec), 8);
+  put_le(at + 16, id.born_nsec, 4);
+}
+
+// True iff the identity that a mark carries at AT (20 bytes, or 16 in an earlier build's)
+// is ID; a generation number unknown on either side (zero) is passed over.
+bool names(const unsigned char* at, size_t len, const FileId& id) {
+  unsigned char want[20];
+  put_id(want, id);
+  if (std::memcmp(at, want, 20) != 0) return false;
+  if (len < 24) return true;
+  uint32_t gen = 0;
+  for (int i = 3; i >= 0; --i) gen = gen << 8 | at[20 + i];
+  return gen == 0 || id.gen == 0 || gen == id.gen;
+}
+
+FileId id_of(const struct statx& stx, int fd) {
+  FileId id;
+  id.ino = stx.stx_ino;
+  if (stx.stx_mask & STATX_BTIME) {
+    id.born_sec = stx.stx_btime.tv_sec;
+    id.born_nsec = stx.stx_btime.tv_nsec;
+  }
+  unsigned long gen = 0;  // (the file systems that keep one write 32 bits of it)
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETVERSION, &gen) == 0) id.gen = static_cast<uint32_t>(gen);
+  return id;
+}
+
+// The origin of the file open on FD, or at PATH (a symbolic link not followed) when FD is -1,
+// where its generation number is not read.
 Origin origin_of(int fd, const char* path) {
   Origin o;
   struct statx stx;
   if ((fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx)
                : statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx)) == 0) {
-    o.ino = stx.stx_ino;
-    if (stx.stx_mask & STATX_BTIME) o.born = stx.stx_btime;
+    o.id = id_of(stx, fd);
   }
   const ssize_t n = fd >= 0 ? fgetxattr(fd, kMarkName, o.mark, sizeof o.mark)
                             : lgetxattr(path, kMarkName, o.mark, sizeof o.mark);
@@ -185,31 +217,66 @@ Origin origin_of(int fd, const char* path) {
   return o;
 }
 
-// The mark of a log or shared memory made for the record file whose origin is FILE (marked).
-void side_mark(const Origin& file, unsigned char* mark) {
+// The origin of a log (SUFFIX kLog) beside a record file, at PATH, with its generation number:
+// a log is opened for it, which ends no lock (SQLite locks the file and its shared memory,
+// never the log). A shared memory's is read without (see origin_of).
+Origin side_origin(const std::string& path, const char* suffix) {
+  if (suffix != kLog) return origin_of(-1, path.c_str());
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return origin_of(-1, path.c_str());
+  Origin o = origin_of(fd, nullptr);
+  close(fd);
+  return o;
+}
+
+// The origin of the record file at FULL whose identity is ID.
+Origin file_origin(const std::string& full, const FileId& id) {
+  Origin o;
+  o.id = id;
+  const ssize_t n = lgetxattr(full.c_str(), kMarkName, o.mark, sizeof o.mark);
+  o.mark_len = n > 0 ? static_cast<size_t>(n) : 0;
+  return o;
+}
+
+// The mark of a log or shared memory whose identity is OWN, made for the record file whose
+// origin is FILE (marked).
+void side_mark(const Origin& file, const FileId& own, unsigned char* mark) {
   std::memcpy(mark, file.mark, kIdLen);
-  put_le(mark + 16, file.ino, 8);
-  put_le(mark + 24, static_cast<uint64_t>(file.born.tv_sec), 8);
-  put_le(mark + 32, file.born.tv_nsec, 4);
+  put_id(mark + kMadeForAt, file.id);
+  put_le(mark + kMadeForAt + 20, file.id.gen, 4);
+  put_id(mark + kOwnAt, own);
+  put_le(mark + kOwnAt + 20, own.gen, 4);
+}
+
+// True iff the log or shared memory whose origin is SIDE is still the very file it was made
+// as: its mark names its own identity.
+bool original(const Origin& side) {
+  return side.mark_len == kSideMarkLen && names(side.mark + kOwnAt, 24, side.id);
+}
+
+// True iff the mark of the log or shared memory whose origin is SIDE says it was made for the
+// record file whose identity is FILE.
+bool made_for(const Origin& side, const FileId& file) {
+  return side.mark_len >= kOldSideMarkLen &&
+         names(side.mark + kMadeForAt, side.mark_len >= kSideMarkLen ? 24 : 20, file);
 }
 
 // True iff a log or shared memory whose origin is SIDE cannot belong to the record file whose
-// origin is FILE: both are marked and the ids differ (it was made for another file); or,
-// unless its mark says it was made for this very file (then whatever the clock said at its
-// making), it was born before the file: a record file's own are always made after it, and a
-// copy of the file put at the name is born after the logs its original left there.
+// origin is FILE. One that is still the very file it was made as belongs to the file it was
+// made for alone, whatever the clock said (and whatever that file's mark, if it has lost it).
+// Another (a copy, or one of an earlier build) cannot when both are marked and the ids differ
+// (it was made for another file); or, unless its mark says it was made for this very file, when
+// it was born before the file: a record file's own are always made after it, and a copy of the
+// file put at the name is born after the logs its original left there.
 bool apart(const Origin& side, const Origin& file) {
-  if (side.marked() && file.marked()) {
-    if (std::memcmp(side.mark, file.mark, kIdLen) != 0) return true;
-    unsigned char made_for[kSideMarkLen];
-    side_mark(file, made_for);
-    if (side.mark_len == kSideMarkLen && std::memcmp(side.mark, made_for, kSideMarkLen) == 0) {
-      return false;
-    }
-  }
+  const bool other_id =
+      side.marked() && file.marked() && std::memcmp(side.mark, file.mark, kIdLen) != 0;
+  if (original(side)) return other_id || !made_for(side, file.id);
+  if (other_id) return true;
+  if (file.marked() && made_for(side, file.id)) return false;
   return side.born_known() && file.born_known() &&
-         (side.born.tv_sec < file.born.tv_sec ||
-          (side.born.tv_sec == file.born.tv_sec && side.born.tv_nsec < file.born.tv_nsec));
+         (side.id.born_sec < file.id.born_sec ||
+          (side.id.born_sec == file.id.born_sec && side.id.born_nsec < file.id.born_nsec));
 }
 
 // Why the log or shared memory of the record file at FULL, whose status is ST and whose origin
@@ -217,41 +284,51 @@ bool apart(const Origin& side, const Origin& file) {
 // (a hard link carries its owner to whoever linked it, who may still write it, and what is
 // written to the log is written to that other file); it belongs to another file (one that was
 // at the name before, or that a file moved or copied to the name left behind); its owner may
-// not write the record file; or users who may not write the record file may write it.
-enum class Refusal { kNone, kShape, kForeign, kOwner, kWider };
+// not write the record file; users who may not write the record file may write it; or this
+// process, a writer of the file (WRITER), may not write it.
+enum class Refusal { kNone, kShape, kForeign, kOwner, kWider, kUnwritable };
 
-Refusal refusal(const std::string& full, const struct stat& st, const Origin& side) {
+Refusal refusal(const std::string& full, const struct stat& st, const Origin& side,
+                const FileId& file_id, bool writer, const std::string& path) {
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return Refusal::kShape;
-  if (apart(side, origin_of(-1, full.c_str()))) return Refusal::kForeign;
+  if (apart(side, file_origin(full, file_id))) return Refusal::kForeign;
   struct stat file;
   if (stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full)) return Refusal::kOwner;
-  return writers_within(st, file) ? Refusal::kNone : Refusal::kWider;
+  if (!writers_within(st, file)) return Refusal::kWider;
+  // (One that has gone meanwhile is none.)
+  if (writer && faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+      errno == EACCES) {
+    return Refusal::kUnwritable;
+  }
+  return Refusal::kNone;
 }
 
 // True iff a log or shared memory with status ST, refused for WHY, may be one that a writer
 // of the file has just made and is about to give the file's permissions and group: empty,
 // its owner one who may write the file, only its permissions or group not yet the file's.
 bool in_the_making(Refusal why, const struct stat& st) {
-  return why == Refusal::kWider && st.st_size == 0;
+  return (why == Refusal::kWider || why == Refusal::kUnwritable) && st.st_size == 0;
 }
 
-// True iff the log or shared memory (SUFFIX) beside the record file at FULL is to be
-// refused now: one in the making only when MAKING_REFUSED.
-bool refused_beside(const std::string& full, const char* suffix, bool making_refused) {
+// True iff the log or shared memory (SUFFIX) beside the record file at FULL, whose identity is
+// FILE, is to be refused now, for a writer of the file when WRITER: one in the making only
+// when MAKING_REFUSED.
+bool refused_beside(const std::string& full, const FileId& file, bool writer, const char* suffix,
+                    bool making_refused) {
   const std::string path = full + suffix;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
-  const Refusal why = refusal(full, st, origin_of(-1, path.c_str()));
+  const Refusal why = refusal(full, st, side_origin(path, suffix), file, writer, path);
   return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
 // Gives the log or shared memory open on FD, which this process is making, the mark of the
-// record file at FULL, where it has one.
-void give_file_mark(int fd, const std::string& full) {
-  const Origin file = origin_of(-1, full.c_str());
-  if (!file.marked()) return;
+// record file at FULL whose identity is FILE, where it has one.
+void give_file_mark(int fd, const std::string& full, const FileId& file) {
+  const Origin origin = file_origin(full, file);
+  if (!origin.marked()) return;
   unsigned char mark[kSideMarkLen];
-  side_mark(file, mark);
+  side_mark(origin, file_id(fd), mark);
   (void)fsetxattr(fd, kMarkName, mark, sizeof mark, 0);
 }
 
@@ -264,7 +341,7 @@ void give_file_mark(int fd, const std::string& full) {
 void give_file_own(int fd, const std::string& full, struct stat& st) {
   struct stat file;
   if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0) return;
-  give_file_mark(fd, full);
+  give_file_mark(fd, full, *t_file);
   // (Refused to a process that is not a member: the file keeps the group it has.)
   if (st.st_gid != file.st_gid && fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) {
     st.st_gid = file.st_gid;
@@ -289,7 +366,7 @@ int make_whole(const char* path, int flags, int mode, const std::string& full) {
   if (fd < 0) return kCannotMake;
   // (Refused to a process that is not a member of the file's group: it keeps its own.)
   (void)fchown(fd, geteuid() == 0 ? file.st_uid : static_cast<uid_t>(-1), file.st_gid);
-  give_file_mark(fd, full);
+  give_file_mark(fd, full, *t_file);
   int linked = -1;
   if (fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0) {
     // By the descriptor itself where the process may (root), else through its name in /proc.
@@ -322,13 +399,56 @@ int pass() {
   return -1;
 }
 
-// The file at PATH, as SQLite opens it for the guarded file: its one name is the path.
-int open_record_file(const char* path, int flags, int mode) {
-  const int fd = g_next_open(path, flags, mode);
+// Lets go of FD, a file refused: closed, unless this process holds a lock on that file (a
+// connection of its own has it, under another name): a close would end those locks, and the
+// file would look unused to the other processes' connections. Such a descriptor is kept, as
+// SQLite keeps one of a file whose locks it holds, a few at most.
+void let_go(int fd) {
+  static std::mutex& kept_lock = *new std::mutex;
+  static std::vector<int>& kept = *new std::vector<int>;
+  constexpr size_t kKeptMost = 64;
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink > 1) {
-    close(fd);
-    return refuse();
+  const std::lock_guard<std::mutex> lock(kept_lock);
+  if (fstat(fd, &st) == 0 && kept.size() < kKeptMost && LockTable().ours(st)) {
+    kept.push_back(fd);
+    return;
+  }
+  close(fd);
+}
+
+// True iff the record file at PATH, open on FD, is held by a connection under another name:
+// locked as every connection locks it, while the shared memory at this name, which every
+// connection at this name locks, is not. Asked on FD itself (no close of another descriptor
+// ends this process's locks).
+bool held_elsewhere(int fd, const char* path) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kSharedFirst;
+  lock.l_len = kSharedSize;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return false;
+  const std::string shm = std::string(path) + kShm;
+  struct stat st;
+  if (lstat(shm.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return LockTable().held(shm, st, kShmInUseByte, 1) == LockTable::Held::kNo;
+}
+
+// The file at PATH, as SQLite opens it for the guarded file: its one name is the path, and no
+// connection holds it under another.
+int open_record_file(const char* path, int flags, int mode) {
+  // SQLite opens the file read-only when its open to write failed: never for a writer whose
+  // open was refused or passed a moment ago.
+  if (t_use == GuardUse::kWrite && (flags & O_ACCMODE) == O_RDONLY && (t_refused || t_passing)) {
+    return t_refused ? refuse() : pass();
+  }
+  const int fd = g_next_open(path, flags, mode);
+  if (fd < 0) return fd;
+  struct stat st;
+  const bool two_names = fstat(fd, &st) == 0 && st.st_nlink > 1;
+  if (two_names || (t_use != GuardUse::kCreate && held_elsewhere(fd, path))) {
+    let_go(fd);
+    // (A connection at this name locks the file a moment before its shared memory.)
+    return !two_names && t_patient ? pass() : refuse();
   }
   return fd;
 }
@@ -342,7 +462,7 @@ int failed_open(const std::string& base, const char* side, int e) {
   } else if (e == ELOOP || e == ENXIO || e == EEXIST) {
     t_refused = true;  // made a symbolic link, a FIFO, or a file that must be new, after the look
   } else if ((e == EACCES || e == EPERM) && side != kJournal) {
-    if (refused_beside(base, side, !t_patient)) {
+    if (refused_beside(base, *t_file, t_use == GuardUse::kWrite, side, !t_patient)) {
       t_refused = true;
     } else if (t_patient) {
       return pass();  // one this process may not open yet: a writer is making it
@@ -372,9 +492,13 @@ int guarded_open(const char* path, int flags, int mode) {
     if (!(flags & O_CREAT)) return refuse();
     flags |= O_EXCL;
   }
-  const bool looked_refused =
-      side == kJournal ? not_regular(path) : refused_beside(base, side, !t_patient);
-  if (looked_refused || (side == kLog && refused_beside(base, kShm, !t_patient))) return refuse();
+  const bool writer = t_use == GuardUse::kWrite;
+  const bool looked_refused = side == kJournal
+                                  ? not_regular(path)
+                                  : refused_beside(base, *t_file, writer, side, !t_patient);
+  if (looked_refused || (side == kLog && refused_beside(base, *t_file, writer, kShm, !t_patient))) {
+    return refuse();
+  }
   // SQLite opens a log or shared memory read-only when it may not write it: never for a
   // process that may write the file while the one it may not open yet may be in the making.
   if (side != kJournal && t_use != GuardUse::kRead && (flags & O_ACCMODE) == O_RDONLY &&
@@ -392,10 +516,10 @@ int guarded_open(const char* path, int flags, int mode) {
     // (Judged by where it came from before this process gave it anything.)
     const Origin origin = origin_of(fd, nullptr);
     if ((flags & O_CREAT) && !origin.marked()) give_file_own(fd, base, st);
-    why = refusal(base, st, origin);
+    why = refusal(base, st, origin, *t_file, writer, path);
   }
   if (why != Refusal::kNone) {
-    close(fd);
+    let_go(fd);
     // Empty and still with the permissions or group of its making: another writer has just
     // made it and is about to give it the file's.
     if (t_patient && in_the_making(why, st)) return pass();
@@ -446,6 +570,43 @@ void install() {
   (void)installed;
 }
 
+// True iff the log or shared memory at PATH is still the very file it was made as, made for a
+// record file that lies in directory DIR under a name of its own (not the one the log goes
+// with, where no file is): a file moved away from that name, whose last writes the log
+// holds. Such a file this process holds locks on (it has the file open) is not opened to read
+// its generation number: it counts by its inode number and birth time alone.
+bool made_for_one_in(const std::string& dir, const std::string& path, const LockTable& locks) {
+  const Origin side = origin_of(-1, path.c_str());
+  if (!original(side)) return false;
+  uint64_t ino = 0;
+  for (int i = 7; i >= 0; --i) ino = ino << 8 | side.mark[kMadeForAt + i];
+  std::vector<std::string> named;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (e->d_ino == ino) named.push_back(dir + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  for (const std::string& name : named) {
+    struct stat st;
+    struct statx stx;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx) != 0) {
+      continue;
+    }
+    FileId id = id_of(stx, -1);
+    const int fd = locks.ours(st) ? -1
+                                  : open(name.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      id = file_id(fd);
+      close(fd);
+    }
+    if (made_for(side, id)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int16_t sqlite_path(const std::string& os_path, std::string& full) {
@@ -468,6 +629,12 @@ std::string directory_of(const std::string& full) {
   return slash == std::string::npos ? "." : full.substr(0, std::max<size_t>(slash, 1));
 }
 
+FileId file_id(int fd) {
+  struct statx stx;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0) return FileId{};
+  return id_of(stx, fd);
+}
+
 void mark_new_file(int fd) {
   unsigned char id[kIdLen];
   if (getrandom(id, sizeof id, 0) == static_cast<ssize_t>(sizeof id)) {
@@ -475,11 +642,21 @@ void mark_new_file(int fd) {
   }
 }
 
-void mark_file(const std::string& full) {
+void mark_file(const std::string& full, const FileId& file) {
   unsigned char id[kSideMarkLen];
-  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0) return;
+  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0 || errno != ENODATA) return;
+  // A file that lost its mark takes it back from a log or shared memory made for it, still
+  // the very file it was made as; another gets a new one.
+  bool found = false;
+  for (const char* suffix : {kLog, kShm}) {
+    const Origin side = side_origin(full + suffix, suffix);
+    if (!found && original(side) && made_for(side, file)) {
+      std::memcpy(id, side.mark, kIdLen);
+      found = true;
+    }
+  }
   // (Two writers doing so at once: one mark is made, the other refused.)
-  if (errno == ENODATA && getrandom(id, kIdLen, 0) == static_cast<ssize_t>(kIdLen)) {
+  if (found || getrandom(id, kIdLen, 0) == static_cast<ssize_t>(kIdLen)) {
     (void)lsetxattr(full.c_str(), kMarkName, id, kIdLen, XATTR_CREATE);
   }
 }
@@ -504,7 +681,11 @@ int16_t clear_leftovers(const std::string& full) {
     }
   }
   if (!any) return BST_OK;
-  if (in_use(names[2])) return BST_FILE_EXISTS;
+  const LockTable locks;
+  if (in_use(locks, names[2]) || made_for_one_in(dir, names[1], locks) ||
+      made_for_one_in(dir, names[2], locks)) {
+    return BST_FILE_EXISTS;
+  }
   for (const std::string& name : names) {
     if (unlink(name.c_str()) != 0 && errno != ENOENT) return BST_FILE_EXISTS;
   }
@@ -517,30 +698,40 @@ void drop_moved_logs(const std::string& full) {
   const bool own_log = lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
   const bool own_shm = lstat(shm.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
   if (!own_log && !own_shm) return;
-  if (in_use(shm)) return;
+  if (in_use(LockTable(), shm)) return;
   if (own_log) unlink(log.c_str());
   if (own_shm) unlink(shm.c_str());
 }
 
-int16_t check_side_files(const std::string& full) {
+int16_t check_side_files(const std::string& full, const FileId& file, bool writer) {
   struct stat st;
   if (stat(full.c_str(), &st) == 0 && st.st_nlink > 1) return BST_SIDE_FILE;
   if (lstat((full + kJournal).c_str(), &st) == 0) return BST_SIDE_FILE;
   // (One that a writer may be making is left to the guard, which waits for its making.)
-  if (refused_beside(full, kLog, false) || refused_beside(full, kShm, false)) return BST_SIDE_FILE;
+  if (refused_beside(full, file, writer, kLog, false) ||
+      refused_beside(full, file, writer, kShm, false)) {
+    return BST_SIDE_FILE;
+  }
   return BST_OK;
 }
 
-SideFileGuard::SideFileGuard(const std::string& full, GuardUse use)
-    : path_(full), previous_(t_guarded), previous_use_(t_use), previous_patient_(t_patient) {
+SideFileGuard::SideFileGuard(const std::string& full, GuardUse use, const FileId& file)
+    : path_(full),
+      file_(file),
+      previous_(t_guarded),
+      previous_file_(t_file),
+      previous_use_(t_use),
+      previous_patient_(t_patient) {
   install();
   t_guarded = &path_;
+  t_file = &file_;
   t_use = use;
   t_patient = false;
 }
 
 SideFileGuard::~SideFileGuard() {
   t_guarded = previous_;
+  t_file = previous_file_;
   t_use = previous_use_;
   t_patient = previous_patient_;
   forget_side_files();

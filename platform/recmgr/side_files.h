@@ -1,45 +1,54 @@
 // The files beside a record file: its log (NAME-wal) and shared memory (NAME-shm), which
 // its writers make and its readers share, and the rollback journal (NAME-journal), which
-// this manager never makes (a record file is always in WAL mode). Whoever may create files
-// in the file's directory may put any of them there, so an open refuses, before SQLite
-// reads, writes or applies it, a journal of any kind, a log or shared memory that is not a
-// regular file, one with more than one name (a hard link), one whose owner may not write
-// the record file, and one that users who may not write the record file may write: a
-// journal would be rolled back into the file by its first writer, a log copied from a
-// changed copy of the file would be taken into it as the file's own, a FIFO opened for
-// reading waits for ever, and a hard link to a file that its planter may write carries that
-// file's owner (what is written to the log then goes into the other file too). The owner of
-// a log or shared memory may write the record file when it is root or the file's owner,
-// when the file is writable by all, or when the file is writable by its group and the user
-// database (getpwuid_r, getgrouplist) makes the owner a member of that group; a uid the
-// database does not know is a member of none. This process's own user counts too when this
-// process may write the file. Its permissions may let all write it only when all may write
-// the record file, and its group only when that is the record file's group and may write
-// it. SQLite makes a log and shared memory with the record file's permissions, running as
-// root gives them to the file's owner and group, and a writer that makes one gives it the
-// record file's group when it is a member (a set-group-ID directory of that group does so
-// for all), so those of every writer pass, but for those of an owner outside the group of a
-// file that its group may write. Every process that opens the file looks, readers too (a
-// reader must not be shown a record nobody who may write the file wrote). The look before
-// the open is backed by a guard on SQLite's own opens of those files, which checks the
-// opened file again, for one planted in between. The record file itself is refused when it
-// has more than one name (a hard-link backup, say): SQLite names the log and shared memory
-// after the path, so that each name would get a log of its own and writers through two
-// names would damage the file. And a log that SQLite removes is emptied first when it has
+// this manager never makes (a record file is always in WAL mode). Whoever may create
+// files in the file's directory may put any of them there, so an open refuses, before
+// SQLite reads, writes or applies it, a journal of any kind, a log or shared memory that
+// is not a regular file, one with more than one name (a hard link), one whose owner may
+// not write the record file, one that users who may not write the record file may write,
+// and, for a process that may write the record file, one that it may not write itself
+// (its writes would fail at the first insert): a journal would be rolled back into the
+// file by its first writer, a log copied from a changed copy of the file would be taken
+// into it as the file's own, a FIFO opened for reading waits for ever, and a hard link to
+// a file that its planter may write carries that file's owner (what is written to the log
+// then goes into the other file too). The owner of a log or shared memory may write the
+// record file when it is root or the file's owner, when the file is writable by all, or
+// when the file is writable by its group and the user database (getpwuid_r, getgrouplist)
+// makes the owner a member of that group; a uid the database does not know is a member of
+// none. This process's own user counts too when this process may write the file. Its
+// permissions may let all write it only when all may write the record file, and its group
+// only when that is the record file's group and may write it. SQLite makes a log and
+// shared memory with the record file's permissions, running as root gives them to the
+// file's owner and group, and a writer that makes one gives it the record file's group
+// when it is a member (a set-group-ID directory of that group does so for all), so those
+// of every writer pass, but for those of an owner outside the group of a file that its
+// group may write. Every process that opens the file looks, readers too (a reader must
+// not be shown a record nobody who may write the file wrote). The look before the open is
+// backed by a guard on SQLite's own opens of those files, which checks the opened file
+// again, for one planted in between. The record file itself is refused when it has more
+// than one name (a hard-link backup, say): SQLite names the log and shared memory after
+// the path, so that each name would get a log of its own and writers through two names
+// would damage the file. And a log that SQLite removes is emptied first when it has
 // another name by then, so that no stale copy of it stays under that name.
 // A log and shared memory carry nothing that ties them to their record file, and SQLite
 // applies whatever lies at the name: so an open also refuses one that belongs to another
 // file, which a file made anew, copied or moved to the name would otherwise take (the old
-// file's, left by a writer killed or still at work). A record file's own are always made
-// after it, so one born before it (the file system's birth time) is another's; and a create
-// marks its file (an extended attribute of random bytes, which an older file gets from its
-// first writer since), which every log and shared memory made for it carries with the file's
-// inode number and birth time, so that one marked for another file is another's whenever it
-// was born, and one made for this very file is its own whatever the clock said then (a copy
-// of the file, which keeps the mark, is judged by birth times). A create takes away what a
-// file once at its name left there when no process has that file open, and refuses (113)
-// while one has; a writer whose file was moved or removed while open takes its log away at
-// its close.
+// file's, left by a writer killed or still at work). A create marks its file (an extended
+// attribute of random bytes, which an older file gets from its first writer since), and
+// every log and shared memory made for it carries that mark with the file's identity
+// (inode number, birth time, generation number) and its own. One still the very file it
+// was made as (at its name, or renamed with its record file) belongs to the file it was
+// made for alone, whatever the clock said; a file whose mark went (a tool that drops
+// extended attributes) takes its mark back from such a log made for it. A copy of a log
+// (which keeps the mark), or one without a mark, is judged by birth times: a record
+// file's own are always made after it, so one born before it is another's; and one marked
+// for another file is another's. The record file itself is refused while a connection
+// holds it under another name (a file moved while open, a bind mount): its locks are on
+// the file, its shared memory at the other name, and two names would keep two logs of one
+// file. A create takes away what a file once at its name left there when no process has
+// that file open, and refuses (113) while one has, or while what is left there was made
+// for a file that still lies in the directory under another name (moved away: its last
+// writes are in that log); a writer whose file was moved or removed while open takes its
+// log away at its close.
 #pragma once
 
 #include <cstdint>
@@ -55,23 +64,40 @@ int16_t sqlite_path(const std::string& os_path, std::string& full);
 // The directory of the file whose SQLite path is FULL (absolute): the one its side files lie in.
 std::string directory_of(const std::string& full);
 
-// BST_OK when the file whose SQLite path is FULL has one name and nothing beside it is to
-// be refused, else BST_SIDE_FILE. Looks with stat and lstat and opens nothing.
-int16_t check_side_files(const std::string& full);
+// What tells a record file from another that had its inode number before it: the inode
+// number, the birth time and the generation number, each zero where the file system keeps
+// none.
+struct FileId {
+  uint64_t ino = 0;
+  int64_t born_sec = 0;
+  uint32_t born_nsec = 0;
+  uint32_t gen = 0;
+};
+// The identity of the file open on FD (a zero FileId when it cannot be read).
+FileId file_id(int fd);
+
+// BST_OK when the file whose SQLite path is FULL and whose identity is FILE has one name and
+// nothing beside it is to be refused, else BST_SIDE_FILE. WRITER: this process may write the
+// file, so a log or shared memory it may not write is refused too. Looks with stat and lstat
+// and opens nothing but the log.
+int16_t check_side_files(const std::string& full, const FileId& file, bool writer);
 
 // Gives the new record file open on FD (a create's temporary) a mark of its own, which the
 // logs and shared memory made for it carry too (see above); nothing where the file system
 // keeps no extended attributes.
 void mark_new_file(int fd);
-// Gives the record file whose SQLite path is FULL a mark when it has none (a file made
-// before marks), so that the logs and shared memory made for it from now on carry it.
-void mark_file(const std::string& full);
+// Gives the record file whose SQLite path is FULL and whose identity is FILE a mark when it
+// has none (a file made before marks, or one that lost its mark): the mark of the log or
+// shared memory beside it that was made for it, if one is, else a new one; so that the logs
+// and shared memory made for it from now on carry it.
+void mark_file(const std::string& full, const FileId& file);
 
 // Before a create at the SQLite path FULL, where no file is: the journal, log and shared
 // memory that a file once at that name left beside it are taken away (BST_OK), when no
 // process has that file open (its connections hold a lock on the shared memory); else
-// BST_FILE_EXISTS, nothing taken away: one is in use, or one is not this process's to
-// remove (a directory, another user's file in a sticky directory).
+// BST_FILE_EXISTS, nothing taken away: one is in use, one was made for a file that still
+// lies in that directory under another name, or one is not this process's to remove (a
+// directory, another user's file in a sticky directory).
 int16_t clear_leftovers(const std::string& full);
 
 // Once this process has closed its connections to a record file that was moved or removed
@@ -89,9 +115,10 @@ enum class GuardUse {
 };
 
 // While one lives on a thread, SQLite's opens on that thread of the file whose SQLite path
-// is FULL, and of the files beside it, are guarded. The file itself is not taken when it has
-// another name (a hard link): SQLite keeps a log and shared memory for each name, so that
-// writers through two names would each keep their own. An existing journal is never opened
+// is FULL and whose identity is FILE, and of the files beside it, are guarded. The file
+// itself is not taken when it has another name (a hard link), nor while a connection holds
+// it under another name: SQLite keeps a log and shared memory for each name, so that writers
+// through two names would each keep their own. An existing journal is never opened
 // (SQLite opens one only to see whether to roll it back, and to roll it back) and a new one
 // only where none is; a log or shared memory only when it is not refused (see above), looked
 // at before, opened without waiting and without following a symbolic link, and checked
@@ -103,7 +130,7 @@ enum class GuardUse {
 // is there already is refused. Guards nest; the innermost one counts.
 class SideFileGuard {
  public:
-  SideFileGuard(const std::string& full, GuardUse use);
+  SideFileGuard(const std::string& full, GuardUse use, const FileId& file);
   ~SideFileGuard();
   SideFileGuard(const SideFileGuard&) = delete;
   SideFileGuard& operator=(const SideFileGuard&) = delete;
@@ -112,13 +139,17 @@ class SideFileGuard {
   // be making at that moment is neither refused nor opened read-only by a writer: one that
   // this process may not open yet, or whose permissions are still those of its making (empty,
   // owned by a writer of the file, only its group or mode not yet the file's), fails the open
-  // as passing (side_file_passing()), to be tried again. Off, the first is opened as SQLite
-  // falls back to (read-only) and the second refused.
+  // as passing (side_file_passing()), to be tried again; and so does the file itself while its
+  // locks say a connection holds it under another name (a connection at this name locks the
+  // file a moment before its shared memory). Off, one this process may not open yet is opened
+  // as SQLite falls back to (read-only), and the others are refused.
   void wait_for_makers(bool on);
 
  private:
   std::string path_;
+  FileId file_;
   const std::string* previous_;
+  const FileId* previous_file_;
   GuardUse previous_use_;
   bool previous_patient_;
 };

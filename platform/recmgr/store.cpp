@@ -208,12 +208,14 @@ int16_t write_schema(const std::string& temp, const FileLayout& layout) {
   return status;
 }
 
-// Builds the empty database in the file TEMP, whose SQLite path is FULL; returns a status.
+// Builds the empty database in the file TEMP, whose SQLite path is FULL and whose identity is
+// ID; returns a status.
 // SQLite's opens of the files beside it are guarded: each must be made by the open itself
 // (a file planted there by someone who may create files in the directory is refused,
 // BST_SIDE_FILE, and never read or written).
-int16_t build(const std::string& temp, const std::string& full, const FileLayout& layout) {
-  const SideFileGuard guard(full, GuardUse::kCreate);
+int16_t build(const std::string& temp, const std::string& full, const FileId& id,
+              const FileLayout& layout) {
+  const SideFileGuard guard(full, GuardUse::kCreate, id);
   int16_t status = write_schema(temp, layout);
   return side_file_refused() ? BST_SIDE_FILE : status;
 }
@@ -489,7 +491,7 @@ int16_t create_file(const std::string& path, const FileLayout& layout) {
   // Held until the temporary is gone; the lock goes with the process if it is killed.
   flock(fd, LOCK_EX | LOCK_NB);
   mark_new_file(fd);
-  int16_t status = build(temp, full, layout);
+  int16_t status = build(temp, full, file_id(fd), layout);
   if (status == BST_OK) {
     // A rename that refuses an existing target: the file appears whole, with its one name,
     // and only if nothing was there. File systems without such a rename fall back to link(),

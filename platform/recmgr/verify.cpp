@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/side_files.h"
 
 namespace recmgr {
 namespace {
@@ -84,9 +85,10 @@ int16_t check_schema_now(sqlite3* db, FileLayout& layout) {
 
 }  // namespace
 
-int16_t check_header(const std::string& os_path) {
+int16_t check_header(const std::string& os_path, FileId* id) {
   const int fd = open(os_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? BST_FILE_NOT_FOUND : BST_IO_ERROR;
+  if (id) *id = file_id(fd);
   unsigned char h[kHeaderLen];
   ssize_t n;
   do {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/recmgr/side_files.h"
 #include "platform/recmgr/store.h"
 
 namespace recmgr {
@@ -16,8 +17,9 @@ namespace recmgr {
 // BST_OK when the file at OS_PATH begins with an SQLite header that carries this manager's
 // application id and schema version; BST_NOT_RECORD_FILE when it does not, BST_IO_ERROR
 // when it cannot be read. BST_FILE_DAMAGED when it does but its file format versions are
-// none SQLite writes. Reads the file with a plain read; SQLite never sees it.
-int16_t check_header(const std::string& os_path);
+// none SQLite writes. Reads the file with a plain read; SQLite never sees it. Sets *ID, when
+// given, to the identity of the file it read (see side_files.h).
+int16_t check_header(const std::string& os_path, FileId* id = nullptr);
 
 // Checks that the schema of the record file open on DB is exactly the one a create makes
 // for the file's own layout (every table, index, trigger and view, with its statement),
