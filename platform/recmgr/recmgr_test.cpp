@@ -1837,33 +1837,65 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
   });
 }
 
-// A file restored together with its own log, the file first (the office's backup, with
-// or without its extended attributes), where no log lies: the open takes the log, and the
-// writes a killed writer had acknowledged, which were only in it, are there.
-TEST(OldLogsAtAName, AFileRestoredWithItsOwnLogTakesIt) {
-  testsupport::TempDir tmp("recmgr_restore.");
-  const std::string from = tmp.path() + "/from", path = from + "/ZZ-TRH";
-  fs::create_directory(from);
-  ASSERT_EQ(create(path, trh_spec()), BST_OK);
-  const std::set<std::string> base = codes('0', 0, 20);
-  insert_all(path, base);
-  const std::set<std::string> acked = kill_writer(path, "500000+100000", 20);
-  ASSERT_FALSE(acked.empty());
-  // The acknowledged writes are in the log alone: the file without it holds none of them.
-  fs::create_directory(tmp.path() + "/alone");
-  ASSERT_TRUE(shell_in(from, "cp ZZ-TRH ../alone/"));
-  ASSERT_EQ(walk_file(tmp.path() + "/alone/ZZ-TRH").codes, base);
-
-  std::set<std::string> want = base;
-  want.insert(acked.begin(), acked.end());
-  for (const char* copy : {"cp -p", "cp -a"}) {
-    SCOPED_TRACE(copy);
-    const std::string to = tmp.path() + "/" + std::string(copy).substr(4);
-    fs::create_directory(to);
-    ASSERT_TRUE(shell_in(from, std::string(copy) + " ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm '" + to + "/'"));
-    // The writer may have committed one insert more than it could acknowledge.
-    expect_whole(to + "/ZZ-TRH", want, false);
-  }
+// A file with its own log and shared memory, left by a killed writer: opened where it is,
+// first by a writer or by a reader alone (crash recovery); copied elsewhere with them, or
+// put back from a backup of all three after they were removed, the file first (the office's
+// backup, with or without its extended attributes); or renamed together with them. The open
+// takes the log, and the writes the killed writer had acknowledged, which were only in it,
+// are there; also where the file system keeps no birth times, and the files put back may
+// get the removed ones' inode numbers.
+TEST(OldLogsAtAName, AFileWithItsOwnLogTakesIt) {
+  struct Case {
+    const char* name;
+    const char* move;   // run in the file's directory after the crash
+    const char* at;     // the name the file then has there
+    bool reader_first;  // opened first by a reader alone (another user, who may not write it)
+  } cases[] = {
+      {"opened by a writer", "true", "ZZ-TRH", false},
+      {"opened first by a reader alone", "true", "ZZ-TRH", true},
+      {"copied with it to another directory, cp -p",
+       "mkdir to && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm to/", "to/ZZ-TRH", false},
+      {"copied with it to another directory, cp -a",
+       "mkdir to && cp -a ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm to/", "to/ZZ-TRH", false},
+      {"put back with it after rm, cp -p",
+       "mkdir b && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp -p b/ZZ-TRH . && cp -p b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"put back with it after rm, cp -a",
+       "mkdir b && cp -a ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp -a b/ZZ-TRH . && cp -a b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"put back with it after rm, cp, then the log by cp -p",
+       "mkdir b && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp b/ZZ-TRH . && cp -p b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"renamed with it", "mv ZZ-TRH G && mv ZZ-TRH-wal G-wal && mv ZZ-TRH-shm G-shm", "G", false},
+  };
+  const std::string no_reader = no_second_user();
+  on_each_file_system([&](const std::string& root, bool) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.reader_first && !no_reader.empty()) {
+        std::printf("not run: %s: %s\n", c.name, no_reader.c_str());
+        continue;
+      }
+      testsupport::TempDir tmp("recmgr_ownlog.", root);
+      const std::string path = make_file(tmp, c.reader_first);
+      const std::string dir = fs::path(path).parent_path();
+      std::set<std::string> want = walk_file(path).codes;
+      const std::set<std::string> logged = codes('5', 0, 20);
+      kill_after_inserts(path, logged);
+      // The acknowledged writes are in the log alone: the file without it holds none of them.
+      ASSERT_EQ(codes_without_logs(path), want);
+      want.insert(logged.begin(), logged.end());
+      ASSERT_TRUE(shell_in(dir, c.move));
+      const std::string at = dir + "/" + c.at;
+      if (c.reader_first) {
+        EXPECT_EQ(peer_as(kOther, {at, "read", *logged.rbegin()}), "0");
+      }
+      expect_whole(at, want);
+    }
+  });
 }
 
 TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
