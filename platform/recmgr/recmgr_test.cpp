@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -1536,6 +1537,15 @@ std::set<std::string> codes_without_logs(const std::string& path) {
   return walk_file(copy).codes;
 }
 
+// The mark of the file at PATH (its extended attribute user.recmgr.file): a record file's
+// id, or what a log or shared memory carries, its first 16 bytes the id of its file. Empty
+// where it has none.
+std::string mark_of(const std::string& path) {
+  char mark[256];
+  const ssize_t n = getxattr(path.c_str(), "user.recmgr.file", mark, sizeof mark);
+  return n > 0 ? std::string(mark, static_cast<size_t>(n)) : std::string();
+}
+
 ino_t inode_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -1895,6 +1905,42 @@ TEST(OldLogsAtAName, AFileWithItsOwnLogTakesIt) {
       }
       expect_whole(at, want);
     }
+  });
+}
+
+// A file whose mark was taken away after a writer was killed (its extended attribute
+// removed by hand, or by a tool that drops them in place) is still the file its log was made
+// for: its first writer takes the log and gives the file back the id the log carries, and
+// every open meanwhile, and after that writer too was killed, reads every record.
+TEST(OldLogsAtAName, AFileWhoseMarkWasRemovedTakesBackItsLogsId) {
+  on_each_file_system([](const std::string& root, bool) {
+    testsupport::TempDir tmp("recmgr_unmarked.", root);
+    const std::string path = tmp.path() + "/ZZ-TRH";
+    ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    const std::set<std::string> in_file = codes('0', 0, 100), in_log = codes('0', 100, 150);
+    insert_all(path, in_file);
+    kill_after_inserts(path, in_log);
+    ASSERT_EQ(codes_without_logs(path), in_file);
+    std::set<std::string> all = in_file;
+    all.insert(in_log.begin(), in_log.end());
+    const std::string id = mark_of(path + "-wal").substr(0, 16);
+    ASSERT_EQ(id.size(), 16u) << "the log carries no mark";
+    ASSERT_EQ(mark_of(path), id);
+    ASSERT_EQ(removexattr(path.c_str(), "user.recmgr.file"), 0);
+
+    Served first(path, geteuid());
+    EXPECT_EQ(first.reply(), "0");
+    EXPECT_EQ(first.ask("read 000100"), "0");
+    EXPECT_EQ(first.ask("read 000249"), "0");
+    EXPECT_TRUE(mark_of(path) == id) << "the file's mark is not the id its log carries";
+    const Walked meanwhile = walk_file(path);
+    EXPECT_EQ(meanwhile.open, BST_OK);
+    EXPECT_EQ(meanwhile.codes, all);
+    EXPECT_EQ(peer({path, "read", "000249"}), "0");
+    first.kill_now();
+    EXPECT_EQ(peer({path, "read", "000249"}), "0");
+    expect_whole(path, all);
+    EXPECT_TRUE(mark_of(path) == id);
   });
 }
 
