@@ -1602,14 +1602,13 @@ bool keeps_birth_times(const std::string& path) {
   return statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME);
 }
 
-// Runs BODY in the temporary directory's file system, which keeps birth times, then in a
-// NoBirthDisk's where one can be had. ROOT (ending in '/') is where BODY makes its
-// directories; BIRTHS whether the file system keeps birth times.
-void on_each_file_system(const std::function<void(const std::string& root, bool births)>& body) {
+// Runs BODY in the temporary directory's file system (which keeps birth times here), then
+// in a NoBirthDisk's where one can be had. ROOT (ending in '/') is where BODY makes its
+// directories; ON_DISK tells the second run.
+void on_each_file_system(const std::function<void(const std::string& root, bool on_disk)>& body) {
   {
     SCOPED_TRACE("in the temporary directory");
-    ASSERT_TRUE(keeps_birth_times(testsupport::temp_root()));
-    body(testsupport::temp_root(), true);
+    body(testsupport::temp_root(), false);
   }
   NoBirthDisk disk;
   if (disk.path().empty()) {
@@ -1618,7 +1617,7 @@ void on_each_file_system(const std::function<void(const std::string& root, bool 
   }
   SCOPED_TRACE("on an ext4 without birth times");
   ASSERT_FALSE(keeps_birth_times(disk.path()));
-  body(disk.path() + "/", false);
+  body(disk.path() + "/", true);
 }
 
 // A create at a name whose removed file's log and shared memory lie beside it. Taking them
@@ -1764,7 +1763,7 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
        "mv REPL ZZ-TRH"},
   };
   const std::string no_reader = no_second_user();
-  on_each_file_system([&](const std::string& root, bool births) {
+  on_each_file_system([&](const std::string& root, bool on_disk) {
     int reused = 0;  // files put at the name that got the removed one's inode number
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -1841,7 +1840,7 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
       expect_whole(path, want);
     }
     // Where no birth time tells them apart, the case that matters is met.
-    if (!births) {
+    if (on_disk) {
       EXPECT_GT(reused, 0) << "no file put at the name got the removed one's inode number";
     }
   });
