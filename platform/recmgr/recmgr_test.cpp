@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -1037,6 +1039,11 @@ class Served {
     send(command);
     return reply();
   }
+  // Ends the process with SIGKILL, wherever it is in its work, and waits for it.
+  void kill_now() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    finish();
+  }
   // Closes the file (end of input) and waits for the process.
   void finish() {
     if (to_) fclose(to_);
@@ -1496,6 +1503,123 @@ void expect_whole(const std::string& path, const std::set<std::string>& want, bo
   EXPECT_EQ(recmgr::integrity(path), "ok");
 }
 
+// Leaves a killed writer's log and shared memory beside the record file at PATH: a writer in
+// another process inserts the records of CODES, each acknowledged, and is killed (SIGKILL)
+// before it closes, so that those records are in the log alone.
+void kill_after_inserts(const std::string& path, const std::set<std::string>& codes) {
+  Served writer(path, geteuid());
+  ASSERT_EQ(writer.reply(), "0");
+  for (const std::string& code : codes) ASSERT_EQ(writer.ask("insert " + code), "0") << code;
+  writer.kill_now();
+}
+
+// Makes the partner file ZZ-TRH in TMP's directory, holding the records 000000..000049; or,
+// for a test with a reader alone (SHARED), that of make_owned() in TMP/data, which other
+// users may read but only its owner write. Returns its path.
+std::string make_file(const testsupport::TempDir& tmp, bool shared) {
+  if (shared) {
+    EXPECT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    make_owned(tmp.path() + "/data", tmp.path() + "/data/ZZ-TRH");
+    return tmp.path() + "/data/ZZ-TRH";
+  }
+  const std::string path = tmp.path() + "/ZZ-TRH";
+  EXPECT_EQ(create(path, trh_spec()), BST_OK);
+  insert_all(path, codes('0', 0, 50));
+  return path;
+}
+
+// The codes of the record file at PATH read without its logs: a copy of the file alone, in
+// a directory of its own.
+std::set<std::string> codes_without_logs(const std::string& path) {
+  testsupport::TempDir alone("recmgr_alone.");
+  const std::string copy = alone.path() + "/F";
+  if (!fs::copy_file(path, copy)) return {};
+  return walk_file(copy).codes;
+}
+
+// The mark of the file at PATH (its extended attribute user.recmgr.file): a record file's
+// id, or what a log or shared memory carries, its first 16 bytes the id of its file. Empty
+// where it has none.
+std::string mark_of(const std::string& path) {
+  char mark[256];
+  const ssize_t n = getxattr(path.c_str(), "user.recmgr.file", mark, sizeof mark);
+  return n > 0 ? std::string(mark, static_cast<size_t>(n)) : std::string();
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// An ext4 whose inodes keep no birth time (128 bytes each), made in an image and
+// loop-mounted while it lives: a file made there just after another was removed often gets
+// the removed one's inode number. path() is empty, and why() says why, where it cannot be
+// had here (not root, no mkfs.ext4, no loop device).
+class NoBirthDisk {
+ public:
+  NoBirthDisk() {
+    const std::string image = tmp_.path() + "/disk.img", dir = tmp_.path() + "/disk";
+    chmod(tmp_.path().c_str(), 0755);  // other users' processes may reach the disk
+    if (geteuid() != 0) {
+      why_ = "mounting a file system needs root";
+    } else if (std::system("command -v mkfs.ext4 >/dev/null") != 0) {
+      why_ = "no mkfs.ext4 (package e2fsprogs)";
+    } else if (mkdir(dir.c_str(), 0755) != 0 || truncate_new(image, 16 << 20) != 0 ||
+               std::system(("mkfs.ext4 -q -I 128 '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+      why_ = "cannot make the file system";
+    } else if (std::system(("mount -o loop '" + image + "' '" + dir + "' 2>/dev/null").c_str()) !=
+               0) {
+      why_ = "cannot mount a loop device here";
+    } else {
+      path_ = dir;
+    }
+  }
+  ~NoBirthDisk() {
+    if (!path_.empty() && umount2(path_.c_str(), 0) != 0) {
+      ADD_FAILURE() << "unmount " << path_ << ": " << std::strerror(errno);
+      umount2(path_.c_str(), MNT_DETACH);
+    }
+  }
+  NoBirthDisk(const NoBirthDisk&) = delete;
+  NoBirthDisk& operator=(const NoBirthDisk&) = delete;
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  static int truncate_new(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int sized = fd >= 0 ? ftruncate(fd, size) : -1;
+    if (fd >= 0) ::close(fd);
+    return sized;
+  }
+  testsupport::TempDir tmp_{"recmgr_disk."};
+  std::string path_, why_;
+};
+
+// True iff the file system of PATH tells the birth time of its files.
+bool keeps_birth_times(const std::string& path) {
+  struct statx stx;
+  return statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME);
+}
+
+// Runs BODY in the temporary directory's file system (which keeps birth times here), then
+// in a NoBirthDisk's where one can be had. ROOT (ending in '/') is where BODY makes its
+// directories; ON_DISK tells the second run.
+void on_each_file_system(const std::function<void(const std::string& root, bool on_disk)>& body) {
+  {
+    SCOPED_TRACE("in the temporary directory");
+    body(testsupport::temp_root(), false);
+  }
+  NoBirthDisk disk;
+  if (disk.path().empty()) {
+    std::printf("not run on an ext4 without birth times: %s\n", disk.why().c_str());
+    return;
+  }
+  SCOPED_TRACE("on an ext4 without birth times");
+  ASSERT_FALSE(keeps_birth_times(disk.path()));
+  body(disk.path() + "/", true);
+}
+
 // A create at a name whose removed file's log and shared memory lie beside it. Taking them
 // as the new file's (as SQLite does with whatever lies at the name) gave 116 at the first
 // read and let inserts return 0 into a damaged file; leftovers that no process holds are
@@ -1585,112 +1709,238 @@ TEST(OldLogsAtAName, ACreateTakesAwayThoseAReaderLeftLast) {
   expect_whole(path, {});
 }
 
-// Another record file put at a name whose log lies there: a backup copied in after a writer
-// was killed, or another record file moved over the name while a writer has it open. The
-// log is not the new file's, and applying it (a killed writer's) or sharing it (a live
-// writer's) damaged the file; every open is refused with 119 and touches nothing, the
-// live writer goes on, and once the log has gone (removed by hand, or by the writer's close)
-// the file opens with what it held. A log born before the file is refused; a record file
-// born before the log carries a mark of its own that the log does not.
+// Another record file put at a name whose log lies there: a backup put back after a writer
+// was killed or after a reader that may not write the file closed last, or while a writer
+// still has the file open; or another record file moved over the name while a writer has it
+// open. The log is not the new file's, and applying it (a killed writer's, a reader's) or
+// sharing it (a live writer's) damaged the file; every open, a writer's or a reader's, is
+// refused with 119 and touches nothing, the live writer goes on, and once the log has gone
+// (removed by hand, or by the writer's close) the file opens with what it held. A log
+// belongs to the very file it was made for alone: a copy of that file, or the file moved
+// back from a backup made before the log, is another, whatever the birth times say, also on
+// a file system that keeps none and gives the copy the removed file's inode number.
 TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
-  // What is put at the name (REPL): a backup of the file, beside which a killed writer then
-  // left its log; or another record file, made before or after the log of a writer that
-  // still has the file open.
+  // What is put at the name (REPL): a backup of the file, made before the log; or another
+  // record file, made before or after the log of a writer that still has the file open.
   enum class Repl { kBackup, kBeforeLog, kAfterLog };
+  // What left the log: a writer killed, a reader alone (another user, who may not write the
+  // file) closing last, or a writer that still has the file open.
+  enum class Left { kKilled, kReaderLast, kOpen };
   struct Case {
     const char* name;
     Repl repl;
+    Left left;
     const char* copy;  // makes the backup REPL of the file
     const char* put;   // puts REPL at the name
   } cases[] = {
-      {"backup copied in after rm", Repl::kBackup, "cp ZZ-TRH REPL", "rm ZZ-TRH && cp REPL ZZ-TRH"},
-      {"backup copied over, --remove-destination", Repl::kBackup, "cp ZZ-TRH REPL",
+      {"backup copied in after rm", Repl::kBackup, Left::kKilled, "cp ZZ-TRH REPL",
+       "rm ZZ-TRH && cp REPL ZZ-TRH"},
+      {"backup copied over, --remove-destination", Repl::kBackup, Left::kKilled, "cp ZZ-TRH REPL",
        "cp --remove-destination REPL ZZ-TRH"},
-      {"backup written to a new name and renamed over", Repl::kBackup, "cp ZZ-TRH REPL",
-       "cp REPL .ZZ-TRH.new && mv .ZZ-TRH.new ZZ-TRH"},
-      {"backup with the file's mark, copied in after rm", Repl::kBackup, "cp -a ZZ-TRH REPL",
-       "rm ZZ-TRH && cp -a REPL ZZ-TRH"},
-      {"record file made before the log, moved over", Repl::kBeforeLog, nullptr, "mv REPL ZZ-TRH"},
-      {"record file made after the log, moved over", Repl::kAfterLog, nullptr, "mv REPL ZZ-TRH"},
+      {"backup written to a new name and renamed over", Repl::kBackup, Left::kKilled,
+       "cp ZZ-TRH REPL", "cp REPL .ZZ-TRH.new && mv .ZZ-TRH.new ZZ-TRH"},
+      {"backup with the file's mark, copied in after rm", Repl::kBackup, Left::kKilled,
+       "cp -a ZZ-TRH REPL", "rm ZZ-TRH && cp -a REPL ZZ-TRH"},
+      {"backup copied in after rm, cp -p", Repl::kBackup, Left::kKilled, "cp ZZ-TRH REPL",
+       "rm ZZ-TRH && cp -p REPL ZZ-TRH"},
+      {"backup extracted after rm, tar x", Repl::kBackup, Left::kKilled, "tar cf REPL ZZ-TRH",
+       "rm ZZ-TRH && tar xf REPL"},
+      {"backup installed after rm", Repl::kBackup, Left::kKilled, "cp ZZ-TRH REPL",
+       "rm ZZ-TRH && install -m 644 REPL ZZ-TRH"},
+      {"backup of cp -p moved back after rm", Repl::kBackup, Left::kKilled, "cp -p ZZ-TRH REPL",
+       "rm ZZ-TRH && mv REPL ZZ-TRH"},
+      {"backup of cp -a moved back after rm", Repl::kBackup, Left::kKilled, "cp -a ZZ-TRH REPL",
+       "rm ZZ-TRH && mv REPL ZZ-TRH"},
+      {"backup of cp -p moved back after rm, a reader's log", Repl::kBackup, Left::kReaderLast,
+       "cp -p ZZ-TRH REPL", "rm ZZ-TRH && mv REPL ZZ-TRH"},
+      {"backup of cp -a moved back after rm, a reader's log", Repl::kBackup, Left::kReaderLast,
+       "cp -a ZZ-TRH REPL", "rm ZZ-TRH && mv REPL ZZ-TRH"},
+      {"backup copied in after rm, cp -p, its writer still open", Repl::kBackup, Left::kOpen,
+       "cp -p ZZ-TRH REPL", "rm ZZ-TRH && cp -p REPL ZZ-TRH"},
+      {"record file made before the log, moved over", Repl::kBeforeLog, Left::kOpen, nullptr,
+       "mv REPL ZZ-TRH"},
+      {"record file made after the log, moved over", Repl::kAfterLog, Left::kOpen, nullptr,
+       "mv REPL ZZ-TRH"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::TempDir tmp("recmgr_putlogs.");
-    const std::string dir = tmp.path(), path = dir + "/ZZ-TRH", repl = dir + "/REPL";
-    ASSERT_EQ(create(path, trh_spec()), BST_OK);
-    insert_all(path, codes('0', 0, 50));
-    std::set<std::string> want = codes('G', 0, 50);
-    auto make_repl = [&] {
-      ASSERT_EQ(create(repl, trh_spec()), BST_OK);
-      insert_all(repl, want);
-    };
-    std::unique_ptr<Served> writer;
-    if (c.repl == Repl::kBackup) {
-      ASSERT_TRUE(shell_in(dir, c.copy));
-      want = codes('0', 0, 50);
-      insert_all(path, codes('0', 50, 50));
-      ASSERT_FALSE(kill_writer(path, "500000+100000", 2).empty());
-    } else {
-      if (c.repl == Repl::kBeforeLog) make_repl();
-      writer = std::make_unique<Served>(path, geteuid());
-      ASSERT_EQ(writer->reply(), "0");
-      ASSERT_EQ(writer->ask("insert 500000"), "0");
+  const std::string no_reader = no_second_user();
+  on_each_file_system([&](const std::string& root, bool on_disk) {
+    int reused = 0;  // files put at the name that got the removed one's inode number
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.left == Left::kReaderLast && !no_reader.empty()) {
+        std::printf("not run: %s: %s\n", c.name, no_reader.c_str());
+        continue;
+      }
+      testsupport::TempDir tmp("recmgr_putlogs.", root);
+      const std::string path = make_file(tmp, c.left == Left::kReaderLast);
+      const std::string dir = fs::path(path).parent_path(), repl = dir + "/REPL";
+      std::set<std::string> want = codes('G', 0, 50);
+      auto make_repl = [&] {
+        ASSERT_EQ(create(repl, trh_spec()), BST_OK);
+        insert_all(repl, want);
+      };
+      if (c.repl == Repl::kBackup) {
+        want = walk_file(path).codes;
+        ASSERT_TRUE(shell_in(dir, c.copy));
+      } else if (c.repl == Repl::kBeforeLog) {
+        make_repl();
+      }
+      std::unique_ptr<Served> writer;
+      std::string logged;  // a code whose record is in the log alone
+      if (c.left == Left::kKilled) {
+        insert_all(path, codes('0', 50, 50));
+        kill_after_inserts(path, codes('5', 0, 2));
+        logged = "500000";
+      } else if (c.left == Left::kReaderLast) {
+        Served owner(path, kOwner);
+        ASSERT_EQ(owner.reply(), "0");
+        ASSERT_EQ(owner.ask("insert 000100"), "0");
+        Served reader(path, kOther);
+        ASSERT_EQ(reader.reply(), "0");
+        ASSERT_EQ(reader.ask("read 000100"), "0");
+        owner.finish();
+        reader.finish();
+        logged = "000100";
+      } else {
+        writer = std::make_unique<Served>(path, geteuid());
+        ASSERT_EQ(writer->reply(), "0");
+        ASSERT_EQ(writer->ask("insert 500000"), "0");
+        logged = "500000";
+      }
       if (c.repl == Repl::kAfterLog) make_repl();
-    }
-    ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
-    ASSERT_TRUE(shell_in(dir, c.put));
+      ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
+      ASSERT_EQ(codes_without_logs(path).count(logged), 0u) << logged << " is in the file";
+      const ino_t removed = inode_of(path);
+      ASSERT_TRUE(shell_in(dir, c.put));
+      if (inode_of(path) == removed) ++reused;
 
-    const std::vector<std::string> names = names_in(dir);
-    auto bytes = [&] {
-      return file_bytes(path) + file_bytes(path + "-wal") + file_bytes(path + "-shm");
-    };
-    const std::string before = bytes();
-    // (An open that is let through reads and closes as a program would, so that what taking
-    // the log does to the file shows below.)
-    EXPECT_EQ(walk_file(path).open, BST_SIDE_FILE);
-    if (writer) {
-      EXPECT_EQ(peer({path, "read", "G00000"}), std::to_string(BST_SIDE_FILE));
-    }
-    EXPECT_EQ(names_in(dir), names);
-    EXPECT_TRUE(bytes() == before) << "written by a refused open";
-    if (writer) {
-      EXPECT_EQ(writer->ask("insert 500001"), "0");
+      const std::vector<std::string> names = names_in(dir);
+      auto bytes = [&] {
+        return file_bytes(path) + file_bytes(path + "-wal") + file_bytes(path + "-shm");
+      };
+      const std::string before = bytes();
+      // (An open that is let through reads and closes as a program would, so that what
+      // taking the log does to the file shows below.)
       EXPECT_EQ(walk_file(path).open, BST_SIDE_FILE);
-      writer->finish();
-    } else {
-      ASSERT_TRUE(shell_in(dir, "rm -f ZZ-TRH-wal ZZ-TRH-shm"));
+      if (writer) {
+        EXPECT_EQ(peer({path, "read", "G00000"}), std::to_string(BST_SIDE_FILE));
+      }
+      if (c.left == Left::kReaderLast) {
+        EXPECT_EQ(peer_as(kOther, {path, "read", "000001"}), std::to_string(BST_SIDE_FILE));
+      }
+      EXPECT_EQ(names_in(dir), names);
+      EXPECT_TRUE(bytes() == before) << "written by a refused open";
+      if (writer) {
+        EXPECT_EQ(writer->ask("insert 500001"), "0");
+        EXPECT_EQ(walk_file(path).open, BST_SIDE_FILE);
+        writer->finish();
+      } else {
+        ASSERT_TRUE(shell_in(dir, "rm -f ZZ-TRH-wal ZZ-TRH-shm"));
+      }
+      expect_whole(path, want);
     }
-    expect_whole(path, want);
-  }
+    // Where no birth time tells them apart, the case that matters is met.
+    if (on_disk) {
+      EXPECT_GT(reused, 0) << "no file put at the name got the removed one's inode number";
+    }
+  });
 }
 
-// A file restored together with its own log, the file first (the office's backup, with
-// or without its extended attributes), where no log lies: the open takes the log, and the
-// writes a killed writer had acknowledged, which were only in it, are there.
-TEST(OldLogsAtAName, AFileRestoredWithItsOwnLogTakesIt) {
-  testsupport::TempDir tmp("recmgr_restore.");
-  const std::string from = tmp.path() + "/from", path = from + "/ZZ-TRH";
-  fs::create_directory(from);
-  ASSERT_EQ(create(path, trh_spec()), BST_OK);
-  const std::set<std::string> base = codes('0', 0, 20);
-  insert_all(path, base);
-  const std::set<std::string> acked = kill_writer(path, "500000+100000", 20);
-  ASSERT_FALSE(acked.empty());
-  // The acknowledged writes are in the log alone: the file without it holds none of them.
-  fs::create_directory(tmp.path() + "/alone");
-  ASSERT_TRUE(shell_in(from, "cp ZZ-TRH ../alone/"));
-  ASSERT_EQ(walk_file(tmp.path() + "/alone/ZZ-TRH").codes, base);
+// A file with its own log and shared memory, left by a killed writer: opened where it is,
+// first by a writer or by a reader alone (crash recovery); copied elsewhere with them, or
+// put back from a backup of all three after they were removed, the file first (the office's
+// backup, with or without its extended attributes); or renamed together with them. The open
+// takes the log, and the writes the killed writer had acknowledged, which were only in it,
+// are there; also where the file system keeps no birth times, and the files put back may
+// get the removed ones' inode numbers.
+TEST(OldLogsAtAName, AFileWithItsOwnLogTakesIt) {
+  struct Case {
+    const char* name;
+    const char* move;   // run in the file's directory after the crash
+    const char* at;     // the name the file then has there
+    bool reader_first;  // opened first by a reader alone (another user, who may not write it)
+  } cases[] = {
+      {"opened by a writer", "true", "ZZ-TRH", false},
+      {"opened first by a reader alone", "true", "ZZ-TRH", true},
+      {"copied with it to another directory, cp -p",
+       "mkdir to && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm to/", "to/ZZ-TRH", false},
+      {"copied with it to another directory, cp -a",
+       "mkdir to && cp -a ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm to/", "to/ZZ-TRH", false},
+      {"put back with it after rm, cp -p",
+       "mkdir b && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp -p b/ZZ-TRH . && cp -p b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"put back with it after rm, cp -a",
+       "mkdir b && cp -a ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp -a b/ZZ-TRH . && cp -a b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"put back with it after rm, cp, then the log by cp -p",
+       "mkdir b && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm b/ && rm ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && "
+       "cp b/ZZ-TRH . && cp -p b/ZZ-TRH-wal b/ZZ-TRH-shm .",
+       "ZZ-TRH", false},
+      {"renamed with it", "mv ZZ-TRH G && mv ZZ-TRH-wal G-wal && mv ZZ-TRH-shm G-shm", "G", false},
+  };
+  const std::string no_reader = no_second_user();
+  on_each_file_system([&](const std::string& root, bool) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.reader_first && !no_reader.empty()) {
+        std::printf("not run: %s: %s\n", c.name, no_reader.c_str());
+        continue;
+      }
+      testsupport::TempDir tmp("recmgr_ownlog.", root);
+      const std::string path = make_file(tmp, c.reader_first);
+      const std::string dir = fs::path(path).parent_path();
+      std::set<std::string> want = walk_file(path).codes;
+      const std::set<std::string> logged = codes('5', 0, 20);
+      kill_after_inserts(path, logged);
+      // The acknowledged writes are in the log alone: the file without it holds none of them.
+      ASSERT_EQ(codes_without_logs(path), want);
+      want.insert(logged.begin(), logged.end());
+      ASSERT_TRUE(shell_in(dir, c.move));
+      const std::string at = dir + "/" + c.at;
+      if (c.reader_first) {
+        EXPECT_EQ(peer_as(kOther, {at, "read", *logged.rbegin()}), "0");
+      }
+      expect_whole(at, want);
+    }
+  });
+}
 
-  std::set<std::string> want = base;
-  want.insert(acked.begin(), acked.end());
-  for (const char* copy : {"cp -p", "cp -a"}) {
-    SCOPED_TRACE(copy);
-    const std::string to = tmp.path() + "/" + std::string(copy).substr(4);
-    fs::create_directory(to);
-    ASSERT_TRUE(shell_in(from, std::string(copy) + " ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm '" + to + "/'"));
-    // The writer may have committed one insert more than it could acknowledge.
-    expect_whole(to + "/ZZ-TRH", want, false);
-  }
+// A file whose mark was taken away after a writer was killed (its extended attribute
+// removed by hand, or by a tool that drops them in place) is still the file its log was made
+// for: its first writer takes the log and gives the file back the id the log carries, and
+// every open meanwhile, and after that writer too was killed, reads every record.
+TEST(OldLogsAtAName, AFileWhoseMarkWasRemovedTakesBackItsLogsId) {
+  on_each_file_system([](const std::string& root, bool) {
+    testsupport::TempDir tmp("recmgr_unmarked.", root);
+    const std::string path = tmp.path() + "/ZZ-TRH";
+    ASSERT_EQ(create(path, trh_spec()), BST_OK);
+    const std::set<std::string> in_file = codes('0', 0, 100), in_log = codes('0', 100, 150);
+    insert_all(path, in_file);
+    kill_after_inserts(path, in_log);
+    ASSERT_EQ(codes_without_logs(path), in_file);
+    std::set<std::string> all = in_file;
+    all.insert(in_log.begin(), in_log.end());
+    const std::string id = mark_of(path + "-wal").substr(0, 16);
+    ASSERT_EQ(id.size(), 16u) << "the log carries no mark";
+    ASSERT_EQ(mark_of(path), id);
+    ASSERT_EQ(removexattr(path.c_str(), "user.recmgr.file"), 0);
+
+    Served first(path, geteuid());
+    EXPECT_EQ(first.reply(), "0");
+    EXPECT_EQ(first.ask("read 000100"), "0");
+    EXPECT_EQ(first.ask("read 000249"), "0");
+    EXPECT_TRUE(mark_of(path) == id) << "the file's mark is not the id its log carries";
+    const Walked meanwhile = walk_file(path);
+    EXPECT_EQ(meanwhile.open, BST_OK);
+    EXPECT_EQ(meanwhile.codes, all);
+    EXPECT_EQ(peer({path, "read", "000249"}), "0");
+    first.kill_now();
+    EXPECT_EQ(peer({path, "read", "000249"}), "0");
+    expect_whole(path, all);
+    EXPECT_TRUE(mark_of(path) == id);
+  });
 }
 
 TEST_F(RecFile, EightWritersAtOnceLoseNoUpdate) {
