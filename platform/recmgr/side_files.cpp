@@ -217,11 +217,16 @@ Origin origin_of(int fd, const char* path) {
   return o;
 }
 
-// The origin of a log (SUFFIX kLog) beside a record file, at PATH, with its generation number:
-// a log is opened for it, which ends no lock (SQLite locks the file and its shared memory,
-// never the log). A shared memory's is read without (see origin_of).
-Origin side_origin(const std::string& path, const char* suffix) {
-  if (suffix != kLog) return origin_of(-1, path.c_str());
+// The origin of a log or shared memory beside a record file, at PATH, with its generation
+// number: it is opened for that, but for a shared memory this process holds a lock on (a
+// close would end the process's locks on it; SQLite never locks a log), which is read
+// without (see origin_of).
+Origin side_origin(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (!path.ends_with(kLog) && LockTable().ours(st))) {
+    return origin_of(-1, path.c_str());
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return origin_of(-1, path.c_str());
   Origin o = origin_of(fd, nullptr);
@@ -318,7 +323,7 @@ bool refused_beside(const std::string& full, const FileId& file, bool writer, co
   const std::string path = full + suffix;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
-  const Refusal why = refusal(full, st, side_origin(path, suffix), file, writer, path);
+  const Refusal why = refusal(full, st, side_origin(path), file, writer, path);
   return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
@@ -576,7 +581,7 @@ void install() {
 // holds. Such a file this process holds locks on (it has the file open) is not opened to read
 // its generation number: it counts by its inode number and birth time alone.
 bool made_for_one_in(const std::string& dir, const std::string& path, const LockTable& locks) {
-  const Origin side = origin_of(-1, path.c_str());
+  const Origin side = side_origin(path);
   if (!original(side)) return false;
   uint64_t ino = 0;
   for (int i = 7; i >= 0; --i) ino = ino << 8 | side.mark[kMadeForAt + i];
@@ -649,7 +654,7 @@ void mark_file(const std::string& full, const FileId& file) {
   // the very file it was made as; another gets a new one.
   bool found = false;
   for (const char* suffix : {kLog, kShm}) {
-    const Origin side = side_origin(full + suffix, suffix);
+    const Origin side = side_origin(full + suffix);
     if (!found && original(side) && made_for(side, file)) {
       std::memcpy(id, side.mark, kIdLen);
       found = true;
