@@ -184,6 +184,12 @@ void Engine::sync() {
   });
 }
 
+const uint32_t* Engine::composite_at(int x, int y) {
+  sync();
+  if (x < 0 || y < 0 || x >= fb_w || y >= fb_h) return nullptr;
+  return &fb_[static_cast<size_t>(y) * fb_w + x];
+}
+
 void Engine::present(bool force) {
   if (is_headless) return;
   bool lit = cursor_lit_now();
@@ -403,10 +409,8 @@ void pset(double x, double y, int color) {
 
 int point(double x, double y) {
   Engine& e = E();
-  e.sync();
-  int px = round_px(e.to_px_x(x)), py = round_px(e.to_px_y(y));
-  if (px < 0 || py < 0 || px >= e.fb_w || py >= e.fb_h) return 0;
-  return e.fb_[static_cast<size_t>(py) * e.fb_w + px] == kPalette[e.bg] ? 0 : -1;
+  const uint32_t* p = e.composite_at(round_px(e.to_px_x(x)), round_px(e.to_px_y(y)));
+  return p && *p != kPalette[e.bg] ? -1 : 0;
 }
 
 void draw_char(double x, double y, std::string_view ch, int mx, int my) {
@@ -497,6 +501,10 @@ Framebuffer framebuffer() {
   Engine& e = E();
   e.sync();
   return Framebuffer{e.fb_w, e.fb_h, e.fb_};
+}
+uint32_t pixel(int x, int y) {
+  const uint32_t* p = E().composite_at(x, y);
+  return p ? *p : 0;
 }
 Framebuffer window_image(bool cursor_lit) {
   Framebuffer f = framebuffer();

@@ -219,6 +219,8 @@ struct Framebuffer {
 // The framebuffer as pixel reads, snapshots and hard copies see it (no cursor, nothing
 // being composed).
 Framebuffer framebuffer();
+// One pixel of that framebuffer as 0xRRGGBB, read in place (nothing is copied); 0 off it.
+uint32_t pixel(int x, int y);
 // What the window shows: the framebuffer with the text being composed at its place and the
 // cursor, when shown, in the blink phase CURSOR_LIT: a bar in the drawing colour over the
 // lower quarter of the cursor cell (at least 3 pixel rows), so it stands out from the

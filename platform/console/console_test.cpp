@@ -254,6 +254,9 @@ TEST(ConsoleColour, ClearedCellsShowTheCurrentBackground) {
   console::cls();
   EXPECT_EQ(tk::pixel(0, 0), 0xFFFFFFu);
   EXPECT_EQ(console::point(0, 0), 0);
+  // Past the grid's last pixel column or row there is no pixel: it reads 0.
+  EXPECT_EQ(tk::pixel(80, 0), 0u);
+  EXPECT_EQ(tk::pixel(0, 48), 0u);
   // A row a scroll brings in is blank in the current background too.
   console::locate(0, 2);
   console::print_line("x");

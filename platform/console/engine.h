@@ -91,6 +91,8 @@ struct Engine {
   };
   CellLook cell_look(int col, int row);
   void composite_rows(int y0, int y1);
+  // Syncs, then the composite pixel at (X, Y) in `fb_`; nullptr off the framebuffer.
+  const uint32_t* composite_at(int x, int y);
   // True where a drawn pixel shows: drawn at (X, Y) and no open panel covers it.
   bool gfx_shows(int x, int y) const;
   void present(bool force = false);

@@ -26,12 +26,6 @@ std::string row_utf8(int r) { return rt::utf8(console::row_bytes(r)); }
 std::string text_at(int col, int row, int len) { return console::row_bytes(row).substr(col, len); }
 std::string screen() { return console::screen_text(); }
 
-uint32_t pixel(int x, int y) {
-  Framebuffer fb = console::framebuffer();
-  if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return 0;
-  return fb.at(x, y);
-}
-
 namespace {
 
 std::string read_file(const std::string& path) {

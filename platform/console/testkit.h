@@ -31,8 +31,8 @@ std::string text_at(int col, int row, int len);
 std::string screen();
 // The cell's byte, halves and attributes (reverse video etc.).
 inline Cell cell(int col, int row) { return console::cell(col, row); }
-// The composite pixel at (X, Y) as 0xRRGGBB.
-uint32_t pixel(int x, int y);
+// The composite pixel at (X, Y) as 0xRRGGBB (0 off the framebuffer); copies nothing.
+inline uint32_t pixel(int x, int y) { return console::pixel(x, y); }
 // Beeps since start().
 inline int beeps() { return console::beep_count(); }
 
