@@ -98,10 +98,10 @@ bool opened_here(const struct stat& st) {
 // True iff a connection of any process, this one included, may have the (regular) shared
 // memory at PATH open: every connection to a file holds a lock on it for as long as it lives.
 // One that cannot be looked at counts as in use.
-bool in_use(const LockTable& locks, const std::string& path) {
+bool in_use(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return locks.held(path, st, 0, 0) != LockTable::Held::kNo;
+  return lock_held(path, st, 0, 0) != Held::kNo;
 }
 
 // True iff something that is not a regular file is at PATH.
@@ -224,7 +224,7 @@ Origin origin_of(int fd, const char* path) {
 Origin side_origin(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      (!path.ends_with(kLog) && LockTable().ours(st))) {
+      (!path.ends_with(kLog) && open_here(st))) {
     return origin_of(-1, path.c_str());
   }
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -404,17 +404,18 @@ int pass() {
   return -1;
 }
 
-// Lets go of FD, a file refused: closed, unless this process holds a lock on that file (a
-// connection of its own has it, under another name): a close would end those locks, and the
-// file would look unused to the other processes' connections. Such a descriptor is kept, as
-// SQLite keeps one of a file whose locks it holds, a few at most.
+// Lets go of FD, a file refused: closed, unless this process has that file open by another
+// descriptor (a connection of its own has it, under another name): a close would end the
+// process's locks on it, and the file would look unused to the other processes'
+// connections. Such a descriptor is kept, as SQLite keeps one of a file whose locks it
+// holds, a few at most.
 void let_go(int fd) {
   static std::mutex& kept_lock = *new std::mutex;
   static std::vector<int>& kept = *new std::vector<int>;
   constexpr size_t kKeptMost = 64;
   struct stat st;
   const std::lock_guard<std::mutex> lock(kept_lock);
-  if (fstat(fd, &st) == 0 && kept.size() < kKeptMost && LockTable().ours(st)) {
+  if (fstat(fd, &st) == 0 && kept.size() < kKeptMost && open_here(st, fd)) {
     kept.push_back(fd);
     return;
   }
@@ -426,16 +427,11 @@ void let_go(int fd) {
 // connection at this name locks, is not. Asked on FD itself (no close of another descriptor
 // ends this process's locks).
 bool held_elsewhere(int fd, const char* path) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kSharedFirst;
-  lock.l_len = kSharedSize;
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return false;
+  if (lock_held(fd, kSharedFirst, kSharedSize) != Held::kYes) return false;
   const std::string shm = std::string(path) + kShm;
   struct stat st;
   if (lstat(shm.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  return LockTable().held(shm, st, kShmInUseByte, 1) == LockTable::Held::kNo;
+  return lock_held(shm, st, kShmInUseByte, 1) == Held::kNo;
 }
 
 // The file at PATH, as SQLite opens it for the guarded file: its one name is the path, and no
@@ -578,9 +574,9 @@ void install() {
 // True iff the log or shared memory at PATH is still the very file it was made as, made for a
 // record file that lies in directory DIR under a name of its own (not the one the log goes
 // with, where no file is): a file moved away from that name, whose last writes the log
-// holds. Such a file this process holds locks on (it has the file open) is not opened to read
-// its generation number: it counts by its inode number and birth time alone.
-bool made_for_one_in(const std::string& dir, const std::string& path, const LockTable& locks) {
+// holds. Such a file this process has open (a close would end its locks on it) is not opened to
+// read its generation number: it counts by its inode number and birth time alone.
+bool made_for_one_in(const std::string& dir, const std::string& path) {
   const Origin side = side_origin(path);
   if (!original(side)) return false;
   uint64_t ino = 0;
@@ -600,9 +596,9 @@ bool made_for_one_in(const std::string& dir, const std::string& path, const Lock
       continue;
     }
     FileId id = id_of(stx, -1);
-    const int fd = locks.ours(st) ? -1
-                                  : open(name.c_str(),
-                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = open_here(st) ? -1
+                                 : open(name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
       id = file_id(fd);
       close(fd);
@@ -686,9 +682,7 @@ int16_t clear_leftovers(const std::string& full) {
     }
   }
   if (!any) return BST_OK;
-  const LockTable locks;
-  if (in_use(locks, names[2]) || made_for_one_in(dir, names[1], locks) ||
-      made_for_one_in(dir, names[2], locks)) {
+  if (in_use(names[2]) || made_for_one_in(dir, names[1]) || made_for_one_in(dir, names[2])) {
     return BST_FILE_EXISTS;
   }
   for (const std::string& name : names) {
@@ -703,7 +697,7 @@ void drop_moved_logs(const std::string& full) {
   const bool own_log = lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
   const bool own_shm = lstat(shm.c_str(), &st) == 0 && S_ISREG(st.st_mode) && opened_here(st);
   if (!own_log && !own_shm) return;
-  if (in_use(LockTable(), shm)) return;
+  if (in_use(shm)) return;
   if (own_log) unlink(log.c_str());
   if (own_shm) unlink(shm.c_str());
 }
