@@ -6,8 +6,9 @@
 // nothing is applied to the file, and every file stays as it was; the logs of users who may
 // write the file are taken. Also: a reader whose log goes and comes back as it opens, a
 // reader alone that keeps its connection between calls only while nobody writes the file,
-// a reader alone held inside a call while the owner writes the file, paths longer than
-// SQLite takes, and a damaged file format version in the header.
+// a reader alone held inside a call while the owner writes the file, a file opened under
+// another name (moved, or mounted over another path) while a writer has it open, paths
+// longer than SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -1500,6 +1502,119 @@ TEST(SideFiles, ASecondNameMadeBetweenTheLookAndSQLitesOpenIsRefused) {
   EXPECT_EQ(answer(writer), side_file());
   EXPECT_TRUE(file_bytes(path) == clean);
   EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm"));
+}
+
+// ---------------------------------------------------------------------------------------
+// A record file moved away from its log
+
+// The records a writer leaves in its log, from 000100 on.
+constexpr int kLogged = 100;
+
+// Opens the record file at PATH through PB and inserts the logged records: "open S,
+// inserts S", the second the first insert's status that is not 0.
+std::string write_logged(PosBlock& pb, const std::string& path) {
+  std::string out = "open " + std::to_string(pb.open(path));
+  int16_t failed = BST_OK;
+  for (int i = 0; i < kLogged && failed == BST_OK; ++i) {
+    failed = pb.insert(record(code_of(100 + i), "LOGGED"));
+  }
+  return out + ", inserts " + std::to_string(failed);
+}
+
+// Opens the record file at PATH and gets 000001..000005 and the logged records: "open S",
+// then, when some are not found, how many and the first (", lacks N from CODE").
+std::string opened_with(const std::string& path) {
+  PosBlock pb;
+  const int16_t s = pb.open(path);
+  std::string out = "open " + std::to_string(s);
+  if (s != BST_OK) return out;
+  std::vector<int> want{1, 2, 3, 4, 5};
+  for (int i = 0; i < kLogged; ++i) want.push_back(100 + i);
+  std::vector<std::string> lacked;
+  for (int i : want) {
+    if (pb.get(code_of(i)) != BST_OK) lacked.push_back(code_of(i));
+  }
+  pb.close();
+  if (lacked.empty()) return out;
+  return out + ", lacks " + std::to_string(lacked.size()) + " from " + lacked[0];
+}
+
+// Opens the record file at PATH: the open's status; closed again when it opened.
+std::string open_status(const std::string& path) {
+  PosBlock pb;
+  const int16_t s = pb.open(path);
+  if (s == BST_OK) pb.close();
+  return std::to_string(s);
+}
+
+// A mount of the file FROM over the file TO, taken away when it goes.
+class BindMount {
+ public:
+  BindMount(const std::string& from, const std::string& to)
+      : to_(to), made_(mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0) {}
+  ~BindMount() {
+    if (made_) umount2(to_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::string to_;
+  bool made_;
+};
+
+TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) {
+  // A writer has the file open, its inserts in its log alone, when the file is moved (mv F
+  // F.old) or mounted over another path. SQLite names the log after the path: an open under
+  // the other name would read the file without the writer's records and write it through a
+  // log of its own beside the writer's. Every open there is refused, by a writer in another
+  // process or in this one and by a reader, and makes or changes nothing; once the writer
+  // has closed, its log copied into the file, the file opens under that name with them.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    bool mounted;
+  } cases[] = {{"moved", false}, {"mounted over another path", true}};
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_moved.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string path = tmp.path() + "/ZZ-TRH", elsewhere = tmp.path() + "/mnt";
+    const std::string other = c.mounted ? elsewhere + "/ZZ-TRH" : path + ".old";
+    ASSERT_TRUE(fs::create_directory(elsewhere));
+    make_file(path);
+    std::optional<BindMount> mounted;
+    if (c.mounted) {
+      ASSERT_TRUE(put(other, ""));
+      mounted.emplace(path, other);
+      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
+    }
+    Handshake hs;
+    Child writer(kRoot, [&] {
+      PosBlock pb;
+      const std::string out = write_logged(pb, path);
+      hs.child_ready();
+      hs.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    hs.wait_ready();
+    if (!c.mounted) {
+      ASSERT_EQ(rename(path.c_str(), other.c_str()), 0);
+    }
+    const auto before = snapshot(tmp.path()), before_elsewhere = snapshot(elsewhere);
+    // A writer in another process, one in this process, a reader.
+    Child another(kRoot, [&] { return open_status(other); });
+    std::vector<std::string> opens{answer(another), open_status(other)};
+    Child reading(kReader, [&] { return open_status(other); });
+    opens.push_back(answer(reading));
+    EXPECT_EQ(opens, std::vector<std::string>(3, side_file())) << c.name;
+    EXPECT_TRUE(snapshot(tmp.path()) == before && snapshot(elsewhere) == before_elsewhere)
+        << c.name << ": a file was changed, made or removed";
+    hs.let_go();
+    EXPECT_EQ(answer(writer), "open 0, inserts 0, close 0") << c.name;
+    EXPECT_EQ(opened_with(other), "open 0") << c.name;
+    EXPECT_EQ(integrity(other), "ok") << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
