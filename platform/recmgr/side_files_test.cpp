@@ -7,8 +7,9 @@
 // write the file are taken. Also: a reader whose log goes and comes back as it opens, a
 // reader alone that keeps its connection between calls only while nobody writes the file,
 // a reader alone held inside a call while the owner writes the file, a file opened under
-// another name (moved, or mounted over another path) while a writer has it open, paths
-// longer than SQLite takes, and a damaged file format version in the header.
+// another name (moved, or mounted over another path) while a writer has it open, a create
+// at the name of a moved file whose last writes lie there, paths longer than SQLite takes,
+// and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -1547,6 +1548,47 @@ std::string open_status(const std::string& path) {
   return std::to_string(s);
 }
 
+// Leaves WRITER's log and shared memory beside the record file at PATH, holding the logged
+// records, which the file alone lacks: the writer dies with the file open, or, with
+// READER_LAST, closes it while a reader has it open, which closes last and may not copy the
+// log into the file.
+void leave_logs(const std::string& path, const User& writer, bool reader_last) {
+  Handshake written;
+  Child w(writer, [&] {
+    PosBlock pb;
+    const std::string out = write_logged(pb, path);
+    if (!reader_last) return out;  // ends without closing the file
+    written.child_ready();
+    written.child_wait();
+    return out + ", close " + std::to_string(pb.close());
+  });
+  if (reader_last) {
+    written.wait_ready();
+    Handshake read;
+    Child r(kReader, [&] {
+      written.leave();
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", get " + std::to_string(pb.get(code_of(100)));
+      read.child_ready();
+      read.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    read.wait_ready();
+    written.let_go();
+    ASSERT_EQ(answer(w), "open 0, inserts 0, close 0");
+    read.let_go();
+    ASSERT_EQ(answer(r), "open 0, get 0, close 0");
+  } else {
+    ASSERT_EQ(answer(w), "open 0, inserts 0");
+  }
+  ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
+  testsupport::TempDir scratch("recmgr_alone.");
+  const std::string alone = scratch.path() + "/ZZ-TRH";
+  fs::copy_file(path, alone);
+  ASSERT_NE(opened_with(alone), "open 0") << "the logged records are in the file already";
+}
+
 // A mount of the file FROM over the file TO, taken away when it goes.
 class BindMount {
  public:
@@ -1614,6 +1656,57 @@ TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) 
     EXPECT_EQ(answer(writer), "open 0, inserts 0, close 0") << c.name;
     EXPECT_EQ(opened_with(other), "open 0") << c.name;
     EXPECT_EQ(integrity(other), "ok") << c.name;
+  }
+}
+
+TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved) {
+  // A killed writer, or a reader that closed last, left the log and shared memory of the
+  // owner's file, holding records the file alone lacks; then the file was moved (mv F
+  // F.old). They are the moved file's last writes: a create at the old name refuses (113)
+  // and leaves them as they were, so that the file moved back, or renamed with them, opens
+  // with every record. Once the moved file is removed, the create takes them away.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  enum class Then { kMovedBack, kRenamedWithItsLogs, kRemoved };
+  struct Case {
+    const char* name;
+    bool reader_last;
+    Then then;
+  } cases[] = {
+      {"writer killed, file moved back", false, Then::kMovedBack},
+      {"reader closed last, file moved back", true, Then::kMovedBack},
+      {"writer killed, file renamed with its logs", false, Then::kRenamedWithItsLogs},
+      {"writer killed, moved file removed", false, Then::kRemoved},
+      {"reader closed last, moved file removed", true, Then::kRemoved},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_moved_logs.");
+    const std::string path = owners_file(tmp), old = path + ".old";
+    const std::string dir = fs::path(path).parent_path();
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, c.reader_last)) << c.name;
+    ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
+    if (c.then == Then::kRemoved) {
+      ASSERT_EQ(unlink(old.c_str()), 0);
+      EXPECT_EQ(create(path), BST_OK) << c.name;
+      EXPECT_EQ(recmgr::names_in(dir), std::vector<std::string>{"ZZ-TRH"}) << c.name;
+      EXPECT_EQ(open_status(path), "0") << c.name;
+      EXPECT_EQ(integrity(path), "ok") << c.name;
+      continue;
+    }
+    const auto left = snapshot(dir);
+    const std::string shm = file_bytes(path + "-shm");
+    EXPECT_EQ(create(path), BST_FILE_EXISTS) << c.name;
+    EXPECT_TRUE(snapshot(dir) == left && file_bytes(path + "-shm") == shm)
+        << c.name << ": a file was changed, made or removed";
+    std::string at = path;
+    if (c.then == Then::kRenamedWithItsLogs) at = dir + "/ZZ-ADR";
+    ASSERT_EQ(rename(old.c_str(), at.c_str()), 0);
+    for (const char* side : {"-wal", "-shm"}) {
+      if (at != path) {
+        ASSERT_EQ(rename((path + side).c_str(), (at + side).c_str()), 0);
+      }
+    }
+    EXPECT_EQ(opened_with(at), "open 0") << c.name;
+    EXPECT_EQ(integrity(at), "ok") << c.name;
   }
 }
 
