@@ -8,8 +8,9 @@
 // reader alone that keeps its connection between calls only while nobody writes the file,
 // a reader alone held inside a call while the owner writes the file, a file opened under
 // another name (moved, or mounted over another path) while a writer has it open, a create
-// at the name of a moved file whose last writes lie there, paths longer than SQLite takes,
-// and a damaged file format version in the header.
+// at the name of a moved file whose last writes lie there, a member of the file's group
+// who may write it but not the logs its owner left, paths longer than SQLite takes, and a
+// damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -1781,6 +1782,41 @@ TEST(SideFiles, ALogInTheMakingIsWaitedForNotRefusedNorOpenedReadOnly) {
     EXPECT_EQ(answer(opener), "open 0, insert 0, close 0") << c.name;
     EXPECT_EQ(integrity(path), "ok") << c.name;
   }
+}
+
+TEST(SideFiles, AMemberWhoMayWriteTheFileButNotTheOwnersLeftLogsIsRefused) {
+  // The owner's writer was killed while the file was 0644, leaving its log and shared
+  // memory (0644 too), and then the file was made writable by its group (chmod 664). A
+  // member of the group may write the file but not those: its open is refused, rather than
+  // let through to a first write that fails (112). The owner's open takes them, and the
+  // member's opens go on as usual after it.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User member{60104, {60104, kGroup}};
+  const TeamFile team(02775, kOwner.uid, kGroup);
+  const std::string& path = team.path;
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false));
+  struct stat log;
+  ASSERT_EQ(stat((path + "-wal").c_str(), &log), 0);
+  ASSERT_EQ(log.st_mode & 0777, 0644u);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  const auto left = snapshot(team.dir);
+  auto members_open = [&] {
+    Child c(member, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      if (out != "open 0") return out;
+      out += ", insert " + std::to_string(pb.insert(record("000009", "MEMBER")));
+      return out + ", close " + std::to_string(pb.close());
+    });
+    return answer(c);
+  };
+  EXPECT_EQ(members_open(), "open " + side_file());
+  EXPECT_TRUE(snapshot(team.dir) == left) << "a file was changed, made or removed";
+  Child owner(kOwner, [&] { return opened_with(path); });
+  EXPECT_EQ(answer(owner), "open 0");
+  EXPECT_EQ(members_open(), "open 0, insert 0, close 0");
+  EXPECT_EQ(integrity(path), "ok");
 }
 
 // Up to N users of the user database whose primary group is one and the same, other than
