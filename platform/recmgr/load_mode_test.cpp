@@ -4,10 +4,12 @@
 // that ends without closing keeps what it inserted. Also the process's life around a load
 // (and, where it matters as much, around a normal-mode handle): children forked in the
 // middle of a group, their own writes, an exit() from a signal handler in the middle of a
-// call or a fork, a thread cancelled in the middle of a call; and the count of committed
-// inserts that the position block carries. What a power cut leaves of a load is tested in
+// call or a fork, a thread cancelled in the middle of a call, and a thread whose
+// cancellation is asynchronous cancelled at any moment; and the count of committed inserts
+// that the position block carries. What a power cut leaves of a load is tested in
 // power_loss_test.cpp.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -513,6 +516,187 @@ TEST_F(LoadMode, AThreadCancelledInACallLeavesTheHandleAndTheFileWhole) {
   }
   EXPECT_EQ(integrity(path_), "ok");
   EXPECT_EQ(codes(), range(0, next));
+}
+
+// A thread whose cancellation is asynchronous, calling OP through one handle over and over
+// until it is cancelled: inserts of codes FIRST, FIRST+1, ..., or gets of 000000, each after
+// a spin of LEAD steps, kMostCalls at most (it then waits for the cancel). Between its calls
+// it does nothing that a cancel could cut: it allocates nothing, takes no lock, and keeps
+// nothing that an unwind would have to destroy (an unwind from a place that is not a call
+// through a function that has such things ends the process). It notes whether each call
+// left its cancellation asynchronous.
+struct AsyncCaller {
+  static constexpr int kMostCalls = 100;
+  PosBlock* pb;
+  int16_t op;
+  int first;
+  int lead;
+  char data[240] = {};
+  std::atomic<int> done{0};             // its calls that gave 0
+  std::atomic<int16_t> failed{BST_OK};  // the status of the one that did not
+  std::atomic<bool> left_deferred{false};
+
+  static void* run(void* self) {
+    AsyncCaller& c = *static_cast<AsyncCaller*>(self);
+    char key[6] = {'0', '0', '0', '0', '0', '0'};
+    int type = 0;
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &type);
+    while (c.failed == BST_OK && c.done < kMostCalls) {
+      if (c.op == BTR_INSERT) {
+        for (int v = c.first + c.done, i = 5; i >= 0; --i, v /= 10) c.data[i] = '0' + v % 10;
+      }
+      for (std::atomic<int> spin{0}; spin.fetch_add(1, std::memory_order_relaxed) < c.lead;) {
+      }
+      uint32_t len = sizeof c.data;
+      const int16_t s = RECCALL(c.op, c.pb->block, c.data, &len, key, 6, 0);
+      pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &type);
+      if (type != PTHREAD_CANCEL_ASYNCHRONOUS) c.left_deferred = true;
+      if (s == BST_OK) {
+        ++c.done;
+      } else {
+        c.failed = s;
+      }
+    }
+    for (;;) sched_yield();
+  }
+};
+
+// ROUNDS rounds on the record file at PATH, in a process of the test's own, each a line on
+// FD: an open, an AsyncCaller of OP cancelled after its first few calls, the handle's next
+// call from this thread (an insert of N<round>) and its close. The line is the caller's
+// calls that gave 0, followed by what went wrong (", ...").
+[[noreturn]] void cancelled_rounds(const std::string& path, int16_t op, int rounds, int fd) {
+  for (int round = 0; round < rounds; ++round) {
+    PosBlock pb;
+    std::string line;
+    if (const int16_t s = pb.open(path); s != BST_OK) {
+      line = "open " + std::to_string(s);
+    } else {
+      // Each round's thread starts its calls a little later than the last one's, so that
+      // the cancels fall all around a call's entry.
+      AsyncCaller caller{&pb, op, AsyncCaller::kMostCalls * (round + 1), round * 7 % 64 * 4};
+      const std::string rec = record(code_of(0));
+      std::memcpy(caller.data, rec.data(), sizeof caller.data);
+      pthread_t thread;
+      if (pthread_create(&thread, nullptr, AsyncCaller::run, &caller) != 0) _exit(3);
+      while (caller.done < 1 + round % 4 && caller.failed == BST_OK) {
+      }
+      pthread_cancel(thread);
+      pthread_join(thread, nullptr);
+      line = std::to_string(caller.done);
+      if (caller.failed != BST_OK) line += ", a call gave " + std::to_string(caller.failed);
+      if (caller.left_deferred) line += ", a call left it deferred";
+      const int16_t next = pb.insert(record(code_of(round, 'N')));
+      const int16_t closed = pb.close();
+      if (next != BST_OK || closed != BST_OK) {
+        line += ", then insert " + std::to_string(next) + " close " + std::to_string(closed);
+      }
+    }
+    line += "\n";
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+  }
+  _exit(0);
+}
+
+// The next line from FD, without its newline: "(no answer)" when none comes within LIMIT,
+// "(ended)" when FD ends first. PENDING keeps what was read past it.
+std::string line_within(int fd, std::string& pending, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  size_t nl;
+  while ((nl = pending.find('\n')) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    struct pollfd pfd {
+      fd, POLLIN, 0
+    };
+    if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+      return "(no answer)";
+    }
+    char buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return "(ended)";
+    pending.append(buf, static_cast<size_t>(n));
+  }
+  std::string line = pending.substr(0, nl);
+  pending.erase(0, nl + 1);
+  return line;
+}
+
+TEST_F(LoadMode, AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHandleAndTheFile) {
+  // A thread whose cancellation is asynchronous loops on the calls of a normal-mode handle
+  // and is cancelled after a few of them, round after round: the cancel may come at any
+  // instruction, and acts only at a call's entry or once the call has returned, never inside
+  // SQLite. The rounds run in a process of their own, watched from here: it never aborts,
+  // each call left the thread asynchronous, and the handle's next call, from the process's
+  // main thread, returns 0 (one cut inside SQLite leaves its locks held, and the call waits
+  // for ever); every insert that returned 0 is in the file, which is whole. The few
+  // instructions around a call's entry are seldom met: hundreds of rounds.
+  struct Case {
+    const char* name;
+    int16_t op;
+    int rounds;
+  } cases[] = {{"inserts", BTR_INSERT, 2000}, {"gets", BTR_GET_EQUAL, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
+    SetUp();
+    PosBlock seed;
+    ASSERT_EQ(seed.open(path_), BST_OK);
+    ASSERT_EQ(seed.insert(record(code_of(0))), BST_OK);
+    ASSERT_EQ(seed.close(), BST_OK);
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(lines[0]);
+      cancelled_rounds(path_, c.op, c.rounds, lines[1]);
+    }
+    ::close(lines[1]);
+    std::vector<std::string> want{code_of(0)};
+    std::string pending;
+    int round = 0;
+    bool hung = false;
+    for (; round < c.rounds; ++round) {
+      // (A round takes milliseconds: 20 seconds without its line is a call that hangs.)
+      const std::string line = line_within(lines[0], pending, std::chrono::seconds(20));
+      hung = line == "(no answer)";
+      if (hung || line == "(ended)") break;
+      const int done = std::atoi(line.c_str());
+      if (c.op == BTR_INSERT) {
+        for (int i = 0; i < done; ++i) {
+          want.push_back(code_of(AsyncCaller::kMostCalls * (round + 1) + i));
+        }
+      }
+      if (line == std::to_string(done)) {
+        want.push_back(code_of(round, 'N'));
+      } else {
+        ADD_FAILURE() << "round " << round << ": " << line;
+      }
+    }
+    ::close(lines[0]);
+    if (hung) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "round " << round << " hung: the thread's end, the next call or the close";
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (hung) continue;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the process ended in round " << round
+                    << (WIFSIGNALED(status) ? " by signal " : " with ")
+                    << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+      continue;
+    }
+    EXPECT_EQ(integrity(path_), "ok");
+    // (A round's thread may have inserted one record more than it saw return.)
+    std::vector<std::string> got = codes();
+    std::sort(want.begin(), want.end());
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), want.begin(), want.end()))
+        << "an insert that returned 0 is not in the file";
+    EXPECT_LE(got.size(), want.size() + c.rounds);
+  }
 }
 
 }  // namespace

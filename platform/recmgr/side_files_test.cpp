@@ -6,8 +6,11 @@
 // nothing is applied to the file, and every file stays as it was; the logs of users who may
 // write the file are taken. Also: a reader whose log goes and comes back as it opens, a
 // reader alone that keeps its connection between calls only while nobody writes the file,
-// a reader alone held inside a call while the owner writes the file, paths longer than
-// SQLite takes, and a damaged file format version in the header.
+// a reader alone held inside a call while the owner writes the file, a file opened under
+// another name (moved, or mounted over another path) while a writer has it open, a create
+// at the name of a moved file whose last writes lie there, a member of the file's group
+// who may write it but not the logs its owner left, paths longer than SQLite takes, and a
+// damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,6 +18,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -1503,6 +1507,215 @@ TEST(SideFiles, ASecondNameMadeBetweenTheLookAndSQLitesOpenIsRefused) {
 }
 
 // ---------------------------------------------------------------------------------------
+// A record file moved away from its log
+
+// The records a writer leaves in its log, from 000100 on.
+constexpr int kLogged = 100;
+
+// Opens the record file at PATH through PB and inserts the logged records: "open S,
+// inserts S", the second the first insert's status that is not 0.
+std::string write_logged(PosBlock& pb, const std::string& path) {
+  std::string out = "open " + std::to_string(pb.open(path));
+  int16_t failed = BST_OK;
+  for (int i = 0; i < kLogged && failed == BST_OK; ++i) {
+    failed = pb.insert(record(code_of(100 + i), "LOGGED"));
+  }
+  return out + ", inserts " + std::to_string(failed);
+}
+
+// Opens the record file at PATH and gets 000001..000005 and the logged records: "open S",
+// then, when some are not found, how many and the first (", lacks N from CODE").
+std::string opened_with(const std::string& path) {
+  PosBlock pb;
+  const int16_t s = pb.open(path);
+  std::string out = "open " + std::to_string(s);
+  if (s != BST_OK) return out;
+  std::vector<int> want{1, 2, 3, 4, 5};
+  for (int i = 0; i < kLogged; ++i) want.push_back(100 + i);
+  std::vector<std::string> lacked;
+  for (int i : want) {
+    if (pb.get(code_of(i)) != BST_OK) lacked.push_back(code_of(i));
+  }
+  pb.close();
+  if (lacked.empty()) return out;
+  return out + ", lacks " + std::to_string(lacked.size()) + " from " + lacked[0];
+}
+
+// Opens the record file at PATH: the open's status; closed again when it opened.
+std::string open_status(const std::string& path) {
+  PosBlock pb;
+  const int16_t s = pb.open(path);
+  if (s == BST_OK) pb.close();
+  return std::to_string(s);
+}
+
+// Leaves WRITER's log and shared memory beside the record file at PATH, holding the logged
+// records, which the file alone lacks: the writer dies with the file open, or, with
+// READER_LAST, closes it while a reader has it open, which closes last and may not copy the
+// log into the file.
+void leave_logs(const std::string& path, const User& writer, bool reader_last) {
+  Handshake written;
+  Child w(writer, [&] {
+    PosBlock pb;
+    const std::string out = write_logged(pb, path);
+    if (!reader_last) return out;  // ends without closing the file
+    written.child_ready();
+    written.child_wait();
+    return out + ", close " + std::to_string(pb.close());
+  });
+  if (reader_last) {
+    written.wait_ready();
+    Handshake read;
+    Child r(kReader, [&] {
+      written.leave();
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", get " + std::to_string(pb.get(code_of(100)));
+      read.child_ready();
+      read.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    read.wait_ready();
+    written.let_go();
+    ASSERT_EQ(answer(w), "open 0, inserts 0, close 0");
+    read.let_go();
+    ASSERT_EQ(answer(r), "open 0, get 0, close 0");
+  } else {
+    ASSERT_EQ(answer(w), "open 0, inserts 0");
+  }
+  ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
+  testsupport::TempDir scratch("recmgr_alone.");
+  const std::string alone = scratch.path() + "/ZZ-TRH";
+  fs::copy_file(path, alone);
+  ASSERT_NE(opened_with(alone), "open 0") << "the logged records are in the file already";
+}
+
+// A mount of the file FROM over the file TO, taken away when it goes.
+class BindMount {
+ public:
+  BindMount(const std::string& from, const std::string& to)
+      : to_(to), made_(mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0) {}
+  ~BindMount() {
+    if (made_) umount2(to_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::string to_;
+  bool made_;
+};
+
+TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) {
+  // A writer has the file open, its inserts in its log alone, when the file is moved (mv F
+  // F.old) or mounted over another path. SQLite names the log after the path: an open under
+  // the other name would read the file without the writer's records and write it through a
+  // log of its own beside the writer's. Every open there is refused, by a writer in another
+  // process or in this one and by a reader, and makes or changes nothing; once the writer
+  // has closed, its log copied into the file, the file opens under that name with them.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    bool mounted;
+  } cases[] = {{"moved", false}, {"mounted over another path", true}};
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_moved.");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string path = tmp.path() + "/ZZ-TRH", elsewhere = tmp.path() + "/mnt";
+    const std::string other = c.mounted ? elsewhere + "/ZZ-TRH" : path + ".old";
+    ASSERT_TRUE(fs::create_directory(elsewhere));
+    make_file(path);
+    std::optional<BindMount> mounted;
+    if (c.mounted) {
+      ASSERT_TRUE(put(other, ""));
+      mounted.emplace(path, other);
+      if (!mounted->made() && errno == EPERM) {
+        std::printf("(%s: not run, mounts are not permitted here)\n", c.name);
+        continue;
+      }
+      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
+    }
+    Handshake hs;
+    Child writer(kRoot, [&] {
+      PosBlock pb;
+      const std::string out = write_logged(pb, path);
+      hs.child_ready();
+      hs.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    hs.wait_ready();
+    if (!c.mounted) {
+      ASSERT_EQ(rename(path.c_str(), other.c_str()), 0);
+    }
+    const auto before = snapshot(tmp.path()), before_elsewhere = snapshot(elsewhere);
+    // A writer in another process, one in this process, a reader.
+    Child another(kRoot, [&] { return open_status(other); });
+    std::vector<std::string> opens{answer(another), open_status(other)};
+    Child reading(kReader, [&] { return open_status(other); });
+    opens.push_back(answer(reading));
+    EXPECT_EQ(opens, std::vector<std::string>(3, side_file())) << c.name;
+    EXPECT_TRUE(snapshot(tmp.path()) == before && snapshot(elsewhere) == before_elsewhere)
+        << c.name << ": a file was changed, made or removed";
+    hs.let_go();
+    EXPECT_EQ(answer(writer), "open 0, inserts 0, close 0") << c.name;
+    EXPECT_EQ(opened_with(other), "open 0") << c.name;
+    EXPECT_EQ(integrity(other), "ok") << c.name;
+  }
+}
+
+TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved) {
+  // A killed writer, or a reader that closed last, left the log and shared memory of the
+  // owner's file, holding records the file alone lacks; then the file was moved (mv F
+  // F.old). They are the moved file's last writes: a create at the old name refuses (113)
+  // and leaves them as they were, so that the file moved back, or renamed with them, opens
+  // with every record. Once the moved file is removed, the create takes them away.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  enum class Then { kMovedBack, kRenamedWithItsLogs, kRemoved };
+  struct Case {
+    const char* name;
+    bool reader_last;
+    Then then;
+  } cases[] = {
+      {"writer killed, file moved back", false, Then::kMovedBack},
+      {"reader closed last, file moved back", true, Then::kMovedBack},
+      {"writer killed, file renamed with its logs", false, Then::kRenamedWithItsLogs},
+      {"writer killed, moved file removed", false, Then::kRemoved},
+      {"reader closed last, moved file removed", true, Then::kRemoved},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_moved_logs.");
+    const std::string path = owners_file(tmp), old = path + ".old";
+    const std::string dir = fs::path(path).parent_path();
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, c.reader_last)) << c.name;
+    ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
+    if (c.then == Then::kRemoved) {
+      ASSERT_EQ(unlink(old.c_str()), 0);
+      EXPECT_EQ(create(path), BST_OK) << c.name;
+      EXPECT_EQ(recmgr::names_in(dir), std::vector<std::string>{"ZZ-TRH"}) << c.name;
+      EXPECT_EQ(open_status(path), "0") << c.name;
+      EXPECT_EQ(integrity(path), "ok") << c.name;
+      continue;
+    }
+    const auto left = snapshot(dir);
+    const std::string shm = file_bytes(path + "-shm");
+    EXPECT_EQ(create(path), BST_FILE_EXISTS) << c.name;
+    EXPECT_TRUE(snapshot(dir) == left && file_bytes(path + "-shm") == shm)
+        << c.name << ": a file was changed, made or removed";
+    std::string at = path;
+    if (c.then == Then::kRenamedWithItsLogs) at = dir + "/ZZ-ADR";
+    ASSERT_EQ(rename(old.c_str(), at.c_str()), 0);
+    for (const char* side : {"-wal", "-shm"}) {
+      if (at != path) {
+        ASSERT_EQ(rename((path + side).c_str(), (at + side).c_str()), 0);
+      }
+    }
+    EXPECT_EQ(opened_with(at), "open 0") << c.name;
+    EXPECT_EQ(integrity(at), "ok") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Another writer's log in the making
 
 // A record file of OWNER's and GROUP's that its group may write (0664), in a directory of
@@ -1573,6 +1786,41 @@ TEST(SideFiles, ALogInTheMakingIsWaitedForNotRefusedNorOpenedReadOnly) {
     EXPECT_EQ(answer(opener), "open 0, insert 0, close 0") << c.name;
     EXPECT_EQ(integrity(path), "ok") << c.name;
   }
+}
+
+TEST(SideFiles, AMemberWhoMayWriteTheFileButNotTheOwnersLeftLogsIsRefused) {
+  // The owner's writer was killed while the file was 0644, leaving its log and shared
+  // memory (0644 too), and then the file was made writable by its group (chmod 664). A
+  // member of the group may write the file but not those: its open is refused, rather than
+  // let through to a first write that fails (112). The owner's open takes them, and the
+  // member's opens go on as usual after it.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User member{60104, {60104, kGroup}};
+  const TeamFile team(02775, kOwner.uid, kGroup);
+  const std::string& path = team.path;
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false));
+  struct stat log;
+  ASSERT_EQ(stat((path + "-wal").c_str(), &log), 0);
+  ASSERT_EQ(log.st_mode & 0777, 0644u);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  const auto left = snapshot(team.dir);
+  auto members_open = [&] {
+    Child c(member, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      if (out != "open 0") return out;
+      out += ", insert " + std::to_string(pb.insert(record("000009", "MEMBER")));
+      return out + ", close " + std::to_string(pb.close());
+    });
+    return answer(c);
+  };
+  EXPECT_EQ(members_open(), "open " + side_file());
+  EXPECT_TRUE(snapshot(team.dir) == left) << "a file was changed, made or removed";
+  Child owner(kOwner, [&] { return opened_with(path); });
+  EXPECT_EQ(answer(owner), "open 0");
+  EXPECT_EQ(members_open(), "open 0, insert 0, close 0");
+  EXPECT_EQ(integrity(path), "ok");
 }
 
 // Up to N users of the user database whose primary group is one and the same, other than
