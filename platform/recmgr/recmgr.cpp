@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,18 +151,29 @@ struct Handle : Currency {
 // RECCALL). SQLite's reads, writes and syncs and the busy wait's pauses are cancellation
 // points, and an unwind through SQLite's code, which cleans nothing up, would leave its
 // connection half-way through a step.
-// A thread whose cancellation is asynchronous is deferred for the call first: the C library
-// acts on a cancel signal sent while the thread was asynchronous when it arrives, even once
-// the cancellation is disabled, and so would cut the call anywhere in SQLite.
+// A thread whose cancellation is asynchronous is deferred for the call, and a cancel signal
+// that pthread_cancel() sent while it was asynchronous is waited for at the call's entry: the
+// C library acts on that signal when it arrives, whatever the cancellation's state, where the
+// type is asynchronous, as it is during each of SQLite's system calls that are cancellation
+// points, so that one still on its way would cut the call there.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
 thread_local int t_cancel_type = PTHREAD_CANCEL_DEFERRED;  // the thread's, before its call
 thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;
 
-// Marks this thread as in a call and holds its cancellation back, until leave_call().
-void enter_call() {
-  t_in_call = true;
+// Marks this thread as in a call and holds its cancellation back, until leave_call(). At a
+// call's ENTRY, a cancellation that came before it acts here, before the call does anything.
+void enter_call(bool entry = false) {
   pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &t_cancel_type);
+  if (entry && t_cancel_type == PTHREAD_CANCEL_ASYNCHRONOUS) {
+    // A system call that is a cancellation point (a pause of no length): on its way out the
+    // library waits for a cancel signal sent meanwhile to arrive, and the signal marks the
+    // thread cancelled (or, arriving during the pause, ends it there).
+    struct timespec none {};
+    nanosleep(&none, nullptr);
+  }
+  if (entry) pthread_testcancel();
+  t_in_call = true;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &t_cancel_state);
 }
 
@@ -1044,8 +1056,7 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   int16_t key_len, int16_t key_no) {
   // A cancellation that came before or during an earlier call acts here, before the call
   // has done anything: a thread whose loop only calls RECCALL ends at its next call.
-  pthread_testcancel();
-  recmgr::enter_call();
+  recmgr::enter_call(true);
   int16_t status;
   try {
     std::lock_guard<std::mutex> lock(recmgr::g_lock);
