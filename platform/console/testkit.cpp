@@ -28,6 +28,21 @@ std::string screen() { return console::screen_text(); }
 
 namespace {
 
+// How many times longer a program takes in this build: under the sanitizers, which check
+// every access, several times, and more on a busy machine. A run's time limit only stops a
+// program that hangs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,7 +104,7 @@ RunResult run(const RunSpec& spec) {
   child.stdout_file = out;
   child.stderr_file = err;
   child.own_group = true;
-  child.time_limit_ms = spec.time_limit_ms;
+  child.time_limit_ms = spec.time_limit_ms * kSlowdown;
   child.step_ms = 2;
   child.on_wait = [&] {
     answer_syncs(sync, spec);

@@ -45,7 +45,7 @@ struct RunSpec {
   std::vector<std::pair<std::string, std::string>> env;  // added to (and overriding) ours
   std::string keys;                                      // the key script (UTF-8)
   std::string cwd;                                       // working directory ("" = ours)
-  int time_limit_ms = 20000;                             // killed after this
+  int time_limit_ms = 20000;  // killed after this (five times as long under the sanitizers)
   // Called for each {Sync:NAME} item when the program reaches it; the program goes on when
   // this returns (e.g. after changing a record file from the test).
   std::function<void(const std::string& name)> on_sync;
