@@ -587,13 +587,13 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   // A file this process has open already was known to be ours; its header is not read
   // again, since closing a descriptor of a file ends every lock this process holds on it,
   // the open handles' locks included.
-  const auto open_here = std::find_if(g_handles.begin(), g_handles.end(), [&](const auto& o) {
+  const auto same_file = std::find_if(g_handles.begin(), g_handles.end(), [&](const auto& o) {
     return o && o->dev == st.st_dev && o->ino == st.st_ino;
   });
   FileId id;
   int16_t status = BST_OK;
-  if (open_here != g_handles.end()) {
-    id = (*open_here)->id;
+  if (same_file != g_handles.end()) {
+    id = (*same_file)->id;
   } else {
     status = check_header(os, &id);
   }
