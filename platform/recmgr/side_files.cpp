@@ -217,11 +217,11 @@ Origin origin_of(int fd, const char* path) {
   return o;
 }
 
-// The origin of a log or shared memory beside a record file, at PATH, with its generation
-// number: it is opened for that, but for a shared memory this process holds a lock on (a
-// close would end the process's locks on it; SQLite never locks a log), which is read
-// without (see origin_of).
-Origin side_origin(const std::string& path) {
+// The origin of the file at PATH (a log or shared memory, or a record file beside them),
+// with its generation number: it is opened for that, but for one this process has open
+// already, other than a log (a close would end the process's locks on it; SQLite never locks
+// a log), which is read without (see origin_of).
+Origin origin_at(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       (!path.ends_with(kLog) && open_here(st))) {
@@ -323,7 +323,7 @@ bool refused_beside(const std::string& full, const FileId& file, bool writer, co
   const std::string path = full + suffix;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
-  const Refusal why = refusal(full, st, side_origin(path), file, writer, path);
+  const Refusal why = refusal(full, st, origin_at(path), file, writer, path);
   return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
@@ -574,10 +574,10 @@ void install() {
 // True iff the log or shared memory at PATH is still the very file it was made as, made for a
 // record file that lies in directory DIR under a name of its own (not the one the log goes
 // with, where no file is): a file moved away from that name, whose last writes the log
-// holds. Such a file this process has open (a close would end its locks on it) is not opened to
-// read its generation number: it counts by its inode number and birth time alone.
+// holds. Such a file this process has open counts by its inode number and birth time alone
+// (see origin_at).
 bool made_for_one_in(const std::string& dir, const std::string& path) {
-  const Origin side = side_origin(path);
+  const Origin side = origin_at(path);
   if (!original(side)) return false;
   uint64_t ino = 0;
   for (int i = 7; i >= 0; --i) ino = ino << 8 | side.mark[kMadeForAt + i];
@@ -590,19 +590,8 @@ bool made_for_one_in(const std::string& dir, const std::string& path) {
   }
   for (const std::string& name : named) {
     struct stat st;
-    struct statx stx;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx) != 0) {
-      continue;
-    }
-    FileId id = id_of(stx, -1);
-    const int fd = open_here(st) ? -1
-                                 : open(name.c_str(),
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0) {
-      id = file_id(fd);
-      close(fd);
-    }
+    if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const FileId id = origin_at(name).id;
     if (made_for(side, id)) return true;
   }
   return false;
@@ -650,7 +639,7 @@ void mark_file(const std::string& full, const FileId& file) {
   // the very file it was made as; another gets a new one.
   bool found = false;
   for (const char* suffix : {kLog, kShm}) {
-    const Origin side = side_origin(full + suffix);
+    const Origin side = origin_at(full + suffix);
     if (!found && original(side) && made_for(side, file)) {
       std::memcpy(id, side.mark, kIdLen);
       found = true;
