@@ -1,17 +1,21 @@
 // RECCALL against raw SQLite prepared statements doing the same work on the same schema
 // and pragmas (WAL, synchronous=FULL so that a write is on disk when its commit returns,
 // BEGIN IMMEDIATE per write): get equal, a get-greater walk over 100,000 partner records,
-// insert, update. Raw SQLite also writes with synchronous=NORMAL (a commit not yet on
-// disk), to show what durability costs. Each side runs on its own copy of the file, built
-// before any timing. By default every benchmark is repeated 9 times in random interleaving
-// (so a change of machine load falls on both sides alike) and the end of the run prints
-// the medians side by side with the ratio RECCALL speed / raw speed, by wall-clock time
-// and by CPU time (which other users of a shared machine disturb less). Run:
-// build/bin/recmgr_bench (not part of ctest); any --benchmark_* option given replaces the
-// default of the same name.
+// insert, update. Also the cost of an open: a program's second open and close of a file it
+// has open, while another process has it open too, with few and with many other descriptors
+// open in the process (BM_SecondOpen_Reccall/N). Raw SQLite also writes with synchronous=NORMAL (a
+// commit not yet on disk), to show what durability costs. Each side runs on its own copy of the
+// file, built before any timing. By default every benchmark is repeated 9 times in random
+// interleaving (so a change of machine load falls on both sides alike) and the end of the run
+// prints the medians side by side with the ratio RECCALL speed / raw speed, by wall-clock time and
+// by CPU time (which other users of a shared machine disturb less). Run: build/bin/recmgr_bench
+// (not part of ctest); any --benchmark_* option given replaces the default of the same name.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -293,6 +297,54 @@ void update_raw(benchmark::State& state, const std::string& sync) {
 void BM_Update_Raw(benchmark::State& state) { update_raw(state, "FULL"); }
 void BM_Update_RawNormal(benchmark::State& state) { update_raw(state, "NORMAL"); }
 
+// Another process with the file at PATH open: recmgr_peer, beside this program, serving
+// commands from a pipe, until it goes.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::string& path) {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) std::abort();
+    const std::string peer =
+        fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() / "recmgr_peer";
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      execl(peer.c_str(), peer.c_str(), path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    to_ = to[1];
+    char opened[2];
+    if (read(from[0], opened, 2) != 2 || opened[0] != '0') std::abort();  // its open's status
+    close(from[0]);
+  }
+  ~OtherProcess() {
+    close(to_);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+};
+
+void BM_SecondOpen_Reccall(benchmark::State& state) {
+  const std::string& path = files().rc;
+  const OtherProcess other(path);
+  std::vector<int> others;
+  for (int64_t i = 0; i < state.range(0); ++i) others.push_back(open("/dev/null", O_RDONLY));
+  {
+    Rc first(path);
+    for (auto _ : state) Rc second(path);
+  }
+  for (int fd : others) close(fd);
+}
+
 BENCHMARK(BM_GetEqual_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetEqual_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -303,6 +355,7 @@ BENCHMARK(BM_Update_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Insert_RawNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_RawNormal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SecondOpen_Reccall)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // The console report, then a table of each operation's median time per call (per walk
 // for the walk), wall-clock and CPU, on both sides and the ratios RECCALL speed / raw
