@@ -1,41 +1,159 @@
-// Who holds a lock on a file: asked through a descriptor this process has of it, or through
-// one opened for the look.
+// Who holds a lock on a file, asked through a descriptor this process's connections have of
+// it or through one opened for the look; and the table of those descriptors, kept through
+// SQLite's own open() and close().
 #include "platform/recmgr/file_locks.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
 
 namespace recmgr {
 namespace {
 
-// A descriptor of this process open on the file whose status is ST, other than BESIDES, or
-// -1.
-int descriptor_of(const struct stat& st, int besides = -1) {
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  int found = -1;
-  while (const dirent* e = readdir(d)) {
-    char* end = nullptr;
-    const long fd = strtol(e->d_name, &end, 10);
-    struct stat open_st;
-    if (end == e->d_name || *end != '\0' || fd == dirfd(d) || fd == besides ||
-        fstat(static_cast<int>(fd), &open_st) != 0) {
-      continue;
-    }
-    if (open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino) {
-      found = static_cast<int>(fd);
-      break;
+// A descriptor SQLite's open() returned and its close() has not yet closed, with the file's
+// device and inode number and the path it was opened by; or, with an empty path, one that a
+// look opened of such a file, kept until no descriptor of SQLite's has the file any more.
+struct Descriptor {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+  std::string path;
+  bool kept = false;
+};
+
+// The table and its lock. Every use of a descriptor found in it is made under the lock, so
+// that SQLite's close() of it waits for the look; a look that opens a file of its own closes
+// or keeps it under the lock too, so that no connection opens that file meanwhile and takes
+// locks that the close would end. Made in place and never destroyed: SQLite may close a file
+// while the process ends.
+std::mutex& g_lock = *new std::mutex;
+std::vector<Descriptor>& g_table = *new std::vector<Descriptor>;
+
+using OpenCall = int (*)(const char*, int, int);
+using CloseCall = int (*)(int);
+OpenCall g_next_open = nullptr;
+CloseCall g_next_close = nullptr;
+
+bool same_file(const Descriptor& d, const struct stat& st) {
+  return d.dev == st.st_dev && d.ino == st.st_ino;
+}
+
+// One of SQLite's descriptors of the file whose status is ST, or nullptr. Under the lock.
+const Descriptor* sqlites(const struct stat& st) {
+  for (const Descriptor& d : g_table) {
+    if (!d.kept && same_file(d, st)) return &d;
+  }
+  return nullptr;
+}
+
+// Closes FD, or keeps it while SQLite has the same file open. Under the lock.
+void close_or_keep(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && sqlites(st)) {
+    g_table.push_back(Descriptor{fd, st.st_dev, st.st_ino, std::string(), true});
+    return;
+  }
+  close(fd);
+}
+
+int tracked_open(const char* path, int flags, int mode) {
+  const int fd = g_next_open(path, flags, mode);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0) {
+    const std::lock_guard<std::mutex> lock(g_lock);
+    g_table.push_back(Descriptor{fd, st.st_dev, st.st_ino, path});
+  }
+  return fd;
+}
+
+// SQLite's close(): the descriptor leaves the table, and, when it was SQLite's last of its
+// file, so do the descriptors kept for that file, closed first (the process's locks on the
+// file go with SQLite's last descriptor anyway).
+int tracked_close(int fd) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  const auto it = std::find_if(g_table.begin(), g_table.end(),
+                               [fd](const Descriptor& d) { return d.fd == fd && !d.kept; });
+  if (it != g_table.end()) {
+    struct stat st {};
+    st.st_dev = it->dev;
+    st.st_ino = it->ino;
+    g_table.erase(it);
+    if (!sqlites(st)) {
+      std::erase_if(g_table, [&](const Descriptor& d) {
+        if (!d.kept || !same_file(d, st)) return false;
+        close(d.fd);
+        return true;
+      });
     }
   }
-  closedir(d);
-  return found;
+  return g_next_close(fd);
 }
 
 }  // namespace
 
-bool open_here(const struct stat& st, int besides) { return descriptor_of(st, besides) >= 0; }
+void track_descriptors() {
+  static const bool installed = [] {
+    sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
+    if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
+    g_next_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
+    g_next_close = reinterpret_cast<CloseCall>(unix_vfs->xGetSystemCall(unix_vfs, "close"));
+    return g_next_open && g_next_close &&
+           unix_vfs->xSetSystemCall(unix_vfs, "open",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(tracked_open)) ==
+               SQLITE_OK &&
+           unix_vfs->xSetSystemCall(unix_vfs, "close",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(tracked_close)) ==
+               SQLITE_OK;
+  }();
+  (void)installed;
+}
+
+bool open_here(const struct stat& st) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return sqlites(st) != nullptr;
+}
+
+bool open_here_elsewhere(const struct stat& st, const char* path) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  return std::any_of(g_table.begin(), g_table.end(), [&](const Descriptor& d) {
+    return !d.kept && same_file(d, st) && d.path != path;
+  });
+}
+
+bool look_at(const std::string& path, const struct stat* want,
+             const std::function<void(int)>& look) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  struct stat st;
+  if (want) {
+    st = *want;
+  } else if (stat(path.c_str(), &st) != 0) {
+    return false;
+  }
+  if (const Descriptor* d = sqlites(st)) {
+    look(d->fd);
+    return true;
+  }
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (want ? O_NOFOLLOW : 0));
+  if (fd < 0) return false;
+  struct stat opened;
+  const bool same = fstat(fd, &opened) == 0 &&
+                    (!want || (opened.st_dev == want->st_dev && opened.st_ino == want->st_ino));
+  if (same) look(fd);
+  close_or_keep(fd);
+  if (!same) errno = ESTALE;
+  return same;
+}
+
+void let_go(int fd) {
+  const std::lock_guard<std::mutex> lock(g_lock);
+  close_or_keep(fd);
+}
 
 Held lock_held(int fd, off_t start, off_t len) {
   struct flock lock {};
@@ -48,16 +166,12 @@ Held lock_held(int fd, off_t start, off_t len) {
 }
 
 Held lock_held(const std::string& path, const struct stat& st, off_t start, off_t len) {
-  if (const int fd = descriptor_of(st); fd >= 0) return lock_held(fd, start, len);
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Held::kUnknown;
-  struct stat opened;
-  const Held held =
-      fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino
-          ? lock_held(fd, start, len)
-          : Held::kUnknown;
-  close(fd);
+  Held held = Held::kUnknown;
+  look_at(path, &st, [&](int fd) { held = lock_held(fd, start, len); });
   return held;
 }
+
+void descriptors_before_fork() { g_lock.lock(); }
+void descriptors_after_fork() { g_lock.unlock(); }
 
 }  // namespace recmgr

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/recmgr/file_locks.h"
 #include "platform/recmgr/file_watch.h"
 #include "platform/recmgr/formats.h"
 #include "platform/recmgr/recmgr_entry.h"
@@ -230,9 +231,11 @@ void before_fork() {
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     disconnect(*h);
   }
+  descriptors_before_fork();
 }
 
 void after_fork_in_child() {
+  descriptors_after_fork();
   note_pid();
   g_group = nullptr;
   g_watching = false;
@@ -242,6 +245,7 @@ void after_fork_in_child() {
 }
 
 void after_fork_in_parent() {
+  descriptors_after_fork();
   g_lock.unlock();
   leave_call();
 }
@@ -495,19 +499,22 @@ void disconnect(Handle& h) {
 // one missing); or, for kMakingMs, one that another writer may be making at that moment (see
 // SideFileGuard::wait_for_makers), so that no writer keeps a log it could open only read-only and
 // no one refuses a log whose making is not yet done. A file beside it that is refused is never
-// waited for (BST_SIDE_FILE). A connection that failed is dropped while still guarded, and H is
-// left detached: SQLite would open the files beside it again at the connection's next use,
+// waited for (BST_SIDE_FILE); a try that waited for a making when the busy wait ran out is made
+// once more without waiting, so that what is refused is refused, however long the wait took (a
+// refusal is never a failed open). A connection that failed is dropped while still guarded, and H
+// is left detached: SQLite would open the files beside it again at the connection's next use,
 // unguarded.
 constexpr int64_t kMakingMs = 2000;
 
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
   SideFileGuard guard(h.full_path, h.reader ? GuardUse::kRead : GuardUse::kWrite, h.id);
-  const int64_t patient_until = now_ns() + std::min<int64_t>(kMakingMs, busy_wait_ms()) * 1000000;
+  int64_t patient_until = now_ns() + std::min<int64_t>(kMakingMs, busy_wait_ms()) * 1000000;
   for (Wait wait;;) {
     disconnect(h);
     forget_side_files();
-    guard.wait_for_makers(now_ns() < patient_until);
+    const bool patient = now_ns() < patient_until;
+    guard.wait_for_makers(patient);
     const bool logs = h.reader && logs_present(h.full_path);
     const Access access = !h.reader ? Access::kWriter : logs ? Access::kReader : Access::kDetached;
     h.detached = access == Access::kDetached;
@@ -521,9 +528,16 @@ int16_t connect(Handle& h, Check check) {
                          (transient(why) || side_file_passing() ||
                           (h.reader && (why & 0xFF) == SQLITE_CANTOPEN &&
                            (side_file_missing() || logs_present(h.full_path) != logs)));
-    if (!passing || !wait.again()) {
+    if (!passing) {
       disconnect(h);
       return status;
+    }
+    if (!wait.again()) {
+      if (!patient || !side_file_passing()) {
+        disconnect(h);
+        return status;
+      }
+      patient_until = 0;  // (the last try, which waits for no making)
     }
   }
 }

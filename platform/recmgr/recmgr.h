@@ -138,9 +138,14 @@
 //     that is not a regular file (a FIFO, a device, a symbolic link), has another name (a
 //     hard link), belongs to another record file (born before this one, or marked for
 //     another: a create marks its file with an extended attribute of its own, which the logs
-//     made for that file carry too), belongs to a user who may not write the record file, or
-//     may be written by users who may not; a record file with more than one name (a hard
-//     link: each name would get a log of its own); also a later call of a process that may
+//     made for that file carry too), is a log older than the file's last writes (the file
+//     was written through a later log, elsewhere perhaps), belongs to a user who may not
+//     write the record file, or may be written by users who may not; a record file with more
+//     than one name (a hard link: each name would get a log of its own), or one that a
+//     connection holds under another name (moved while open, a bind mount), however long the
+//     open waited for that connection; for a process that may write the file,
+//     a log made for it that lies in its directory under another name (the file was renamed
+//     without it: its last writes are there); also a later call of a process that may
 //     not write the file, when one appears while it reads the file alone (a handle refused
 //     connects again, under the same checks, at its next call). Such a process reads through
 //     a connection that takes no lock, and a call on it counts only if no file came to lie

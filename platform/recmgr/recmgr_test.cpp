@@ -1538,8 +1538,8 @@ std::set<std::string> codes_without_logs(const std::string& path) {
 }
 
 // The mark of the file at PATH (its extended attribute user.recmgr.file): a record file's
-// id, or what a log or shared memory carries, its first 16 bytes the id of its file. Empty
-// where it has none.
+// id (and the number of its last log), or what a log or shared memory carries, its first 16
+// bytes the id of its file. Empty where it has none.
 std::string mark_of(const std::string& path) {
   char mark[256];
   const ssize_t n = getxattr(path.c_str(), "user.recmgr.file", mark, sizeof mark);
@@ -1924,14 +1924,15 @@ TEST(OldLogsAtAName, AFileWhoseMarkWasRemovedTakesBackItsLogsId) {
     all.insert(in_log.begin(), in_log.end());
     const std::string id = mark_of(path + "-wal").substr(0, 16);
     ASSERT_EQ(id.size(), 16u) << "the log carries no mark";
-    ASSERT_EQ(mark_of(path), id);
+    ASSERT_EQ(mark_of(path).substr(0, 16), id);
     ASSERT_EQ(removexattr(path.c_str(), "user.recmgr.file"), 0);
 
     Served first(path, geteuid());
     EXPECT_EQ(first.reply(), "0");
     EXPECT_EQ(first.ask("read 000100"), "0");
     EXPECT_EQ(first.ask("read 000249"), "0");
-    EXPECT_TRUE(mark_of(path) == id) << "the file's mark is not the id its log carries";
+    EXPECT_TRUE(mark_of(path).substr(0, 16) == id)
+        << "the file's mark is not the id its log carries";
     const Walked meanwhile = walk_file(path);
     EXPECT_EQ(meanwhile.open, BST_OK);
     EXPECT_EQ(meanwhile.codes, all);
@@ -1939,7 +1940,7 @@ TEST(OldLogsAtAName, AFileWhoseMarkWasRemovedTakesBackItsLogsId) {
     first.kill_now();
     EXPECT_EQ(peer({path, "read", "000249"}), "0");
     expect_whole(path, all);
-    EXPECT_TRUE(mark_of(path) == id);
+    EXPECT_TRUE(mark_of(path).substr(0, 16) == id);
   });
 }
 

@@ -41,14 +41,20 @@ constexpr char kShm[] = "-shm";
 // that file's identity, so that a copy of the file (cp -a keeps the attribute) can be told
 // from the file itself, and with its own identity, so that the log as it was made (at its
 // name, or renamed with its file) can be told from a copy of it. Little-endian:
-//   on a record file:           [0..15] the file's id, random bytes
+//   on a record file:           [0..15] the file's id, random bytes; [16..23] the number of
+//                               the last log made for it (none in an earlier build's mark)
 //   on a log or shared memory:  [0..15] its file's id, [16..23] that file's inode number,
 //                               [24..31] its birth time's seconds, [32..35] nanoseconds,
 //                               [36..39] its generation number; [40..63] the same four of
 //                               the log or shared memory itself
-// (Logs made by an earlier build carry the first 36 bytes only.)
+// (Logs made by an earlier build carry the first 36 bytes only.) Each log also carries its
+// number, one more than the last of its file before it, 8 bytes little-endian in an attribute
+// of its own (which a log of an earlier build lacks, and which that build never reads), so
+// that a log older than the file's last writes can be told from the one they went through.
 constexpr char kMarkName[] = "user.recmgr.file";
+constexpr char kLogNumberName[] = "user.recmgr.log";
 constexpr size_t kIdLen = 16;
+constexpr size_t kFileMarkLen = kIdLen + 8;
 constexpr size_t kOldSideMarkLen = 36;
 constexpr size_t kSideMarkLen = 64;
 constexpr size_t kMadeForAt = 16, kOwnAt = 40;
@@ -101,7 +107,9 @@ bool opened_here(const struct stat& st) {
 bool in_use(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return lock_held(path, st, 0, 0) != Held::kNo;
+  // (A connection of this process's own: its own lock of the name is not seen through its own
+  // descriptor.)
+  return open_here(st) || lock_held(path, st, 0, 0) != Held::kNo;
 }
 
 // True iff something that is not a regular file is at PATH.
@@ -157,19 +165,29 @@ bool writers_within(const struct stat& side, const struct stat& file) {
   return !(side.st_mode & S_IWGRP) || ((file.st_mode & S_IWGRP) && side.st_gid == file.st_gid);
 }
 
-// Where a file comes from: its identity and its mark, if it carries one (see kMarkName).
-struct Origin {
-  FileId id;
-  size_t mark_len = 0;
-  unsigned char mark[kSideMarkLen];
-
-  bool marked() const { return mark_len >= kIdLen; }
-  bool born_known() const { return id.born_sec != 0 || id.born_nsec != 0; }
-};
+uint64_t get_le(const unsigned char* at, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | at[i];
+  return v;
+}
 
 void put_le(unsigned char* at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+
+// Where a file comes from: its identity and its mark, if it carries one (see kMarkName), and,
+// for a log, its number (0: none).
+struct Origin {
+  FileId id;
+  size_t mark_len = 0;
+  unsigned char mark[kSideMarkLen];
+  uint64_t number = 0;
+
+  bool marked() const { return mark_len >= kIdLen; }
+  bool born_known() const { return id.born_sec != 0 || id.born_nsec != 0; }
+  // A record file's: the number of the last log made for it (0: none known).
+  uint64_t last_log() const { return mark_len >= kFileMarkLen ? get_le(mark + kIdLen, 8) : 0; }
+};
 
 // The identity as a mark carries it (20 bytes).
 void put_id(unsigned char* at, const FileId& id) {
@@ -185,8 +203,7 @@ bool names(const unsigned char* at, size_t len, const FileId& id) {
   put_id(want, id);
   if (std::memcmp(at, want, 20) != 0) return false;
   if (len < 24) return true;
-  uint32_t gen = 0;
-  for (int i = 3; i >= 0; --i) gen = gen << 8 | at[20 + i];
+  const uint64_t gen = get_le(at + 20, 4);
   return gen == 0 || id.gen == 0 || gen == id.gen;
 }
 
@@ -214,23 +231,24 @@ Origin origin_of(int fd, const char* path) {
   const ssize_t n = fd >= 0 ? fgetxattr(fd, kMarkName, o.mark, sizeof o.mark)
                             : lgetxattr(path, kMarkName, o.mark, sizeof o.mark);
   o.mark_len = n > 0 ? static_cast<size_t>(n) : 0;
+  unsigned char number[8];
+  if ((fd >= 0 ? fgetxattr(fd, kLogNumberName, number, sizeof number)
+               : lgetxattr(path, kLogNumberName, number, sizeof number)) == sizeof number) {
+    o.number = get_le(number, 8);
+  }
   return o;
 }
 
-// The origin of the file at PATH (a log or shared memory, or a record file beside them),
-// with its generation number: it is opened for that, but for one this process has open
-// already, other than a log (a close would end the process's locks on it; SQLite never locks
-// a log), which is read without (see origin_of).
+// The origin of the file at PATH (a log or shared memory, or a record file beside them), with
+// its generation number, read on a descriptor of it (see look_at); without, where none can be
+// had.
 Origin origin_at(const std::string& path) {
   struct stat st;
+  Origin o;
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      (!path.ends_with(kLog) && open_here(st))) {
+      !look_at(path, &st, [&](int fd) { o = origin_of(fd, nullptr); })) {
     return origin_of(-1, path.c_str());
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return origin_of(-1, path.c_str());
-  Origin o = origin_of(fd, nullptr);
-  close(fd);
   return o;
 }
 
@@ -288,15 +306,21 @@ bool apart(const Origin& side, const Origin& file) {
 // is SIDE, is not to be taken, if it is not: it is not a regular file, or it has another name
 // (a hard link carries its owner to whoever linked it, who may still write it, and what is
 // written to the log is written to that other file); it belongs to another file (one that was
-// at the name before, or that a file moved or copied to the name left behind); its owner may
-// not write the record file; users who may not write the record file may write it; or this
-// process, a writer of the file (WRITER), may not write it.
-enum class Refusal { kNone, kShape, kForeign, kOwner, kWider, kUnwritable };
+// at the name before, or that a file moved or copied to the name left behind); it is a log
+// older than the file's last writes (its number is below that of the last log made for the
+// file: the file was written without it, elsewhere perhaps, and copying it in would put older
+// pages over newer ones); its owner may not write the record file; users who may not write
+// the record file may write it; or this process, a writer of the file (WRITER), may not write
+// it. FILE_MARK is the record file's origin, read before SIDE: a log's number is never below the
+// last that its file's mark named before, while it is the file's newest, so a log removed and
+// another made between the two reads never passes for an older one.
+enum class Refusal { kNone, kShape, kForeign, kStale, kOwner, kWider, kUnwritable };
 
 Refusal refusal(const std::string& full, const struct stat& st, const Origin& side,
-                const FileId& file_id, bool writer, const std::string& path) {
+                const Origin& file_mark, bool writer, const std::string& path) {
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return Refusal::kShape;
-  if (apart(side, file_origin(full, file_id))) return Refusal::kForeign;
+  if (apart(side, file_mark)) return Refusal::kForeign;
+  if (side.number != 0 && side.number < file_mark.last_log()) return Refusal::kStale;
   struct stat file;
   if (stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full)) return Refusal::kOwner;
   if (!writers_within(st, file)) return Refusal::kWider;
@@ -323,18 +347,39 @@ bool refused_beside(const std::string& full, const FileId& file, bool writer, co
   const std::string path = full + suffix;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
-  const Refusal why = refusal(full, st, origin_at(path), file, writer, path);
+  const Origin file_mark = file_origin(full, file);
+  const Refusal why = refusal(full, st, origin_at(path), file_mark, writer, path);
   return why != Refusal::kNone && (making_refused || !in_the_making(why, st));
 }
 
-// Gives the log or shared memory open on FD, which this process is making, the mark of the
-// record file at FULL whose identity is FILE, where it has one.
-void give_file_mark(int fd, const std::string& full, const FileId& file) {
+// Makes NUMBER the number of the last log made for the record file at FULL whose identity is
+// FILE, where its mark names an earlier one (or none).
+void raise_last_log(const std::string& full, const FileId& file, uint64_t number) {
   const Origin origin = file_origin(full, file);
-  if (!origin.marked()) return;
+  struct stat st;
+  if (number <= origin.last_log() || !origin.marked() || lstat(full.c_str(), &st) != 0 ||
+      st.st_ino != file.ino) {
+    return;
+  }
+  unsigned char mark[kFileMarkLen];
+  std::memcpy(mark, origin.mark, kIdLen);
+  put_le(mark + kIdLen, number, 8);
+  (void)lsetxattr(full.c_str(), kMarkName, mark, sizeof mark, XATTR_REPLACE);
+}
+
+// Gives the log (LOG) or shared memory open on FD, which this process is making, the mark of
+// the record file at FULL whose identity is FILE, where it has one, and a log its number too.
+// Returns that number (0 for none): the file's mark is to name it once the log has its name.
+uint64_t give_file_mark(int fd, const std::string& full, const FileId& file, bool log) {
+  const Origin origin = file_origin(full, file);
+  if (!origin.marked()) return 0;
   unsigned char mark[kSideMarkLen];
   side_mark(origin, file_id(fd), mark);
   (void)fsetxattr(fd, kMarkName, mark, sizeof mark, 0);
+  if (!log) return 0;
+  unsigned char number[8];
+  put_le(number, origin.last_log() + 1, 8);
+  return fsetxattr(fd, kLogNumberName, number, sizeof number, 0) == 0 ? origin.last_log() + 1 : 0;
 }
 
 // A log or shared memory this process has just made (empty, its own, without a mark, opened
@@ -343,17 +388,17 @@ void give_file_mark(int fd, const std::string& full, const FileId& file) {
 // permissions, so that the group that may write it is then the one that may write the record
 // file, and the file's other writers may use it. ST is updated. (Only where the file system
 // cannot make the file whole before it is named: see make_whole.)
-void give_file_own(int fd, const std::string& full, struct stat& st) {
+void give_file_own(int fd, const std::string& full, struct stat& st, bool log) {
   struct stat file;
   if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0) return;
-  give_file_mark(fd, full, *t_file);
+  raise_last_log(full, *t_file, give_file_mark(fd, full, *t_file, log));
   // (Refused to a process that is not a member: the file keeps the group it has.)
   if (st.st_gid != file.st_gid && fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) {
     st.st_gid = file.st_gid;
   }
 }
 
-// Makes the log or shared memory PATH of the record file at FULL whole before it gets its
+// Makes the log (LOG) or shared memory PATH of the record file at FULL whole before it gets its
 // name: a file without a name (O_TMPFILE) in the same directory is given MODE (the record
 // file's permissions, as SQLite asks), the record file's group (and, as root, its owner),
 // then linked in under PATH, which fails when something is there. Other writers thus never
@@ -362,7 +407,7 @@ void give_file_own(int fd, const std::string& full, struct stat& st) {
 // when PATH is taken; kCannotMake when the file system cannot, for the plain open to make it.
 constexpr int kCannotMake = -2;
 
-int make_whole(const char* path, int flags, int mode, const std::string& full) {
+int make_whole(const char* path, int flags, int mode, const std::string& full, bool log) {
   struct stat file;
   if (stat(full.c_str(), &file) != 0) return kCannotMake;
   const char* slash = std::strrchr(path, '/');
@@ -371,7 +416,7 @@ int make_whole(const char* path, int flags, int mode, const std::string& full) {
   if (fd < 0) return kCannotMake;
   // (Refused to a process that is not a member of the file's group: it keeps its own.)
   (void)fchown(fd, geteuid() == 0 ? file.st_uid : static_cast<uid_t>(-1), file.st_gid);
-  give_file_mark(fd, full, *t_file);
+  const uint64_t number = give_file_mark(fd, full, *t_file, log);
   int linked = -1;
   if (fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0) {
     // By the descriptor itself where the process may (root), else through its name in /proc.
@@ -388,6 +433,7 @@ int make_whole(const char* path, int flags, int mode, const std::string& full) {
     errno = e;
     return e == EEXIST ? -1 : kCannotMake;
   }
+  raise_last_log(full, *t_file, number);
   return fd;
 }
 
@@ -404,34 +450,30 @@ int pass() {
   return -1;
 }
 
-// Lets go of FD, a file refused: closed, unless this process has that file open by another
-// descriptor (a connection of its own has it, under another name): a close would end the
-// process's locks on it, and the file would look unused to the other processes'
-// connections. Such a descriptor is kept, as SQLite keeps one of a file whose locks it
-// holds, a few at most.
-void let_go(int fd) {
-  static std::mutex& kept_lock = *new std::mutex;
-  static std::vector<int>& kept = *new std::vector<int>;
-  constexpr size_t kKeptMost = 64;
-  struct stat st;
-  const std::lock_guard<std::mutex> lock(kept_lock);
-  if (fstat(fd, &st) == 0 && kept.size() < kKeptMost && open_here(st, fd)) {
-    kept.push_back(fd);
-    return;
-  }
-  close(fd);
+// Takes the manager's lock on the shared memory open on FD, which tells that a connection of
+// this process has the record file open under the shared memory's name (see kNameByte): held
+// by FD's open description, for as long as SQLite keeps FD, and seen by every other one.
+void lock_name(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kNameByte;
+  lock.l_len = 1;
+  (void)fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // True iff the record file at PATH, open on FD, is held by a connection under another name:
 // locked as every connection locks it, while the shared memory at this name, which every
-// connection at this name locks, is not. Asked on FD itself (no close of another descriptor
-// ends this process's locks).
+// connection at this name locks (SQLite's in-use byte, or the manager's own byte where SQLite
+// takes no lock), is not, and no connection of this process has it open (its own byte is not
+// seen through its own descriptor). Asked on FD itself.
 bool held_elsewhere(int fd, const char* path) {
   if (lock_held(fd, kSharedFirst, kSharedSize) != Held::kYes) return false;
   const std::string shm = std::string(path) + kShm;
   struct stat st;
   if (lstat(shm.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  return lock_held(shm, st, kShmInUseByte, 1) == Held::kNo;
+  if (open_here(st)) return false;
+  return lock_held(shm, st, kShmInUseByte, kNameByte + 1 - kShmInUseByte) == Held::kNo;
 }
 
 // The file at PATH, as SQLite opens it for the guarded file: its one name is the path, and no
@@ -442,14 +484,22 @@ int open_record_file(const char* path, int flags, int mode) {
   if (t_use == GuardUse::kWrite && (flags & O_ACCMODE) == O_RDONLY && (t_refused || t_passing)) {
     return t_refused ? refuse() : pass();
   }
+  // A file with another name, or one that a connection of this process has open under
+  // another name, is refused at once, before it is opened (and again once open, for one put
+  // at the name meanwhile).
+  const bool creating = t_use == GuardUse::kCreate;
+  const auto named_apart = [&](const struct stat& st) {
+    return st.st_nlink > 1 || (!creating && open_here_elsewhere(st, path));
+  };
+  struct stat st;
+  if (stat(path, &st) == 0 && named_apart(st)) return refuse();
   const int fd = g_next_open(path, flags, mode);
   if (fd < 0) return fd;
-  struct stat st;
-  const bool two_names = fstat(fd, &st) == 0 && st.st_nlink > 1;
-  if (two_names || (t_use != GuardUse::kCreate && held_elsewhere(fd, path))) {
+  const bool at_once = fstat(fd, &st) == 0 && named_apart(st);
+  if (at_once || (!creating && held_elsewhere(fd, path))) {
     let_go(fd);
     // (A connection at this name locks the file a moment before its shared memory.)
-    return !two_names && t_patient ? pass() : refuse();
+    return !at_once && t_patient ? pass() : refuse();
   }
   return fd;
 }
@@ -506,8 +556,8 @@ int guarded_open(const char* path, int flags, int mode) {
       t_patient) {
     return pass();
   }
-  int fd =
-      side != kJournal && (flags & O_CREAT) ? make_whole(path, flags, mode, base) : kCannotMake;
+  int fd = side != kJournal && (flags & O_CREAT) ? make_whole(path, flags, mode, base, side == kLog)
+                                                 : kCannotMake;
   if (fd == -1 && create) return refuse();
   if (fd < 0) fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
   if (fd < 0) return failed_open(base, side, errno);
@@ -515,9 +565,10 @@ int guarded_open(const char* path, int flags, int mode) {
   Refusal why = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Refusal::kNone : Refusal::kShape;
   if (why == Refusal::kNone && side != kJournal) {
     // (Judged by where it came from before this process gave it anything.)
+    const Origin file_mark = file_origin(base, *t_file);
     const Origin origin = origin_of(fd, nullptr);
-    if ((flags & O_CREAT) && !origin.marked()) give_file_own(fd, base, st);
-    why = refusal(base, st, origin, *t_file, writer, path);
+    if ((flags & O_CREAT) && !origin.marked()) give_file_own(fd, base, st, side == kLog);
+    why = refusal(base, st, origin, file_mark, writer, path);
   }
   if (why != Refusal::kNone) {
     let_go(fd);
@@ -527,6 +578,7 @@ int guarded_open(const char* path, int flags, int mode) {
     return refuse();
   }
   if (side != kJournal) note_opened(st);
+  if (side == kShm) lock_name(fd);
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -569,18 +621,17 @@ void install() {
                SQLITE_OK;
   }();
   (void)installed;
+  track_descriptors();
 }
 
 // True iff the log or shared memory at PATH is still the very file it was made as, made for a
 // record file that lies in directory DIR under a name of its own (not the one the log goes
 // with, where no file is): a file moved away from that name, whose last writes the log
-// holds. Such a file this process has open counts by its inode number and birth time alone
-// (see origin_at).
+// holds.
 bool made_for_one_in(const std::string& dir, const std::string& path) {
   const Origin side = origin_at(path);
   if (!original(side)) return false;
-  uint64_t ino = 0;
-  for (int i = 7; i >= 0; --i) ino = ino << 8 | side.mark[kMadeForAt + i];
+  const uint64_t ino = get_le(side.mark + kMadeForAt, 8);
   std::vector<std::string> named;
   if (DIR* d = opendir(dir.c_str())) {
     while (const dirent* e = readdir(d)) {
@@ -593,6 +644,31 @@ bool made_for_one_in(const std::string& dir, const std::string& path) {
     if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const FileId id = origin_at(name).id;
     if (made_for(side, id)) return true;
+  }
+  return false;
+}
+
+// True iff a log still the very file it was made as, made for the record file whose SQLite
+// path is FULL and whose identity is FILE, lies in the file's directory under another name
+// than the file's own: the file was renamed or moved without it, and its last writes are there.
+bool own_log_elsewhere(const std::string& full, const FileId& file) {
+  const std::string dir = directory_of(full), own = full + kLog;
+  std::vector<std::string> logs;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = (dir.ends_with('/') ? dir : dir + "/") + e->d_name;
+      if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && name.ends_with(kLog) && name != own) {
+        logs.push_back(name);
+      }
+    }
+    closedir(d);
+  }
+  for (const std::string& log : logs) {
+    // (Its mark first, read without opening it: most are another file's.)
+    const Origin marked = origin_of(-1, log.c_str());
+    if (marked.mark_len != kSideMarkLen || !made_for(marked, file)) continue;
+    const Origin side = origin_at(log);
+    if (original(side) && made_for(side, file)) return true;
   }
   return false;
 }
@@ -634,21 +710,29 @@ void mark_new_file(int fd) {
 
 void mark_file(const std::string& full, const FileId& file) {
   unsigned char id[kSideMarkLen];
-  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0 || errno != ENODATA) return;
+  const Origin log = origin_at(full + kLog);
+  const bool own_log = original(log) && made_for(log, file);
+  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0) {
+    // The log the writer took names the file's last writes, also where the writer that made
+    // it ended before the file's mark said so.
+    if (own_log) raise_last_log(full, file, log.number);
+    return;
+  }
+  if (errno != ENODATA) return;
   // A file that lost its mark takes it back from a log or shared memory made for it, still
-  // the very file it was made as; another gets a new one.
-  bool found = false;
-  for (const char* suffix : {kLog, kShm}) {
-    const Origin side = origin_at(full + suffix);
-    if (!found && original(side) && made_for(side, file)) {
-      std::memcpy(id, side.mark, kIdLen);
-      found = true;
-    }
+  // the very file it was made as, and the number of that log; another gets a new one.
+  size_t len = kIdLen;
+  if (own_log) {
+    std::memcpy(id, log.mark, kIdLen);
+    put_le(id + kIdLen, log.number, 8);
+    len = kFileMarkLen;
+  } else if (const Origin shm = origin_at(full + kShm); original(shm) && made_for(shm, file)) {
+    std::memcpy(id, shm.mark, kIdLen);
+  } else if (getrandom(id, kIdLen, 0) != static_cast<ssize_t>(kIdLen)) {
+    return;
   }
   // (Two writers doing so at once: one mark is made, the other refused.)
-  if (found || getrandom(id, kIdLen, 0) == static_cast<ssize_t>(kIdLen)) {
-    (void)lsetxattr(full.c_str(), kMarkName, id, kIdLen, XATTR_CREATE);
-  }
+  (void)lsetxattr(full.c_str(), kMarkName, id, len, XATTR_CREATE);
 }
 
 int16_t clear_leftovers(const std::string& full) {
@@ -700,6 +784,9 @@ int16_t check_side_files(const std::string& full, const FileId& file, bool write
       refused_beside(full, file, writer, kShm, false)) {
     return BST_SIDE_FILE;
   }
+  // A writer would write the file without its last writes, which a later open could then no
+  // longer take (its log would be older than the file's last writes).
+  if (writer && own_log_elsewhere(full, file)) return BST_SIDE_FILE;
   return BST_OK;
 }
 

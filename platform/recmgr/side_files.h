@@ -38,17 +38,26 @@
 // (inode number, birth time, generation number) and its own. One still the very file it
 // was made as (at its name, or renamed with its record file) belongs to the file it was
 // made for alone, whatever the clock said; a file whose mark went (a tool that drops
-// extended attributes) takes its mark back from such a log made for it. A copy of a log
+// extended attributes) takes its mark back from such a log made for it. Each log is numbered
+// too, one above the last made for its file, and the file's mark names that last one: a log
+// whose number is below it is older than the file's last writes (the file was moved away
+// without it and written elsewhere, say), and copying it in would put older pages over newer
+// ones, so it is refused; and a writer is refused while a log made for its file, still the
+// very file it was made as, lies in the file's directory under another name (the file was
+// renamed without it: a write now would make that log older than the file). A copy of a log
 // (which keeps the mark), or one without a mark, is judged by birth times: a record
 // file's own are always made after it, so one born before it is another's; and one marked
 // for another file is another's. The record file itself is refused while a connection
 // holds it under another name (a file moved while open, a bind mount): its locks are on
 // the file, its shared memory at the other name, and two names would keep two logs of one
-// file. A create takes away what a file once at its name left there when no process has
-// that file open, and refuses (113) while one has, or while what is left there was made
-// for a file that still lies in the directory under another name (moved away: its last
-// writes are in that log); a writer whose file was moved or removed while open takes its
-// log away at its close.
+// file. Every connection of the manager's says at which name it has the file, with a lock of
+// its own on the shared memory there, held as long as SQLite keeps it (SQLite itself locks it
+// only once a connection that may write it has), and this process's own connections are
+// known from its table of descriptors (see file_locks.h). A create takes away what a file once at
+// its name left there when no process has that file open, and refuses (113) while one has, or while
+// what is left there was made for a file that still lies in the directory under another name (moved
+// away: its last writes are in that log); a writer whose file was moved or removed while open takes
+// its log away at its close.
 #pragma once
 
 #include <cstdint>

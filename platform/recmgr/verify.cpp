@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/recmgr/file_locks.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/side_files.h"
 
@@ -86,15 +87,17 @@ int16_t check_schema_now(sqlite3* db, FileLayout& layout) {
 }  // namespace
 
 int16_t check_header(const std::string& os_path, FileId* id) {
-  const int fd = open(os_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? BST_FILE_NOT_FOUND : BST_IO_ERROR;
-  if (id) *id = file_id(fd);
   unsigned char h[kHeaderLen];
-  ssize_t n;
-  do {
-    n = pread(fd, h, sizeof h, 0);
-  } while (n < 0 && errno == EINTR);
-  close(fd);
+  ssize_t n = -1;
+  // (Through a descriptor of this process's connections where they have the file open: the
+  // close of another would end their locks.)
+  const bool looked = look_at(os_path, nullptr, [&](int fd) {
+    if (id) *id = file_id(fd);
+    do {
+      n = pread(fd, h, sizeof h, 0);
+    } while (n < 0 && errno == EINTR);
+  });
+  if (!looked) return errno == ENOENT ? BST_FILE_NOT_FOUND : BST_IO_ERROR;
   if (n < 0) return BST_IO_ERROR;
   if (static_cast<size_t>(n) < kHeaderLen || std::memcmp(h, kFormatMark, sizeof kFormatMark) != 0 ||
       be32(h + 68) != static_cast<uint32_t>(kApplicationId) ||
