@@ -1523,11 +1523,12 @@ std::string write_logged(PosBlock& pb, const std::string& path) {
   return out + ", inserts " + std::to_string(failed);
 }
 
-// Opens the record file at PATH and gets 000001..000005 and the logged records: "open S",
-// then, when some are not found, how many and the first (", lacks N from CODE").
-std::string opened_with(const std::string& path) {
+// Opens the record file at PATH (in open mode MODE) and gets 000001..000005 and the logged
+// records: "open S", then, when some are not found, how many and the first (", lacks N from
+// CODE").
+std::string opened_with(const std::string& path, int16_t mode = RECMGR_OPEN_NORMAL) {
   PosBlock pb;
-  const int16_t s = pb.open(path);
+  const int16_t s = pb.open(path, mode);
   std::string out = "open " + std::to_string(s);
   if (s != BST_OK) return out;
   std::vector<int> want{1, 2, 3, 4, 5};
@@ -1712,6 +1713,79 @@ TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved)
     }
     EXPECT_EQ(opened_with(at), "open 0") << c.name;
     EXPECT_EQ(integrity(at), "ok") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader on leftover logs
+
+TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
+  // A reader closed last after the owner's writer, so that the owner's log and shared memory
+  // stay beside the file with the logged records, which the file alone lacks. A reader then
+  // opens the file and keeps it open: it reads the log with no lock on the shared memory
+  // (nobody else has it) and a shared lock on the file. Every other open at the file's name
+  // goes in meanwhile, the writers with every record: the owner's, a member's of the file's
+  // group, the owner's load, another reader's. A writer's open of the same file under another
+  // name (a mount of it over another path) is still refused, and changes nothing.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User member{60104, {60104, kOwner.groups[0]}};
+  const User other_reader{60105, {60105}};
+  struct Case {
+    const char* name;
+    const User* opener;
+    int16_t mode;
+    bool mounted;
+  } cases[] = {
+      {"the owner", &kOwner, RECMGR_OPEN_NORMAL, false},
+      {"a member of the file's group", &member, RECMGR_OPEN_NORMAL, false},
+      {"the owner, loading", &kOwner, RECMGR_OPEN_LOAD, false},
+      {"another reader", &other_reader, RECMGR_OPEN_NORMAL, false},
+      {"the owner, through a mount over another path", &kOwner, RECMGR_OPEN_NORMAL, true},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_left_reader.");
+    const std::string path = owners_file(tmp);
+    const std::string dir = fs::path(path).parent_path(), elsewhere = tmp.path() + "/mnt";
+    // The group may write the file and make its log beside it.
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0775), 0);
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, true)) << c.name;
+    std::string at = path;
+    std::optional<BindMount> mounted;
+    if (c.mounted) {
+      ASSERT_TRUE(fs::create_directory(elsewhere));
+      ASSERT_EQ(chown(elsewhere.c_str(), kOwner.uid, kOwner.groups[0]), 0);
+      at = elsewhere + "/ZZ-TRH";
+      ASSERT_TRUE(put(at, ""));
+      mounted.emplace(path, at);
+      if (!mounted->made() && errno == EPERM) {
+        std::printf("(%s: not run, mounts are not permitted here)\n", c.name);
+        continue;
+      }
+      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
+    }
+    Handshake hs;
+    Child reading(kReader, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", get " + std::to_string(pb.get(code_of(100)));
+      hs.child_ready();
+      hs.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    hs.wait_ready();
+    const auto before = snapshot(dir);
+    const auto before_elsewhere = c.mounted ? snapshot(elsewhere) : before;
+    Child opened(*c.opener, [&] { return opened_with(at, c.mode); });
+    EXPECT_EQ(answer(opened), "open " + (c.mounted ? side_file() : "0")) << c.name;
+    if (c.mounted) {
+      EXPECT_TRUE(snapshot(dir) == before && snapshot(elsewhere) == before_elsewhere)
+          << c.name << ": a file was changed, made or removed";
+    }
+    hs.let_go();
+    EXPECT_EQ(answer(reading), "open 0, get 0, close 0") << c.name;
+    mounted.reset();
+    EXPECT_EQ(integrity(path), "ok") << c.name;
   }
 }
 
