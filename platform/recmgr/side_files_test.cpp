@@ -15,6 +15,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -1787,6 +1788,189 @@ TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
     mounted.reset();
     EXPECT_EQ(integrity(path), "ok") << c.name;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The locks of a process's own handles
+
+// Makes this process one that cannot read /proc: a mount namespace of its own, in which an
+// empty file system lies over /proc. "" when done, else why it could not be.
+std::string without_proc() {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+  }
+  if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    return std::string("mount tmpfs on /proc: ") + std::strerror(errno);
+  }
+  return access("/proc/self/fd", F_OK) == 0 ? "/proc/self/fd still there" : "";
+}
+
+// Inserts N records through PB, codes LEAD and 00001.., adding the code of each that returned
+// 0 to ACKED: the first status that was not 0, or 0.
+int16_t insert_series(PosBlock& pb, char lead, int n, std::string& acked) {
+  int16_t failed = BST_OK;
+  for (int i = 1; i <= n; ++i) {
+    const int16_t s = pb.insert(record(code_of(i, lead), "SERIES"));
+    if (s == BST_OK) acked += code_of(i, lead);
+    if (failed == BST_OK) failed = s;
+  }
+  return failed;
+}
+
+// The number of the records whose codes ACKED lists (six bytes each) in the file at PATH:
+// "N of M".
+std::string found_of(const std::string& path, const std::string& acked) {
+  PosBlock pb;
+  if (pb.open(path) != BST_OK) return "not open";
+  size_t found = 0;
+  for (size_t at = 0; at + 6 <= acked.size(); at += 6) {
+    if (pb.get(acked.substr(at, 6)) == BST_OK) ++found;
+  }
+  pb.close();
+  return std::to_string(found) + " of " + std::to_string(acked.size() / 6);
+}
+
+TEST(SideFiles, ASecondHandlesOpenAndCloseKeepTheFirstHandlesLocksWithoutProc) {
+  // A program opens the file (handle A), opens it a second time and closes that handle (the
+  // programs' record-length check does so), and inserts through A. Twice, another process
+  // opens the file, inserts and closes, the last connection but for A's; and A inserts more
+  // after each, then closes. Every insert that returned 0, both processes', is in the file,
+  // and the file is whole; also where the program cannot read /proc, to tell which of its
+  // descriptors are the file's: the manager's looks at the file's locks must not end A's (the
+  // close of any descriptor of a file ends all of the process's locks on it). Without them
+  // the other's first close takes the log and shared memory away under A, which goes on
+  // writing into them while the other's second session writes a new log into the file, and
+  // A's close then copies its stale log over the other's records.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  constexpr int kSeries = 20;
+  for (bool proc : {true, false}) {
+    const std::string label = proc ? "with /proc" : "without /proc";
+    if (!proc) {
+      Child probe(kRoot, [] { return without_proc(); });
+      if (const std::string why = answer(probe); !why.empty()) {
+        std::printf("(%s: not run, %s)\n", label.c_str(), why.c_str());
+        continue;
+      }
+    }
+    testsupport::TempDir tmp("recmgr_second.");
+    const std::string path = tmp.path() + "/ZZ-TRH";
+    make_file(path);
+    Handshake first, second;
+    Child program(kRoot, [&] {
+      if (!proc) {
+        if (const std::string why = without_proc(); !why.empty()) return why;
+      }
+      PosBlock a, b;
+      std::string acked;
+      std::string out = "open " + std::to_string(a.open(path));
+      const int16_t again = b.open(path);
+      out += ", second " + std::to_string(again);
+      if (again == BST_OK) out += " close " + std::to_string(b.close());
+      out += ", inserts " + std::to_string(insert_series(a, 'A', kSeries, acked));
+      first.child_ready();
+      first.child_wait();
+      out += ", inserts " + std::to_string(insert_series(a, 'B', kSeries, acked));
+      second.child_ready();
+      second.child_wait();
+      out += ", close " + std::to_string(a.close());
+      return out + "\n" + acked;
+    });
+    // The other process's session: its statuses and, after a newline, the codes it inserted.
+    auto others_session = [&](char lead) {
+      Child other(kRoot, [&] {
+        first.leave();
+        second.leave();
+        PosBlock pb;
+        std::string acked;
+        std::string out = "open " + std::to_string(pb.open(path));
+        out += ", inserts " + std::to_string(insert_series(pb, lead, kSeries, acked));
+        out += ", close " + std::to_string(pb.close());
+        return out + "\n" + acked;
+      });
+      return answer(other);
+    };
+    first.wait_ready();
+    const std::string others = others_session('X');
+    first.let_go();
+    second.wait_ready();
+    const std::string others_then = others_session('Y');
+    second.let_go();
+    std::string acked;
+    auto statuses = [&acked](const std::string& said) {
+      const size_t nl = said.find('\n');
+      if (nl != std::string::npos) acked += said.substr(nl + 1);
+      return said.substr(0, nl);
+    };
+    EXPECT_EQ(statuses(answer(program)), "open 0, second 0 close 0, inserts 0, inserts 0, close 0")
+        << label;
+    EXPECT_EQ(statuses(others), "open 0, inserts 0, close 0") << label;
+    EXPECT_EQ(statuses(others_then), "open 0, inserts 0, close 0") << label;
+    const std::string all = std::to_string(4 * kSeries);
+    EXPECT_EQ(found_of(path, acked), all + " of " + all) << label;
+    EXPECT_EQ(integrity(path), "ok") << label;
+  }
+}
+
+// The number of this process's descriptors open on the file whose status is ST.
+int descriptors_of(const struct stat& st) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    struct stat open_st;
+    if (stat(e.path().c_str(), &open_st) == 0 && open_st.st_dev == st.st_dev &&
+        open_st.st_ino == st.st_ino) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+TEST(SideFiles, AProcesssOwnFileIsRefusedToItUnderANewNameEveryTime) {
+  // A process opens the file and writes the logged records, keeping it open, renames it
+  // (rename(2)) and opens it under the new name a hundred times: each open is refused (its
+  // own handle holds the file under the old name, with its log there). A refusal neither
+  // keeps a descriptor of the file nor ends the handle's locks on it, however many come:
+  // once the handle is closed the process has no more descriptors of the file than before
+  // it opened it, and the file opens under its new name with every record.
+  constexpr int kTries = 100, kShortBusyMs = 100;
+  testsupport::TempDir tmp("recmgr_own_moved.");
+  const std::string path = tmp.path() + "/ZZ-TRH", moved = tmp.path() + "/ZZ-ADR";
+  make_file(path);
+  Child here(User{geteuid(), {getegid()}}, [&] {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::string("no file");
+    const int before = descriptors_of(st);
+    PosBlock f;
+    std::string out = write_logged(f, path);
+    if (rename(path.c_str(), moved.c_str()) != 0) return out + ", not renamed";
+    // A refusal may wait for a connection at the new name within the busy wait: a short one,
+    // so that a hundred take little time.
+    setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(kShortBusyMs).c_str(), 1);
+    int refused = 0;
+    std::string first_other;
+    for (int i = 0; i < kTries; ++i) {
+      PosBlock pb;
+      const int16_t s = pb.open(moved);
+      if (s == BST_SIDE_FILE) {
+        ++refused;
+        continue;
+      }
+      if (first_other.empty()) {
+        first_other = " (try " + std::to_string(i + 1) + " gave " + std::to_string(s) + ")";
+      }
+      if (s == BST_OK) pb.close();
+    }
+    out += ", refused " + std::to_string(refused) + first_other;
+    out += ", close " + std::to_string(f.close());
+    const int after = descriptors_of(st);
+    out += ", descriptors " + (after == before
+                                   ? std::string("as before")
+                                   : std::to_string(before) + " then " + std::to_string(after));
+    return out + ", " + opened_with(moved);
+  });
+  EXPECT_EQ(here.result(std::chrono::milliseconds(kTries * 3000)),
+            "open 0, inserts 0, refused " + std::to_string(kTries) +
+                ", close 0, descriptors as before, open 0");
 }
 
 // ---------------------------------------------------------------------------------------
