@@ -1717,6 +1717,78 @@ TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved)
   }
 }
 
+TEST(SideFiles, AMovedFileIsRefusedWhileItsLogsLieApartFromItOrAreStale) {
+  // A writer was killed with the logged records in its log, which the file alone lacks; then
+  // the file was moved without its log and shared memory. Moved within its directory (mv F
+  // F.old), the file is refused under its new name: its last writes lie at the old one, and
+  // an open there would write it without them. Moved to another directory, written there
+  // (three inserts, closed) and moved back beside its log, the file is refused by a writer
+  // and a reader alike: its writes since have made the log stale, and the log taken would
+  // copy old pages over them. A refusal changes nothing in the directory. Moved back to its
+  // log, the first file opens with every record; the second opens once the stale log and
+  // shared memory are removed, with the records it had and the three new ones (the logged
+  // ones are lost with the log).
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    bool written_elsewhere;
+    const User* opener;
+  } cases[] = {
+      {"moved in its directory, opened by the owner", false, &kOwner},
+      {"written in another directory and moved back, opened by the owner", true, &kOwner},
+      {"written in another directory and moved back, opened by a reader", true, &kReader},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_stale.");
+    const std::string path = owners_file(tmp), old = path + ".old";
+    const std::string dir = fs::path(path).parent_path(), away = tmp.path() + "/away";
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false)) << c.name;
+    std::string at = old;
+    if (c.written_elsewhere) {
+      ASSERT_TRUE(fs::create_directory(away));
+      ASSERT_EQ(chown(away.c_str(), kOwner.uid, kOwner.groups[0]), 0);
+      const std::string there = away + "/ZZ-TRH";
+      ASSERT_EQ(rename(path.c_str(), there.c_str()), 0);
+      Child writer(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(there)) + ", inserts";
+        for (int i = 1; i <= 3; ++i) {
+          out += " " + std::to_string(pb.insert(record(code_of(i, 'N'), "NEW")));
+        }
+        return out + ", close " + std::to_string(pb.close());
+      });
+      ASSERT_EQ(answer(writer), "open 0, inserts 0 0 0, close 0") << c.name;
+      ASSERT_EQ(rename(there.c_str(), path.c_str()), 0);
+      at = path;
+    } else {
+      ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
+    }
+    const auto left = snapshot(dir);
+    Child opened(*c.opener, [&] { return open_status(at); });
+    EXPECT_EQ(answer(opened), side_file()) << c.name;
+    EXPECT_TRUE(snapshot(dir) == left) << c.name << ": a file was changed, made or removed";
+    if (c.written_elsewhere) {
+      fs::remove(path + "-wal");
+      fs::remove(path + "-shm");
+      Child owner(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(path)) + ", gets";
+        for (const std::string& code : {code_of(1), code_of(5), code_of(1, 'N'), code_of(3, 'N')}) {
+          out += " " + std::to_string(pb.get(code));
+        }
+        pb.close();
+        return out;
+      });
+      EXPECT_EQ(answer(owner), "open 0, gets 0 0 0 0") << c.name;
+    } else {
+      ASSERT_EQ(rename(old.c_str(), path.c_str()), 0);
+      Child owner(kOwner, [&] { return opened_with(path); });
+      EXPECT_EQ(answer(owner), "open 0") << c.name;
+    }
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // A reader on leftover logs
 
