@@ -15,6 +15,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -1523,11 +1524,12 @@ std::string write_logged(PosBlock& pb, const std::string& path) {
   return out + ", inserts " + std::to_string(failed);
 }
 
-// Opens the record file at PATH and gets 000001..000005 and the logged records: "open S",
-// then, when some are not found, how many and the first (", lacks N from CODE").
-std::string opened_with(const std::string& path) {
+// Opens the record file at PATH (in open mode MODE) and gets 000001..000005 and the logged
+// records: "open S", then, when some are not found, how many and the first (", lacks N from
+// CODE").
+std::string opened_with(const std::string& path, int16_t mode = RECMGR_OPEN_NORMAL) {
   PosBlock pb;
-  const int16_t s = pb.open(path);
+  const int16_t s = pb.open(path, mode);
   std::string out = "open " + std::to_string(s);
   if (s != BST_OK) return out;
   std::vector<int> want{1, 2, 3, 4, 5};
@@ -1713,6 +1715,375 @@ TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved)
     EXPECT_EQ(opened_with(at), "open 0") << c.name;
     EXPECT_EQ(integrity(at), "ok") << c.name;
   }
+}
+
+TEST(SideFiles, AMovedFileIsRefusedWhileItsLogsLieApartFromItOrAreStale) {
+  // A writer was killed with the logged records in its log, which the file alone lacks; then
+  // the file was moved without its log and shared memory. Moved within its directory (mv F
+  // F.old), the file is refused under its new name: its last writes lie at the old one, and
+  // an open there would write it without them. Moved to another directory, written there
+  // (three inserts, closed) and moved back beside its log, the file is refused by a writer
+  // and a reader alike: its writes since have made the log stale, and the log taken would
+  // copy old pages over them. A refusal changes nothing in the directory. Moved back to its
+  // log, the first file opens with every record; the second opens once the stale log and
+  // shared memory are removed, with the records it had and the three new ones (the logged
+  // ones are lost with the log).
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    bool written_elsewhere;
+    const User* opener;
+  } cases[] = {
+      {"moved in its directory, opened by the owner", false, &kOwner},
+      {"written in another directory and moved back, opened by the owner", true, &kOwner},
+      {"written in another directory and moved back, opened by a reader", true, &kReader},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_stale.");
+    const std::string path = owners_file(tmp), old = path + ".old";
+    const std::string dir = fs::path(path).parent_path(), away = tmp.path() + "/away";
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false)) << c.name;
+    std::string at = old;
+    if (c.written_elsewhere) {
+      ASSERT_TRUE(fs::create_directory(away));
+      ASSERT_EQ(chown(away.c_str(), kOwner.uid, kOwner.groups[0]), 0);
+      const std::string there = away + "/ZZ-TRH";
+      ASSERT_EQ(rename(path.c_str(), there.c_str()), 0);
+      Child writer(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(there)) + ", inserts";
+        for (int i = 1; i <= 3; ++i) {
+          out += " " + std::to_string(pb.insert(record(code_of(i, 'N'), "NEW")));
+        }
+        return out + ", close " + std::to_string(pb.close());
+      });
+      ASSERT_EQ(answer(writer), "open 0, inserts 0 0 0, close 0") << c.name;
+      ASSERT_EQ(rename(there.c_str(), path.c_str()), 0);
+      at = path;
+    } else {
+      ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
+    }
+    const auto left = snapshot(dir);
+    Child opened(*c.opener, [&] { return open_status(at); });
+    EXPECT_EQ(answer(opened), side_file()) << c.name;
+    EXPECT_TRUE(snapshot(dir) == left) << c.name << ": a file was changed, made or removed";
+    if (c.written_elsewhere) {
+      fs::remove(path + "-wal");
+      fs::remove(path + "-shm");
+      Child owner(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(path)) + ", gets";
+        for (const std::string& code : {code_of(1), code_of(5), code_of(1, 'N'), code_of(3, 'N')}) {
+          out += " " + std::to_string(pb.get(code));
+        }
+        pb.close();
+        return out;
+      });
+      EXPECT_EQ(answer(owner), "open 0, gets 0 0 0 0") << c.name;
+    } else {
+      ASSERT_EQ(rename(old.c_str(), path.c_str()), 0);
+      Child owner(kOwner, [&] { return opened_with(path); });
+      EXPECT_EQ(answer(owner), "open 0") << c.name;
+    }
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
+TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
+  // A writer has the file open when it is moved (mv F F.old). An open of F.old in another
+  // process is refused; it waits first, within the busy wait, for a connection at that name
+  // that may have locked the file but not yet its shared memory. One of its tries takes
+  // longer than the whole busy wait (SQLite's open of the file held up past it, as on a
+  // loaded machine): the open still ends as refused (119), not as a failure of the file
+  // system (112). (The held-up try is made to last longer than the busy wait, not waited
+  // for.)
+  testsupport::TempDir tmp("recmgr_slow_try.");
+  const std::string path = tmp.path() + "/ZZ-TRH", old = path + ".old";
+  make_file(path);
+  const User self{geteuid(), {getegid()}};
+  Handshake hs;
+  Child writer(self, [&] {
+    PosBlock pb;
+    const std::string out = write_logged(pb, path);
+    hs.child_ready();
+    hs.child_wait();
+    return out + ", close " + std::to_string(pb.close());
+  });
+  hs.wait_ready();
+  ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
+  const std::string sqlite_old = fs::canonical(old);
+  Child opener(self, [&] {
+    int opens = 0;
+    spy_on_opens([&](const char* p, int flags, int mode) {
+      // The second try's open of the file (each try opens it to write first) outlasts the
+      // busy wait, which began at the end of the first.
+      if (sqlite_old == p && (flags & O_ACCMODE) == O_RDWR && ++opens == 2) {
+        usleep((kBusyMs + 500) * 1000);
+      }
+      return g_prev_open(p, flags, mode);
+    });
+    return open_status(old);
+  });
+  EXPECT_EQ(opener.result(std::chrono::milliseconds(3 * kBusyMs + 4000)), side_file());
+  hs.let_go();
+  EXPECT_EQ(answer(writer), "open 0, inserts 0, close 0");
+  EXPECT_EQ(opened_with(old), "open 0");
+}
+
+// ---------------------------------------------------------------------------------------
+// A reader on leftover logs
+
+TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
+  // A reader closed last after the owner's writer, so that the owner's log and shared memory
+  // stay beside the file with the logged records, which the file alone lacks. A reader then
+  // opens the file and keeps it open: it reads the log with no lock on the shared memory
+  // (nobody else has it) and a shared lock on the file. Every other open at the file's name
+  // goes in meanwhile, the writers with every record: the owner's, a member's of the file's
+  // group, the owner's load, another reader's. A writer's open of the same file under another
+  // name (a mount of it over another path) is still refused, and changes nothing.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User member{60104, {60104, kOwner.groups[0]}};
+  const User other_reader{60105, {60105}};
+  struct Case {
+    const char* name;
+    const User* opener;
+    int16_t mode;
+    bool mounted;
+  } cases[] = {
+      {"the owner", &kOwner, RECMGR_OPEN_NORMAL, false},
+      {"a member of the file's group", &member, RECMGR_OPEN_NORMAL, false},
+      {"the owner, loading", &kOwner, RECMGR_OPEN_LOAD, false},
+      {"another reader", &other_reader, RECMGR_OPEN_NORMAL, false},
+      {"the owner, through a mount over another path", &kOwner, RECMGR_OPEN_NORMAL, true},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_left_reader.");
+    const std::string path = owners_file(tmp);
+    const std::string dir = fs::path(path).parent_path(), elsewhere = tmp.path() + "/mnt";
+    // The group may write the file and make its log beside it.
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0775), 0);
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, true)) << c.name;
+    std::string at = path;
+    std::optional<BindMount> mounted;
+    if (c.mounted) {
+      ASSERT_TRUE(fs::create_directory(elsewhere));
+      ASSERT_EQ(chown(elsewhere.c_str(), kOwner.uid, kOwner.groups[0]), 0);
+      at = elsewhere + "/ZZ-TRH";
+      ASSERT_TRUE(put(at, ""));
+      mounted.emplace(path, at);
+      if (!mounted->made() && errno == EPERM) {
+        std::printf("(%s: not run, mounts are not permitted here)\n", c.name);
+        continue;
+      }
+      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
+    }
+    Handshake hs;
+    Child reading(kReader, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", get " + std::to_string(pb.get(code_of(100)));
+      hs.child_ready();
+      hs.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    hs.wait_ready();
+    const auto before = snapshot(dir);
+    const auto before_elsewhere = c.mounted ? snapshot(elsewhere) : before;
+    Child opened(*c.opener, [&] { return opened_with(at, c.mode); });
+    EXPECT_EQ(answer(opened), "open " + (c.mounted ? side_file() : "0")) << c.name;
+    if (c.mounted) {
+      EXPECT_TRUE(snapshot(dir) == before && snapshot(elsewhere) == before_elsewhere)
+          << c.name << ": a file was changed, made or removed";
+    }
+    hs.let_go();
+    EXPECT_EQ(answer(reading), "open 0, get 0, close 0") << c.name;
+    mounted.reset();
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The locks of a process's own handles
+
+// Makes this process one that cannot read /proc: a mount namespace of its own, in which an
+// empty file system lies over /proc. "" when done, else why it could not be.
+std::string without_proc() {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+  }
+  if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    return std::string("mount tmpfs on /proc: ") + std::strerror(errno);
+  }
+  return access("/proc/self/fd", F_OK) == 0 ? "/proc/self/fd still there" : "";
+}
+
+// Inserts N records through PB, codes LEAD and 00001.., adding the code of each that returned
+// 0 to ACKED: the first status that was not 0, or 0.
+int16_t insert_series(PosBlock& pb, char lead, int n, std::string& acked) {
+  int16_t failed = BST_OK;
+  for (int i = 1; i <= n; ++i) {
+    const int16_t s = pb.insert(record(code_of(i, lead), "SERIES"));
+    if (s == BST_OK) acked += code_of(i, lead);
+    if (failed == BST_OK) failed = s;
+  }
+  return failed;
+}
+
+// The number of the records whose codes ACKED lists (six bytes each) in the file at PATH:
+// "N of M".
+std::string found_of(const std::string& path, const std::string& acked) {
+  PosBlock pb;
+  if (pb.open(path) != BST_OK) return "not open";
+  size_t found = 0;
+  for (size_t at = 0; at + 6 <= acked.size(); at += 6) {
+    if (pb.get(acked.substr(at, 6)) == BST_OK) ++found;
+  }
+  pb.close();
+  return std::to_string(found) + " of " + std::to_string(acked.size() / 6);
+}
+
+TEST(SideFiles, ASecondHandlesOpenAndCloseKeepTheFirstHandlesLocksWithoutProc) {
+  // A program opens the file (handle A), opens it a second time and closes that handle (the
+  // programs' record-length check does so), and inserts through A. Twice, another process
+  // opens the file, inserts and closes, the last connection but for A's; and A inserts more
+  // after each, then closes. Every insert that returned 0, both processes', is in the file,
+  // and the file is whole; also where the program cannot read /proc, to tell which of its
+  // descriptors are the file's: the manager's looks at the file's locks must not end A's (the
+  // close of any descriptor of a file ends all of the process's locks on it). Without them
+  // the other's first close takes the log and shared memory away under A, which goes on
+  // writing into them while the other's second session writes a new log into the file, and
+  // A's close then copies its stale log over the other's records.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  constexpr int kSeries = 20;
+  for (bool proc : {true, false}) {
+    const std::string label = proc ? "with /proc" : "without /proc";
+    if (!proc) {
+      Child probe(kRoot, [] { return without_proc(); });
+      if (const std::string why = answer(probe); !why.empty()) {
+        std::printf("(%s: not run, %s)\n", label.c_str(), why.c_str());
+        continue;
+      }
+    }
+    testsupport::TempDir tmp("recmgr_second.");
+    const std::string path = tmp.path() + "/ZZ-TRH";
+    make_file(path);
+    Handshake first, second;
+    Child program(kRoot, [&] {
+      if (!proc) {
+        if (const std::string why = without_proc(); !why.empty()) return why;
+      }
+      PosBlock a, b;
+      std::string acked;
+      std::string out = "open " + std::to_string(a.open(path));
+      const int16_t again = b.open(path);
+      out += ", second " + std::to_string(again);
+      if (again == BST_OK) out += " close " + std::to_string(b.close());
+      out += ", inserts " + std::to_string(insert_series(a, 'A', kSeries, acked));
+      first.child_ready();
+      first.child_wait();
+      out += ", inserts " + std::to_string(insert_series(a, 'B', kSeries, acked));
+      second.child_ready();
+      second.child_wait();
+      out += ", close " + std::to_string(a.close());
+      return out + "\n" + acked;
+    });
+    // The other process's session: its statuses and, after a newline, the codes it inserted.
+    auto others_session = [&](char lead) {
+      Child other(kRoot, [&] {
+        first.leave();
+        second.leave();
+        PosBlock pb;
+        std::string acked;
+        std::string out = "open " + std::to_string(pb.open(path));
+        out += ", inserts " + std::to_string(insert_series(pb, lead, kSeries, acked));
+        out += ", close " + std::to_string(pb.close());
+        return out + "\n" + acked;
+      });
+      return answer(other);
+    };
+    first.wait_ready();
+    const std::string others = others_session('X');
+    first.let_go();
+    second.wait_ready();
+    const std::string others_then = others_session('Y');
+    second.let_go();
+    std::string acked;
+    auto statuses = [&acked](const std::string& said) {
+      const size_t nl = said.find('\n');
+      if (nl != std::string::npos) acked += said.substr(nl + 1);
+      return said.substr(0, nl);
+    };
+    EXPECT_EQ(statuses(answer(program)), "open 0, second 0 close 0, inserts 0, inserts 0, close 0")
+        << label;
+    EXPECT_EQ(statuses(others), "open 0, inserts 0, close 0") << label;
+    EXPECT_EQ(statuses(others_then), "open 0, inserts 0, close 0") << label;
+    const std::string all = std::to_string(4 * kSeries);
+    EXPECT_EQ(found_of(path, acked), all + " of " + all) << label;
+    EXPECT_EQ(integrity(path), "ok") << label;
+  }
+}
+
+// The number of this process's descriptors open on the file whose status is ST.
+int descriptors_of(const struct stat& st) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    struct stat open_st;
+    if (stat(e.path().c_str(), &open_st) == 0 && open_st.st_dev == st.st_dev &&
+        open_st.st_ino == st.st_ino) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+TEST(SideFiles, AProcesssOwnFileIsRefusedToItUnderANewNameEveryTime) {
+  // A process opens the file and writes the logged records, keeping it open, renames it
+  // (rename(2)) and opens it under the new name a hundred times: each open is refused (its
+  // own handle holds the file under the old name, with its log there). A refusal neither
+  // keeps a descriptor of the file nor ends the handle's locks on it, however many come:
+  // once the handle is closed the process has no more descriptors of the file than before
+  // it opened it, and the file opens under its new name with every record.
+  constexpr int kTries = 100, kShortBusyMs = 100;
+  testsupport::TempDir tmp("recmgr_own_moved.");
+  const std::string path = tmp.path() + "/ZZ-TRH", moved = tmp.path() + "/ZZ-ADR";
+  make_file(path);
+  Child here(User{geteuid(), {getegid()}}, [&] {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::string("no file");
+    const int before = descriptors_of(st);
+    PosBlock f;
+    std::string out = write_logged(f, path);
+    if (rename(path.c_str(), moved.c_str()) != 0) return out + ", not renamed";
+    // A refusal may wait for a connection at the new name within the busy wait: a short one,
+    // so that a hundred take little time.
+    setenv("RENKIT_RECMGR_BUSY_MS", std::to_string(kShortBusyMs).c_str(), 1);
+    int refused = 0;
+    std::string first_other;
+    for (int i = 0; i < kTries; ++i) {
+      PosBlock pb;
+      const int16_t s = pb.open(moved);
+      if (s == BST_SIDE_FILE) {
+        ++refused;
+        continue;
+      }
+      if (first_other.empty()) {
+        first_other = " (try " + std::to_string(i + 1) + " gave " + std::to_string(s) + ")";
+      }
+      if (s == BST_OK) pb.close();
+    }
+    out += ", refused " + std::to_string(refused) + first_other;
+    out += ", close " + std::to_string(f.close());
+    const int after = descriptors_of(st);
+    out += ", descriptors " + (after == before
+                                   ? std::string("as before")
+                                   : std::to_string(before) + " then " + std::to_string(after));
+    return out + ", " + opened_with(moved);
+  });
+  EXPECT_EQ(here.result(std::chrono::milliseconds(kTries * 3000)),
+            "open 0, inserts 0, refused " + std::to_string(kTries) +
+                ", close 0, descriptors as before, open 0");
 }
 
 // ---------------------------------------------------------------------------------------
