@@ -1790,16 +1790,23 @@ TEST(SideFiles, AMovedFileIsRefusedWhileItsLogsLieApartFromItOrAreStale) {
 }
 
 TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
-  // A writer has the file open when it is moved (mv F F.old). An open of F.old in another
+  // A writer has the file open when it is mounted over another path. An open there in another
   // process is refused; it waits first, within the busy wait, for a connection at that name
   // that may have locked the file but not yet its shared memory. One of its tries takes
   // longer than the whole busy wait (SQLite's open of the file held up past it, as on a
   // loaded machine): the open still ends as refused (119), not as a failure of the file
   // system (112). (The held-up try is made to last longer than the busy wait, not waited
   // for.)
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
   testsupport::TempDir tmp("recmgr_slow_try.");
-  const std::string path = tmp.path() + "/ZZ-TRH", old = path + ".old";
+  const std::string path = tmp.path() + "/ZZ-TRH", elsewhere = tmp.path() + "/mnt";
+  const std::string other = elsewhere + "/ZZ-TRH";
   make_file(path);
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  ASSERT_TRUE(put(other, ""));
+  const BindMount mounted(path, other);
+  if (!mounted.made() && errno == EPERM) GTEST_SKIP() << "mounts are not permitted here";
+  ASSERT_TRUE(mounted.made()) << "mount --bind: " << std::strerror(errno);
   const User self{geteuid(), {getegid()}};
   Handshake hs;
   Child writer(self, [&] {
@@ -1810,24 +1817,23 @@ TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
     return out + ", close " + std::to_string(pb.close());
   });
   hs.wait_ready();
-  ASSERT_EQ(rename(path.c_str(), old.c_str()), 0);
-  const std::string sqlite_old = fs::canonical(old);
+  const std::string sqlite_other = fs::canonical(other);
   Child opener(self, [&] {
     int opens = 0;
     spy_on_opens([&](const char* p, int flags, int mode) {
       // The second try's open of the file (each try opens it to write first) outlasts the
       // busy wait, which began at the end of the first.
-      if (sqlite_old == p && (flags & O_ACCMODE) == O_RDWR && ++opens == 2) {
+      if (sqlite_other == p && (flags & O_ACCMODE) == O_RDWR && ++opens == 2) {
         usleep((kBusyMs + 500) * 1000);
       }
       return g_prev_open(p, flags, mode);
     });
-    return open_status(old);
+    return open_status(other);
   });
   EXPECT_EQ(opener.result(std::chrono::milliseconds(3 * kBusyMs + 4000)), side_file());
   hs.let_go();
   EXPECT_EQ(answer(writer), "open 0, inserts 0, close 0");
-  EXPECT_EQ(opened_with(old), "open 0");
+  EXPECT_EQ(opened_with(other), "open 0");
 }
 
 // ---------------------------------------------------------------------------------------
