@@ -3,24 +3,28 @@
 // BEGIN IMMEDIATE per write): get equal, a get-greater walk over 100,000 partner records,
 // insert, update. Also the cost of an open: a program's second open and close of a file it
 // has open, while another process has it open too, with few and with many other descriptors
-// open in the process (BM_SecondOpen_Reccall/N). Raw SQLite also writes with synchronous=NORMAL (a
-// commit not yet on disk), to show what durability costs. Each side runs on its own copy of the
-// file, built before any timing. By default every benchmark is repeated 9 times in random
-// interleaving (so a change of machine load falls on both sides alike) and the end of the run
-// prints the medians side by side with the ratio RECCALL speed / raw speed, by wall-clock time and
-// by CPU time (which other users of a shared machine disturb less). Run: build/bin/recmgr_bench
-// (not part of ctest); any --benchmark_* option given replaces the default of the same name.
+// open in the process (BM_SecondOpen_Reccall/N); and a program's first open and close of a
+// file that three other processes write flat out (BM_OpenBesideWriters_Reccall). Raw SQLite also
+// writes with synchronous=NORMAL (a commit not yet on disk), to show what durability costs. Each
+// side runs on its own copy of the file, built before any timing. By default every benchmark is
+// repeated 9 times in random interleaving (so a change of machine load falls on both sides alike)
+// and the end of the run prints the medians side by side with the ratio RECCALL speed / raw speed,
+// by wall-clock time and by CPU time (which other users of a shared machine disturb less). Run:
+// build/bin/recmgr_bench (not part of ctest); any --benchmark_* option given replaces the default
+// of the same name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -298,10 +302,11 @@ void BM_Update_Raw(benchmark::State& state) { update_raw(state, "FULL"); }
 void BM_Update_RawNormal(benchmark::State& state) { update_raw(state, "NORMAL"); }
 
 // Another process with the file at PATH open: recmgr_peer, beside this program, serving
-// commands from a pipe, until it goes.
+// commands from a pipe, until it goes; or, with a WORKER number, writing the file flat out
+// ("churn") until it is stopped.
 class OtherProcess {
  public:
-  explicit OtherProcess(const std::string& path) {
+  explicit OtherProcess(const std::string& path, int worker = -1) {
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) std::abort();
@@ -313,18 +318,27 @@ class OtherProcess {
     if (pid_ == 0) {
       dup2(to[0], 0);
       dup2(from[1], 1);
-      execl(peer.c_str(), peer.c_str(), path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+      const std::string churn = "3600/" + std::to_string(worker);
+      if (worker >= 0) {
+        execl(peer.c_str(), peer.c_str(), path.c_str(), "churn", churn.c_str(),
+              static_cast<char*>(nullptr));
+      } else {
+        execl(peer.c_str(), peer.c_str(), path.c_str(), "serve", "-", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(to[0]);
     close(from[1]);
     to_ = to[1];
     char opened[2];
-    if (read(from[0], opened, 2) != 2 || opened[0] != '0') std::abort();  // its open's status
+    if (worker < 0 && (read(from[0], opened, 2) != 2 || opened[0] != '0')) {
+      std::abort();  // its open's status
+    }
     close(from[0]);
   }
   ~OtherProcess() {
     close(to_);
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 
@@ -345,6 +359,13 @@ void BM_SecondOpen_Reccall(benchmark::State& state) {
   for (int fd : others) close(fd);
 }
 
+void BM_OpenBesideWriters_Reccall(benchmark::State& state) {
+  const std::string& path = files().rc_ins;
+  std::vector<std::unique_ptr<OtherProcess>> writers;
+  for (int w = 0; w < 3; ++w) writers.push_back(std::make_unique<OtherProcess>(path, w));
+  for (auto _ : state) Rc opened(path);
+}
+
 BENCHMARK(BM_GetEqual_Reccall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetEqual_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkGreater_Reccall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -356,6 +377,7 @@ BENCHMARK(BM_Update_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Insert_RawNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Update_RawNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SecondOpen_Reccall)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBesideWriters_Reccall)->Unit(benchmark::kMicrosecond);
 
 // The console report, then a table of each operation's median time per call (per walk
 // for the walk), wall-clock and CPU, on both sides and the ratios RECCALL speed / raw

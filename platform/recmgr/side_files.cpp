@@ -556,8 +556,12 @@ int guarded_open(const char* path, int flags, int mode) {
       t_patient) {
     return pass();
   }
-  int fd = side != kJournal && (flags & O_CREAT) ? make_whole(path, flags, mode, base, side == kLog)
-                                                 : kCannotMake;
+  // (One that is there already is opened as it is: SQLite asks for one to be made whenever it
+  // may make it.)
+  struct stat there;
+  const bool to_make =
+      side != kJournal && (flags & O_CREAT) && lstat(path, &there) != 0 && errno == ENOENT;
+  int fd = to_make ? make_whole(path, flags, mode, base, side == kLog) : kCannotMake;
   if (fd == -1 && create) return refuse();
   if (fd < 0) fd = g_next_open(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
   if (fd < 0) return failed_open(base, side, errno);
