@@ -4,13 +4,14 @@
 #include "platform/recmgr/file_locks.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
+
+#include "platform/recmgr/system_calls.h"
 
 namespace recmgr {
 namespace {
@@ -97,19 +98,8 @@ int tracked_close(int fd) {
 }  // namespace
 
 void track_descriptors() {
-  static const bool installed = [] {
-    sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
-    if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
-    g_next_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
-    g_next_close = reinterpret_cast<CloseCall>(unix_vfs->xGetSystemCall(unix_vfs, "close"));
-    return g_next_open && g_next_close &&
-           unix_vfs->xSetSystemCall(unix_vfs, "open",
-                                    reinterpret_cast<sqlite3_syscall_ptr>(tracked_open)) ==
-               SQLITE_OK &&
-           unix_vfs->xSetSystemCall(unix_vfs, "close",
-                                    reinterpret_cast<sqlite3_syscall_ptr>(tracked_close)) ==
-               SQLITE_OK;
-  }();
+  static const bool installed = replace_system_call("open", &tracked_open, &g_next_open) &&
+                                replace_system_call("close", &tracked_close, &g_next_close);
   (void)installed;
 }
 

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include "platform/recmgr/system_calls.h"
+
 namespace recmgr {
 namespace {
 
@@ -40,14 +42,7 @@ void* reserving_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t 
 }  // namespace
 
 void install_shm_room() {
-  static const bool installed = [] {
-    sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
-    if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
-    g_next_mmap = reinterpret_cast<MmapCall>(unix_vfs->xGetSystemCall(unix_vfs, "mmap"));
-    return g_next_mmap && unix_vfs->xSetSystemCall(
-                              unix_vfs, "mmap",
-                              reinterpret_cast<sqlite3_syscall_ptr>(reserving_mmap)) == SQLITE_OK;
-  }();
+  static const bool installed = replace_system_call("mmap", &reserving_mmap, &g_next_mmap);
   (void)installed;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/recmgr/file_locks.h"
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/shm_room.h"
+#include "platform/recmgr/system_calls.h"
 
 namespace recmgr {
 namespace {
@@ -611,20 +612,10 @@ int guarded_unlink(const char* path) {
 // their open() and their unlink().
 void install() {
   install_shm_room();
-  static const bool installed = [] {
-    sqlite3_vfs* unix_vfs = sqlite3_vfs_find("unix");
-    if (!unix_vfs || unix_vfs->iVersion < 3 || !unix_vfs->xGetSystemCall) return false;
-    g_next_open = reinterpret_cast<OpenCall>(unix_vfs->xGetSystemCall(unix_vfs, "open"));
-    g_next_unlink = reinterpret_cast<UnlinkCall>(unix_vfs->xGetSystemCall(unix_vfs, "unlink"));
-    return g_next_open && g_next_unlink &&
-           unix_vfs->xSetSystemCall(unix_vfs, "open",
-                                    reinterpret_cast<sqlite3_syscall_ptr>(guarded_open)) ==
-               SQLITE_OK &&
-           unix_vfs->xSetSystemCall(unix_vfs, "unlink",
-                                    reinterpret_cast<sqlite3_syscall_ptr>(guarded_unlink)) ==
-               SQLITE_OK;
-  }();
+  static const bool installed = replace_system_call("open", &guarded_open, &g_next_open) &&
+                                replace_system_call("unlink", &guarded_unlink, &g_next_unlink);
   (void)installed;
+  // (Outside the guard, so that the table holds the descriptors SQLite keeps.)
   track_descriptors();
 }
 

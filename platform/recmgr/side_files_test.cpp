@@ -1609,6 +1609,25 @@ class BindMount {
   bool made_;
 };
 
+// Mounts the file FROM over TO (an empty file made there) into MOUNTED, for the case NAME:
+// false where it cannot, with a note where mounts are not permitted here and a failure
+// otherwise; the case is then left out.
+bool mount_over(std::optional<BindMount>& mounted, const std::string& from, const std::string& to,
+                const char* name) {
+  if (!put(to, "")) {
+    ADD_FAILURE() << name << ": cannot make " << to;
+    return false;
+  }
+  mounted.emplace(from, to);
+  if (mounted->made()) return true;
+  if (errno == EPERM) {
+    std::printf("(%s: not run, mounts are not permitted here)\n", name);
+  } else {
+    ADD_FAILURE() << name << ": mount --bind: " << std::strerror(errno);
+  }
+  return false;
+}
+
 TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) {
   // A writer has the file open, its inserts in its log alone, when the file is moved (mv F
   // F.old) or mounted over another path. SQLite names the log after the path: an open under
@@ -1629,15 +1648,7 @@ TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) 
     ASSERT_TRUE(fs::create_directory(elsewhere));
     make_file(path);
     std::optional<BindMount> mounted;
-    if (c.mounted) {
-      ASSERT_TRUE(put(other, ""));
-      mounted.emplace(path, other);
-      if (!mounted->made() && errno == EPERM) {
-        std::printf("(%s: not run, mounts are not permitted here)\n", c.name);
-        continue;
-      }
-      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
-    }
+    if (c.mounted && !mount_over(mounted, path, other, c.name)) continue;
     Handshake hs;
     Child writer(kRoot, [&] {
       PosBlock pb;
@@ -1803,10 +1814,8 @@ TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
   const std::string other = elsewhere + "/ZZ-TRH";
   make_file(path);
   ASSERT_TRUE(fs::create_directory(elsewhere));
-  ASSERT_TRUE(put(other, ""));
-  const BindMount mounted(path, other);
-  if (!mounted.made() && errno == EPERM) GTEST_SKIP() << "mounts are not permitted here";
-  ASSERT_TRUE(mounted.made()) << "mount --bind: " << std::strerror(errno);
+  std::optional<BindMount> mounted;
+  if (!mount_over(mounted, path, other, "mounted over another path")) return;
   const User self{geteuid(), {getegid()}};
   Handshake hs;
   Child writer(self, [&] {
@@ -1876,13 +1885,7 @@ TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
       ASSERT_TRUE(fs::create_directory(elsewhere));
       ASSERT_EQ(chown(elsewhere.c_str(), kOwner.uid, kOwner.groups[0]), 0);
       at = elsewhere + "/ZZ-TRH";
-      ASSERT_TRUE(put(at, ""));
-      mounted.emplace(path, at);
-      if (!mounted->made() && errno == EPERM) {
-        std::printf("(%s: not run, mounts are not permitted here)\n", c.name);
-        continue;
-      }
-      ASSERT_TRUE(mounted->made()) << "mount --bind: " << std::strerror(errno);
+      if (!mount_over(mounted, path, at, c.name)) continue;
     }
     Handshake hs;
     Child reading(kReader, [&] {
