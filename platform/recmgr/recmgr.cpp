@@ -509,6 +509,7 @@ constexpr int64_t kMakingMs = 2000;
 template <typename Check>
 int16_t connect(Handle& h, Check check) {
   SideFileGuard guard(h.full_path, h.reader ? GuardUse::kRead : GuardUse::kWrite, h.id);
+  read_busy_wait();
   int64_t patient_until = now_ns() + std::min<int64_t>(kMakingMs, busy_wait_ms()) * 1000000;
   for (Wait wait;;) {
     disconnect(h);

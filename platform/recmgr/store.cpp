@@ -306,6 +306,15 @@ int16_t status_of_errno(int e) {
 
 int busy_wait_ms() { return g_busy_wait_ms; }
 
+void read_busy_wait() {
+  const char* wait = getenv("RENKIT_RECMGR_BUSY_MS");
+  char* end = nullptr;
+  const long ms = wait ? std::strtol(wait, &end, 10) : -1;
+  g_busy_wait_ms = wait && *wait && *end == '\0' && ms >= 0 && ms <= INT32_MAX
+                       ? static_cast<int>(ms)
+                       : kBusyWaitMs;
+}
+
 std::string uri_of(const std::string& os_path, const char* query) {
   std::string uri = os_path.starts_with('/') ? "file://" : "file:";
   for (unsigned char c : os_path) {
@@ -347,12 +356,6 @@ bool transient(int rc) {
 
 int open_connection(const std::string& os_path, Access access, sqlite3** db) {
   *db = nullptr;
-  const char* wait = getenv("RENKIT_RECMGR_BUSY_MS");
-  char* end = nullptr;
-  const long ms = wait ? std::strtol(wait, &end, 10) : -1;
-  g_busy_wait_ms = wait && *wait && *end == '\0' && ms >= 0 && ms <= INT32_MAX
-                       ? static_cast<int>(ms)
-                       : kBusyWaitMs;
   int rc;
   if (access == Access::kWriter) {
     rc = sqlite3_open_v2(uri_of(os_path, "").c_str(), db,

@@ -86,8 +86,10 @@ void note_failed_copies(sqlite3* db, bool* failed);
 std::string uri_of(const std::string& os_path, const char* query);
 
 // The busy wait in force: RENKIT_RECMGR_BUSY_MS when it is a whole number of milliseconds,
-// else kBusyWaitMs. Read at every open.
+// else kBusyWaitMs, as read_busy_wait() last read it; read_busy_wait() reads it anew, before
+// each connection is made (and the waits of its making begin).
 int busy_wait_ms();
+void read_busy_wait();
 
 // The longest pause of a Wait: a process that waits for a lock tries again at least this
 // often.
