@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/test_support.h"
@@ -203,47 +205,86 @@ TEST(SdlWindow, CursorBlinksInTheDrawingColourOverAFilledField) {
   if (!have_x_tools()) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
   testsupport::TempDir tmp("rk_sdl_");
   const std::string& dir = tmp.path();
-  // Font size and colour scheme; six screenshots over two blink periods (lit 530 ms, then
-  // dark as long), started a third of a period apart by the clock whatever a screenshot
-  // takes: three phases a third apart, so that the lit half and the dark half each hold
-  // at least one of them, with room for a late frame or a late screenshot.
+  namespace fs = std::filesystem;
+  // Font size and colour scheme; for each, screenshots started a third of a blink period
+  // apart by the clock (lit 530 ms, then dark as long) whatever a screenshot takes, until
+  // the test has seen the cursor both lit and dark, kMostShots at most. Three phases a third
+  // apart put one in each half of a period; on a busy machine, where a frame or a screenshot
+  // comes late, the next ones catch the half that one missed.
+  constexpr int kMostShots = 60;
   const std::vector<std::pair<int, int>> configs = {{12, 0}, {16, 0}, {16, 1}};
+  auto tag_of = [](int size, int cc) { return std::to_string(size) + "_" + std::to_string(cc); };
+  // The script takes screenshot K of a configuration as $dir/cur_TAG_K.png (whole when it
+  // appears) and stops at $dir/seen_TAG, which the test makes once it has seen both; it
+  // makes $dir/shots_TAG after its last one.
   std::string body;
   for (auto [size, cc] : configs) {
-    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
+    const std::string tag = tag_of(size, cc);
     body += "start_probe field " + std::to_string(size) + " " + std::to_string(cc) +
             "\ncp \"$dir/geom\" \"$dir/geom_" + tag +
             "\"\nsleep 0.2\n"
             "t0=$(date +%s%N)\n"
-            "for k in 1 2 3 4 5 6; do\n"
+            "for k in $(seq " +
+            std::to_string(kMostShots) + "); do\n  [ -e \"$dir/seen_" + tag +
+            "\" ] && break\n"
             "  wait_ns=$((t0 + (k - 1) * 353333333 - $(date +%s%N)))\n"
             "  [ $wait_ns -gt 0 ] && sleep \"$(awk \"BEGIN { print $wait_ns / 1e9 }\")\"\n"
-            "  import -window root \"$dir/cur_" +
-            tag + "_$k.png\"\ndone\nxdotool key Escape\nwait $pid\n";
+            "  import -window root \"$dir/shot.png\" && mv \"$dir/shot.png\" \"$dir/cur_" +
+            tag + "_$k.png\"\ndone\ntouch \"$dir/shots_" + tag +
+            "\"\nxdotool key Escape\nwait $pid\n";
   }
-  run_in_x(dir, body);
-  for (auto [size, cc] : configs) {
-    std::string tag = std::to_string(size) + "_" + std::to_string(cc);
-    SCOPED_TRACE(tag);
-    std::map<std::string, int> geom = geometry(dir + "/geom_" + tag);
-    ASSERT_TRUE(geom.count("X")) << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
-    uint32_t draw = cc ? 0x000000 : 0xFFFFFF;
-    int cw = size / 2, ch = size, x0 = 12 * cw;  // the cursor cell (12, 3), over the "C"
-    int rows = std::max(3, ch / 4), y0 = 4 * ch - rows;
-    int lit = 0, dark = 0;
-    for (int k = 1; k <= 6; ++k) {
-      Shot shot(dir + "/cur_" + tag + "_" + std::to_string(k) + ".png", geom);
-      ASSERT_TRUE(shot.ok());
+  // The window runs on a thread of its own while this one looks at each screenshot as it
+  // comes.
+  std::atomic<bool> ended{false};
+  std::thread window([&] {
+    run_in_x(dir, body);
+    ended = true;
+  });
+  struct Seen {
+    bool window = false;  // the probe's window was there
+    bool shots_ok = true;
+    int shots = 0, lit = 0, dark = 0;
+  };
+  std::vector<Seen> seen(configs.size());
+  for (size_t i = 0; i < configs.size(); ++i) {
+    const auto [size, cc] = configs[i];
+    const std::string tag = tag_of(size, cc);
+    const uint32_t draw = cc ? 0x000000 : 0xFFFFFF;
+    const int cw = size / 2, ch = size, x0 = 12 * cw;  // the cursor cell (12, 3), over the "C"
+    const int rows = std::max(3, ch / 4), y0 = 4 * ch - rows;
+    std::map<std::string, int> geom;
+    Seen& s = seen[i];
+    for (int k = 1; s.lit == 0 || s.dark == 0; ++k) {
+      const std::string png = dir + "/cur_" + tag + "_" + std::to_string(k) + ".png";
+      while (!fs::exists(png) && !fs::exists(dir + "/shots_" + tag) && !ended) usleep(10000);
+      if (!fs::exists(png)) break;  // the script took its last one, or ended
+      if (k == 1) geom = geometry(dir + "/geom_" + tag);
+      if (!geom.count("X")) break;
+      s.window = true;
+      Shot shot(png, geom);
+      ++s.shots;
+      if (!shot.ok()) {
+        s.shots_ok = false;
+        break;
+      }
       // The share of the cell's lower quarter in the drawing colour: the bar fills it but for
       // the letter's strokes; without it, only the underline and the strokes have it.
       int drawn = 0;
       for (int y = y0; y < 4 * ch; ++y)
         for (int x = x0; x < x0 + cw; ++x) drawn += shot.at(x, y) == draw;
-      lit += drawn * 10 >= rows * cw * 6;
-      dark += drawn * 10 <= rows * cw * 5;
+      s.lit += drawn * 10 >= rows * cw * 6;
+      s.dark += drawn * 10 <= rows * cw * 5;
     }
-    EXPECT_GT(lit, 0);
-    EXPECT_GT(dark, 0);
+    std::ofstream(dir + "/seen_" + tag) << "seen\n";
+  }
+  window.join();
+  for (size_t i = 0; i < configs.size(); ++i) {
+    SCOPED_TRACE(tag_of(configs[i].first, configs[i].second));
+    const Seen& s = seen[i];
+    ASSERT_TRUE(s.window) << slurp(dir + "/probe.log") << slurp(dir + "/xvfb.log");
+    EXPECT_TRUE(s.shots_ok);
+    EXPECT_GT(s.lit, 0) << "lit in none of " << s.shots << " screenshots";
+    EXPECT_GT(s.dark, 0) << "dark in none of " << s.shots << " screenshots";
   }
 }
 

@@ -31,17 +31,7 @@ namespace {
 // How many times longer a program takes in this build: under the sanitizers, which check
 // every access, several times, and more on a busy machine. A run's time limit only stops a
 // program that hangs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSlowdown = 5;
-#else
-constexpr int kSlowdown = 1;
-#endif
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = testsupport::kSanitizers ? 5 : 1;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -231,9 +231,11 @@ TEST_F(LoadMode, ThePositionBlockCountsTheCommittedInserts) {
 TEST_F(LoadMode, ChildrenForkedInTheMiddleOfAGroupLeaveTheFileWhole) {
   // Children forked while the load's group is open end at once with exit(), while the load
   // goes on. Run a few times: the damage of a child that touched what it inherited came
-  // only with some timings.
+  // only with some timings. (Once under the sanitizers, where its 80 forks and ends cost as
+  // much as the normal build's four runs.)
   constexpr int kRecords = 40000, kForkEvery = 500;
-  for (int run = 0; run < 4; ++run) {
+  constexpr int kRuns = testsupport::rounds(4, 1);
+  for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     if (run > 0) {
       for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
@@ -342,12 +344,15 @@ TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
   // while they close the process's connections; a fresh file each. The forks run in normal
   // mode, where the process has one thread: a load's process has the manager's thread too,
   // and then the C library holds a lock of its own across the fork's system call, which an
-  // exit() from a handler there waits for forever, with or without the manager.
+  // exit() from a handler there waits for forever, with or without the manager. (The runs
+  // that fork make 50 forks each before the signal: fewer of them under the sanitizers.)
   struct Case {
     int16_t mode;
     int fork_every;
     int runs;
-  } cases[] = {{RECMGR_OPEN_NORMAL, 0, 3}, {RECMGR_OPEN_LOAD, 0, 3}, {RECMGR_OPEN_NORMAL, 1, 25}};
+  } cases[] = {{RECMGR_OPEN_NORMAL, 0, 3},
+               {RECMGR_OPEN_LOAD, 0, 3},
+               {RECMGR_OPEN_NORMAL, 1, testsupport::rounds(25, 6)}};
   for (const Case& c : cases) {
     for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
     SetUp();
@@ -630,12 +635,14 @@ TEST_F(LoadMode, AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHand
   // each call left the thread asynchronous, and the handle's next call, from the process's
   // main thread, returns 0 (one cut inside SQLite leaves its locks held, and the call waits
   // for ever); every insert that returned 0 is in the file, which is whole. The few
-  // instructions around a call's entry are seldom met: hundreds of rounds.
+  // instructions around a call's entry are seldom met: hundreds of rounds (a quarter of
+  // them under the sanitizers, where a round's new thread costs many times more).
+  constexpr int kRounds = testsupport::rounds(2000, 500);
   struct Case {
     const char* name;
     int16_t op;
     int rounds;
-  } cases[] = {{"inserts", BTR_INSERT, 2000}, {"gets", BTR_GET_EQUAL, 2000}};
+  } cases[] = {{"inserts", BTR_INSERT, kRounds}, {"gets", BTR_GET_EQUAL, kRounds}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());

@@ -591,7 +591,10 @@ long load_prefix(const std::string& path, std::string& error) {
 }
 
 TEST(PowerCut, ALoadCutAnywhereLeavesAPrefixAndAClosedLoadWhole) {
-  constexpr int kCuts = 16;
+  // Cuts of each kind of disk: fewer under the sanitizers, where each cut is a load of its
+  // own and several times slower (the twelve cut points drawn there put six after the first
+  // load's close).
+  constexpr int kCuts = testsupport::rounds(16, 6);
   testsupport::TempDir tmp("recmgr_power.");
   const std::string log = tmp.path() + "/log";
   const std::string whole = tmp.path() + "/whole";

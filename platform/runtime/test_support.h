@@ -1,8 +1,8 @@
 // What tests and the test kit share: the run-time error number a call raises, the output
-// of a shell command, and a fresh temporary directory that is removed with its contents
-// when it goes out of scope. Header only, without the test framework, so that the console's
-// test kit can use it too; a failure to create the directory throws, which the test
-// framework reports as a failed test.
+// of a shell command, a fresh temporary directory that is removed with its contents when it
+// goes out of scope, and whether this is a sanitizer build (the rounds a test runs there).
+// Header only, without the test framework, so that the console's test kit can use it too; a
+// failure to create the directory throws, which the test framework reports as a failed test.
 #pragma once
 
 #include <stdlib.h>
@@ -21,6 +21,28 @@
 #include "platform/runtime/rt_error.h"
 
 namespace testsupport {
+
+// True in a build under AddressSanitizer (scripts/sanitize.sh, with UndefinedBehaviorSanitizer),
+// which checks every access: a program runs several times slower there, and a fork, a
+// child's end, a program's start and a new thread cost many times more. gcc says so with
+// __SANITIZE_ADDRESS__, clang with __has_feature(address_sanitizer).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizers = true;
+#else
+inline constexpr bool kSanitizers = false;
+#endif
+#else
+inline constexpr bool kSanitizers = false;
+#endif
+
+// How many rounds of the same checks a test runs (runs, cuts, forks, records of a load):
+// FULL in a normal build, SANITIZED under the sanitizers, where the full count would keep a
+// test for minutes on a busy machine. The normal build runs every round; the sanitizer build
+// runs the same checks, each as strict, fewer times.
+constexpr int rounds(int full, int sanitized) { return kSanitizers ? sanitized : full; }
 
 // Runs F; returns the number of the run-time error it raised, 0 when it raised none.
 template <typename F>

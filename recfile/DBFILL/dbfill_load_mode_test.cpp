@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/test_support.h"
 #include "recfile/common/recfile_test_kit.h"
 
 namespace recfile_test {
@@ -186,12 +187,16 @@ TEST_F(DbfillFailingDiskTest, ASyncThatFailsDuringTheLoadFailsIt) {
   // the log into the file, and at the log's start the sync of its header.
   // A load too short for a copy before its close syncs the log's header (1), then at the
   // close the log (2), and copies it into the file (3 and 4), syncing the log and the file.
+  // A long one copies the log (2 and 3) once it has grown to 1000 pages (4 MB), which half
+  // of kFaultLines records pass too, well before their close: the long loads are that long
+  // under the sanitizers, where every insert takes several times longer.
+  constexpr int kLong = testsupport::rounds(kFaultLines, kFaultLines / 2);
   struct Case {
     const char* nth;
     int lines;
   };
-  for (const Case& c : {Case{"1", kFaultLines}, Case{"2", kFaultLines}, Case{"3", kFaultLines},
-                        Case{"2", 10}, Case{"3", 10}, Case{"4", 10}}) {
+  for (const Case& c : {Case{"1", kLong}, Case{"2", kLong}, Case{"3", kLong}, Case{"2", 10},
+                        Case{"3", 10}, Case{"4", 10}}) {
     SCOPED_TRACE(testing::Message() << "sync " << c.nth << " of a load of " << c.lines);
     FaultedLoad f = load(
         {{"LD_PRELOAD", DISK_FAULTS}, {"DISK_FAULTS_FILE", "FILE"}, {"DISK_FAULTS_SYNC", c.nth}},
