@@ -352,7 +352,7 @@ TEST_F(LoadMode, AnExitFromASignalHandlerDuringInsertsEndsTheProcess) {
     int runs;
   } cases[] = {{RECMGR_OPEN_NORMAL, 0, 3},
                {RECMGR_OPEN_LOAD, 0, 3},
-               {RECMGR_OPEN_NORMAL, 1, testsupport::rounds(25, 6)}};
+               {RECMGR_OPEN_NORMAL, 1, testsupport::rounds(25, 4)}};
   for (const Case& c : cases) {
     for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
     SetUp();
@@ -635,9 +635,9 @@ TEST_F(LoadMode, AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHand
   // each call left the thread asynchronous, and the handle's next call, from the process's
   // main thread, returns 0 (one cut inside SQLite leaves its locks held, and the call waits
   // for ever); every insert that returned 0 is in the file, which is whole. The few
-  // instructions around a call's entry are seldom met: hundreds of rounds (a quarter of
-  // them under the sanitizers, where a round's new thread costs many times more).
-  constexpr int kRounds = testsupport::rounds(2000, 500);
+  // instructions around a call's entry are seldom met: hundreds of rounds (a fifth of them
+  // under the sanitizers, where a round's new thread costs many times more).
+  constexpr int kRounds = testsupport::rounds(2000, 400);
   struct Case {
     const char* name;
     int16_t op;

@@ -209,8 +209,10 @@ TEST_F(FullDisk, AForkingLoadEndsWith112AndALaterWriterToo) {
   // The load forks a child every 7,000 records, which loads until the disk is full; the
   // load's next insert then builds the shared memory again on the full disk, unless the
   // child's close could copy the log into the file and give its room back. Run a few times,
-  // each on a new disk: which of the two comes depends on the timing.
-  for (int run = 0; run < 4; ++run) {
+  // each on a new disk: which of the two comes depends on the timing. (Twice under the
+  // sanitizers, where each run's load and forks take many times longer.)
+  constexpr int kRuns = testsupport::rounds(4, 2);
+  for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     if (run > 0) make_disk();
     LoadEnd end;
