@@ -627,7 +627,15 @@ std::string line_within(int fd, std::string& pending, std::chrono::seconds limit
   return line;
 }
 
-TEST_F(LoadMode, AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHandleAndTheFile) {
+// The call an asynchronous thread's cancelled rounds make: each kind is a test of its own.
+struct CancelledCall {
+  const char* name;
+  int16_t op;
+};
+class LoadModeCancel : public LoadMode, public ::testing::WithParamInterface<CancelledCall> {};
+
+TEST_P(LoadModeCancel,
+       AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHandleAndTheFile) {
   // A thread whose cancellation is asynchronous loops on the calls of a normal-mode handle
   // and is cancelled after a few of them, round after round: the cancel may come at any
   // instruction, and acts only at a call's entry or once the call has returned, never inside
@@ -638,72 +646,68 @@ TEST_F(LoadMode, AnAsynchronousThreadCancelledAtAnyMomentLeavesTheProcessTheHand
   // instructions around a call's entry are seldom met: hundreds of rounds (a fifth of them
   // under the sanitizers, where a round's new thread costs many times more).
   constexpr int kRounds = testsupport::rounds(2000, 400);
-  struct Case {
-    const char* name;
-    int16_t op;
-    int rounds;
-  } cases[] = {{"inserts", BTR_INSERT, kRounds}, {"gets", BTR_GET_EQUAL, kRounds}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char* side : {"", "-wal", "-shm"}) std::remove((path_ + side).c_str());
-    SetUp();
-    PosBlock seed;
-    ASSERT_EQ(seed.open(path_), BST_OK);
-    ASSERT_EQ(seed.insert(record(code_of(0))), BST_OK);
-    ASSERT_EQ(seed.close(), BST_OK);
-    int lines[2];
-    ASSERT_EQ(pipe(lines), 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(lines[0]);
-      cancelled_rounds(path_, c.op, c.rounds, lines[1]);
-    }
-    ::close(lines[1]);
-    std::vector<std::string> want{code_of(0)};
-    std::string pending;
-    int round = 0;
-    bool hung = false;
-    for (; round < c.rounds; ++round) {
-      // (A round takes milliseconds: 20 seconds without its line is a call that hangs.)
-      const std::string line = line_within(lines[0], pending, std::chrono::seconds(20));
-      hung = line == "(no answer)";
-      if (hung || line == "(ended)") break;
-      const int done = std::atoi(line.c_str());
-      if (c.op == BTR_INSERT) {
-        for (int i = 0; i < done; ++i) {
-          want.push_back(code_of(AsyncCaller::kMostCalls * (round + 1) + i));
-        }
-      }
-      if (line == std::to_string(done)) {
-        want.push_back(code_of(round, 'N'));
-      } else {
-        ADD_FAILURE() << "round " << round << ": " << line;
-      }
-    }
+  const CancelledCall& c = GetParam();
+  PosBlock seed;
+  ASSERT_EQ(seed.open(path_), BST_OK);
+  ASSERT_EQ(seed.insert(record(code_of(0))), BST_OK);
+  ASSERT_EQ(seed.close(), BST_OK);
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
     ::close(lines[0]);
-    if (hung) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "round " << round << " hung: the thread's end, the next call or the close";
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (hung) continue;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << "the process ended in round " << round
-                    << (WIFSIGNALED(status) ? " by signal " : " with ")
-                    << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-      continue;
-    }
-    EXPECT_EQ(integrity(path_), "ok");
-    // (A round's thread may have inserted one record more than it saw return.)
-    std::vector<std::string> got = codes();
-    std::sort(want.begin(), want.end());
-    EXPECT_TRUE(std::includes(got.begin(), got.end(), want.begin(), want.end()))
-        << "an insert that returned 0 is not in the file";
-    EXPECT_LE(got.size(), want.size() + c.rounds);
+    cancelled_rounds(path_, c.op, kRounds, lines[1]);
   }
+  ::close(lines[1]);
+  std::vector<std::string> want{code_of(0)};
+  std::string pending;
+  int round = 0;
+  bool hung = false;
+  for (; round < kRounds; ++round) {
+    // (A round takes milliseconds: 20 seconds without its line is a call that hangs.)
+    const std::string line = line_within(lines[0], pending, std::chrono::seconds(20));
+    hung = line == "(no answer)";
+    if (hung || line == "(ended)") break;
+    const int done = std::atoi(line.c_str());
+    if (c.op == BTR_INSERT) {
+      for (int i = 0; i < done; ++i) {
+        want.push_back(code_of(AsyncCaller::kMostCalls * (round + 1) + i));
+      }
+    }
+    if (line == std::to_string(done)) {
+      want.push_back(code_of(round, 'N'));
+    } else {
+      ADD_FAILURE() << "round " << round << ": " << line;
+    }
+  }
+  ::close(lines[0]);
+  if (hung) {
+    kill(pid, SIGKILL);
+    ADD_FAILURE() << "round " << round << " hung: the thread's end, the next call or the close";
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (hung) return;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the process ended in round " << round
+                  << (WIFSIGNALED(status) ? " by signal " : " with ")
+                  << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    return;
+  }
+  EXPECT_EQ(integrity(path_), "ok");
+  // (A round's thread may have inserted one record more than it saw return.)
+  std::vector<std::string> got = codes();
+  std::sort(want.begin(), want.end());
+  EXPECT_TRUE(std::includes(got.begin(), got.end(), want.begin(), want.end()))
+      << "an insert that returned 0 is not in the file";
+  EXPECT_LE(got.size(), want.size() + kRounds);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCall, LoadModeCancel,
+                         ::testing::Values(CancelledCall{"inserts", BTR_INSERT},
+                                           CancelledCall{"gets", BTR_GET_EQUAL}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
