@@ -106,9 +106,7 @@ struct Handle : Currency {
   sqlite3*& db = conn.db;
   std::string os_path;    // the file's OS path
   std::string full_path;  // the path SQLite opens (see sqlite_path), its side files beside it
-  dev_t dev = 0;          // the file's device and inode number
-  ino_t ino = 0;
-  FileId id;              // and its identity (see side_files.h)
+  FileId id;              // the file's identity (see side_files.h)
   bool reader = false;    // this process may not write the file
   bool detached = false;  // connects again before its next call: alone with the file
                           // (Access::kDetached), or left without a connection
@@ -599,19 +597,10 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   // hold up the open), then its schema is read through a connection that can write only
   // once it is known to be ours. Whatever way this returns, the handle takes its
   // connection and statements with it, its side files still guarded.
-  // A file this process has open already was known to be ours; its header is not read
-  // again, since closing a descriptor of a file ends every lock this process holds on it,
-  // the open handles' locks included.
-  const auto same_file = std::find_if(g_handles.begin(), g_handles.end(), [&](const auto& o) {
-    return o && o->dev == st.st_dev && o->ino == st.st_ino;
-  });
+  // (A file this process has open already is read through its connections' descriptor: see
+  // look_at in file_locks.h.)
   FileId id;
-  int16_t status = BST_OK;
-  if (same_file != g_handles.end()) {
-    id = (*same_file)->id;
-  } else {
-    status = check_header(os, &id);
-  }
+  int16_t status = check_header(os, &id);
   const bool reader = !may_write(full);
   if (status == BST_OK) status = check_side_files(full, id, !reader);
   if (status != BST_OK) return status;
@@ -619,8 +608,6 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   auto h = std::make_unique<Handle>();
   h->os_path = os;
   h->full_path = full;
-  h->dev = st.st_dev;
-  h->ino = st.st_ino;
   h->id = id;
   h->reader = reader;
   h->load = key_no == RECMGR_OPEN_LOAD;
