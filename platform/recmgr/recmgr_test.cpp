@@ -1710,21 +1710,22 @@ TEST(OldLogsAtAName, ACreateTakesAwayThoseAReaderLeftLast) {
 }
 
 // Another record file put at a name whose log lies there: a backup put back after a writer
-// was killed or after a reader that may not write the file closed last, or while a writer
-// still has the file open; or another record file moved over the name while a writer has it
-// open. The log is not the new file's, and applying it (a killed writer's, a reader's) or
-// sharing it (a live writer's) damaged the file; every open, a writer's or a reader's, is
-// refused with 119 and touches nothing, the live writer goes on, and once the log has gone
-// (removed by hand, or by the writer's close) the file opens with what it held. A log
-// belongs to the very file it was made for alone: a copy of that file, or the file moved
+// was killed (alone, or while a reader that may not write the file had it open and closed it
+// last), or while a writer still has the file open; or another record file moved over the
+// name while a writer has it open. The log is not the new file's, and applying it (a killed
+// writer's) or sharing it (a live writer's) damaged the file; every open, a writer's or a
+// reader's, is refused with 119 and touches nothing, the live writer goes on, and once the
+// log has gone (removed by hand, or by the writer's close) the file opens with what it held. A
+// log belongs to the very file it was made for alone: a copy of that file, or the file moved
 // back from a backup made before the log, is another, whatever the birth times say, also on
 // a file system that keeps none and gives the copy the removed file's inode number.
 TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
   // What is put at the name (REPL): a backup of the file, made before the log; or another
   // record file, made before or after the log of a writer that still has the file open.
   enum class Repl { kBackup, kBeforeLog, kAfterLog };
-  // What left the log: a writer killed, a reader alone (another user, who may not write the
-  // file) closing last, or a writer that still has the file open.
+  // What left the log: a writer killed; a writer killed while a reader (another user, who
+  // may not write the file) had it open, the reader closing last; or a writer that still has
+  // the file open.
   enum class Left { kKilled, kReaderLast, kOpen };
   struct Case {
     const char* name;
@@ -1751,9 +1752,9 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
        "rm ZZ-TRH && mv REPL ZZ-TRH"},
       {"backup of cp -a moved back after rm", Repl::kBackup, Left::kKilled, "cp -a ZZ-TRH REPL",
        "rm ZZ-TRH && mv REPL ZZ-TRH"},
-      {"backup of cp -p moved back after rm, a reader's log", Repl::kBackup, Left::kReaderLast,
+      {"backup of cp -p moved back after rm, reader closed last", Repl::kBackup, Left::kReaderLast,
        "cp -p ZZ-TRH REPL", "rm ZZ-TRH && mv REPL ZZ-TRH"},
-      {"backup of cp -a moved back after rm, a reader's log", Repl::kBackup, Left::kReaderLast,
+      {"backup of cp -a moved back after rm, reader closed last", Repl::kBackup, Left::kReaderLast,
        "cp -a ZZ-TRH REPL", "rm ZZ-TRH && mv REPL ZZ-TRH"},
       {"backup copied in after rm, cp -p, its writer still open", Repl::kBackup, Left::kOpen,
        "cp -p ZZ-TRH REPL", "rm ZZ-TRH && cp -p REPL ZZ-TRH"},
@@ -1798,7 +1799,7 @@ TEST(OldLogsAtAName, AnotherFilePutAtTheNameIsRefusedTheLog) {
         Served reader(path, kOther);
         ASSERT_EQ(reader.reply(), "0");
         ASSERT_EQ(reader.ask("read 000100"), "0");
-        owner.finish();
+        owner.kill_now();
         reader.finish();
         logged = "000100";
       } else {

@@ -8,9 +8,10 @@
 // reader alone that keeps its connection between calls only while nobody writes the file,
 // a reader alone held inside a call while the owner writes the file, a file opened under
 // another name (moved, or mounted over another path) while a writer has it open, a create
-// at the name of a moved file whose last writes lie there, a member of the file's group
-// who may write it but not the logs its owner left, paths longer than SQLite takes, and a
-// damaged file format version in the header.
+// at the name of a moved file whose last writes lie there, a file that lost its mark moved
+// without its logs, a writer's close while a viewer has the file open (renamed meanwhile or
+// not), a member of the file's group who may write it but not the logs its owner left, paths
+// longer than SQLite takes, and a damaged file format version in the header.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -1551,45 +1553,77 @@ std::string open_status(const std::string& path) {
   return std::to_string(s);
 }
 
+// opened_with() of the record file at PATH, and " NOT CODE" with the first of ALSO (codes of
+// other records it should hold) that it lacks.
+std::string opened_holding(const std::string& path, const std::vector<std::string>& also) {
+  std::string out = opened_with(path);
+  PosBlock pb;
+  if (pb.open(path) != BST_OK) return out;
+  for (const std::string& code : also) {
+    if (pb.get(code) != BST_OK) {
+      out += " NOT " + code;
+      break;
+    }
+  }
+  pb.close();
+  return out;
+}
+
+// opened_holding() of the record file at PATH alone: a copy of it without its logs, in a
+// scratch directory of its own.
+std::string alone_opened_with(const std::string& path, const std::vector<std::string>& also = {}) {
+  testsupport::TempDir scratch("recmgr_alone.");
+  const std::string alone = scratch.path() + "/ZZ-TRH";
+  fs::copy_file(path, alone);
+  return opened_holding(alone, also);
+}
+
+// The job of a viewer of the record file at PATH, a user who may only read it, as a program
+// showing the file on screen: opens it, reads a logged record and keeps the file open until
+// the test lets it go through HS; "open S, get S, close S". It first lets go of its copies of
+// the ends of LEAVE, another child's handshake, when there is one.
+std::function<std::string()> viewer(const std::string& path, Handshake& hs,
+                                    Handshake* leave = nullptr) {
+  return [&path, &hs, leave] {
+    if (leave) leave->leave();
+    PosBlock pb;
+    std::string out = "open " + std::to_string(pb.open(path));
+    out += ", get " + std::to_string(pb.get(code_of(100)));
+    hs.child_ready();
+    hs.child_wait();
+    return out + ", close " + std::to_string(pb.close());
+  };
+}
+
 // Leaves WRITER's log and shared memory beside the record file at PATH, holding the logged
 // records, which the file alone lacks: the writer dies with the file open, or, with
-// READER_LAST, closes it while a reader has it open, which closes last and may not copy the
-// log into the file.
+// READER_LAST, dies with it open while a reader has it open, and the reader closes it last
+// (it may not copy the log into the file).
 void leave_logs(const std::string& path, const User& writer, bool reader_last) {
   Handshake written;
   Child w(writer, [&] {
     PosBlock pb;
     const std::string out = write_logged(pb, path);
-    if (!reader_last) return out;  // ends without closing the file
-    written.child_ready();
-    written.child_wait();
-    return out + ", close " + std::to_string(pb.close());
+    if (reader_last) {
+      written.child_ready();
+      written.child_wait();
+    }
+    return out;  // ends without closing the file
   });
   if (reader_last) {
     written.wait_ready();
     Handshake read;
-    Child r(kReader, [&] {
-      written.leave();
-      PosBlock pb;
-      std::string out = "open " + std::to_string(pb.open(path));
-      out += ", get " + std::to_string(pb.get(code_of(100)));
-      read.child_ready();
-      read.child_wait();
-      return out + ", close " + std::to_string(pb.close());
-    });
+    Child r(kReader, viewer(path, read, &written));
     read.wait_ready();
     written.let_go();
-    ASSERT_EQ(answer(w), "open 0, inserts 0, close 0");
+    ASSERT_EQ(answer(w), "open 0, inserts 0");
     read.let_go();
     ASSERT_EQ(answer(r), "open 0, get 0, close 0");
   } else {
     ASSERT_EQ(answer(w), "open 0, inserts 0");
   }
   ASSERT_TRUE(fs::exists(path + "-wal") && fs::exists(path + "-shm"));
-  testsupport::TempDir scratch("recmgr_alone.");
-  const std::string alone = scratch.path() + "/ZZ-TRH";
-  fs::copy_file(path, alone);
-  ASSERT_NE(opened_with(alone), "open 0") << "the logged records are in the file already";
+  ASSERT_NE(alone_opened_with(path), "open 0") << "the logged records are in the file already";
 }
 
 // A mount of the file FROM over the file TO, taken away when it goes.
@@ -1678,11 +1712,12 @@ TEST(SideFiles, AFileOpenUnderOneNameIsRefusedUnderAnotherUntilItsWriterCloses) 
 }
 
 TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved) {
-  // A killed writer, or a reader that closed last, left the log and shared memory of the
-  // owner's file, holding records the file alone lacks; then the file was moved (mv F
-  // F.old). They are the moved file's last writes: a create at the old name refuses (113)
-  // and leaves them as they were, so that the file moved back, or renamed with them, opens
-  // with every record. Once the moved file is removed, the create takes them away.
+  // A killed writer (alone, or while a reader had the file open, which then closed it last)
+  // left the log and shared memory of the owner's file, holding records the file alone
+  // lacks; then the file was moved (mv F F.old). They are the moved file's last writes: a
+  // create at the old name refuses (113) and leaves them as they were, so that the file
+  // moved back, or renamed with them, opens with every record. Once the moved file is
+  // removed, the create takes them away.
   if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
   enum class Then { kMovedBack, kRenamedWithItsLogs, kRemoved };
   struct Case {
@@ -1691,10 +1726,10 @@ TEST(SideFiles, ACreateAtTheNameOfAMovedFileLeavesItsLastWritesUntilItIsRemoved)
     Then then;
   } cases[] = {
       {"writer killed, file moved back", false, Then::kMovedBack},
-      {"reader closed last, file moved back", true, Then::kMovedBack},
+      {"writer killed, reader closed last, file moved back", true, Then::kMovedBack},
       {"writer killed, file renamed with its logs", false, Then::kRenamedWithItsLogs},
       {"writer killed, moved file removed", false, Then::kRemoved},
-      {"reader closed last, moved file removed", true, Then::kRemoved},
+      {"writer killed, reader closed last, moved file removed", true, Then::kRemoved},
   };
   for (const Case& c : cases) {
     testsupport::TempDir tmp("recmgr_moved_logs.");
@@ -1800,6 +1835,138 @@ TEST(SideFiles, AMovedFileIsRefusedWhileItsLogsLieApartFromItOrAreStale) {
   }
 }
 
+// The mark a create gives a record file (an extended attribute), which the logs made for it
+// carry too.
+constexpr const char* kMark = "user.recmgr.file";
+
+bool has_mark(const std::string& path) { return getxattr(path.c_str(), kMark, nullptr, 0) >= 0; }
+
+// Runs the shell command COMMAND in the directory DIR: true when it succeeded.
+bool shell_in(const std::string& dir, const std::string& command) {
+  return std::system(("cd '" + dir + "' && " + command).c_str()) == 0;
+}
+
+TEST(SideFiles, AFileThatLostItsMarkKeepsItsLastWritesWhenMovedWithoutItsLogs) {
+  // The owner's file has lost its mark: restored from a backup with cp -p, which keeps no
+  // extended attributes (the backup without logs, or with the log and shared memory a killed
+  // writer had left, restored after the file and as unmarked), or made by a build that
+  // marked no files. A writer is then killed with the logged records in the file's first
+  // log since (the one restored with it, or one it made), which the file alone lacks, and
+  // the file is moved without its logs. The rules for a moved file hold as for a marked one.
+  // Moved in its directory (mv F G): a writer's open at the new name is refused and
+  // changes nothing; a create at the old name is refused (113) and leaves the logs as they
+  // were; moved back, the file opens with every record. Moved to another directory, written
+  // there (three inserts, closed) and moved back beside its log: an open is refused, a
+  // writer's and a reader's, and changes nothing; once the stale log and shared memory are
+  // removed, the file opens with the three new records.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  enum class Lost { kRestored, kRestoredWithLogs, kUnmarked };
+  enum class Then { kOpenedUnderTheNewName, kCreateAtTheOldName, kWrittenElsewhere };
+  struct Case {
+    const char* name;
+    Lost lost;
+    Then then;
+  } cases[] = {
+      {"restored with cp -p, opened under the new name", Lost::kRestored,
+       Then::kOpenedUnderTheNewName},
+      {"restored with cp -p, a create at the old name", Lost::kRestored, Then::kCreateAtTheOldName},
+      {"restored with its logs, opened under the new name", Lost::kRestoredWithLogs,
+       Then::kOpenedUnderTheNewName},
+      {"restored with its logs, a create at the old name", Lost::kRestoredWithLogs,
+       Then::kCreateAtTheOldName},
+      {"restored with its logs, written elsewhere", Lost::kRestoredWithLogs,
+       Then::kWrittenElsewhere},
+      {"mark removed, written elsewhere", Lost::kUnmarked, Then::kWrittenElsewhere},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_unmarked.");
+    const std::string path = owners_file(tmp), moved = path + ".old";
+    const std::string dir = fs::path(path).parent_path(), backup = tmp.path() + "/backup";
+    const std::string away = tmp.path() + "/away";
+    std::string restore = "rm -f ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm && cp -p " + backup + "/ZZ-TRH .";
+    switch (c.lost) {
+      case Lost::kRestored:
+        ASSERT_TRUE(shell_in(dir, "mkdir " + backup + " && cp -p ZZ-TRH " + backup + "/"));
+        ASSERT_TRUE(shell_in(dir, restore)) << c.name;
+        break;
+      case Lost::kRestoredWithLogs: {
+        Child killed(kOwner, [&] {
+          PosBlock pb;
+          return "open " + std::to_string(pb.open(path));  // ends without closing the file
+        });
+        ASSERT_EQ(answer(killed), "open 0") << c.name;
+        ASSERT_TRUE(shell_in(
+            dir, "mkdir " + backup + " && cp -p ZZ-TRH ZZ-TRH-wal ZZ-TRH-shm " + backup + "/"));
+        restore += " && cp -p " + backup + "/ZZ-TRH-wal " + backup + "/ZZ-TRH-shm .";
+        ASSERT_TRUE(shell_in(dir, restore)) << c.name;
+        ASSERT_FALSE(has_mark(path + "-wal") || has_mark(path + "-shm")) << c.name;
+        break;
+      }
+      case Lost::kUnmarked: ASSERT_EQ(removexattr(path.c_str(), kMark), 0) << c.name; break;
+    }
+    ASSERT_FALSE(has_mark(path)) << c.name;
+    struct stat restored {};
+    stat((path + "-wal").c_str(), &restored);
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false)) << c.name;
+    if (c.lost == Lost::kRestoredWithLogs) {
+      struct stat log {};
+      ASSERT_EQ(stat((path + "-wal").c_str(), &log), 0);
+      ASSERT_EQ(log.st_ino, restored.st_ino) << c.name << ": the last writes are not in the log "
+                                             << "restored with the file";
+    }
+    if (c.then == Then::kWrittenElsewhere) {
+      ASSERT_TRUE(fs::create_directory(away));
+      ASSERT_EQ(chown(away.c_str(), kOwner.uid, kOwner.groups[0]), 0);
+      const std::string there = away + "/ZZ-TRH";
+      ASSERT_EQ(rename(path.c_str(), there.c_str()), 0);
+      Child writer(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(there)) + ", inserts";
+        for (int i = 1; i <= 3; ++i) {
+          out += " " + std::to_string(pb.insert(record(code_of(i, 'N'), "NEW")));
+        }
+        return out + ", close " + std::to_string(pb.close());
+      });
+      ASSERT_EQ(answer(writer), "open 0, inserts 0 0 0, close 0") << c.name;
+      ASSERT_EQ(rename(there.c_str(), path.c_str()), 0);
+      const auto left = snapshot(dir);
+      for (const User* opener : {&kOwner, &kReader}) {
+        Child opened(*opener, [&] { return open_status(path); });
+        EXPECT_EQ(answer(opened), side_file()) << c.name << ", opened by " << opener->uid;
+      }
+      EXPECT_TRUE(snapshot(dir) == left) << c.name << ": a file was changed, made or removed";
+      fs::remove(path + "-wal");
+      fs::remove(path + "-shm");
+      Child owner(kOwner, [&] {
+        PosBlock pb;
+        std::string out = "open " + std::to_string(pb.open(path)) + ", gets";
+        for (const std::string& code : {code_of(1), code_of(5), code_of(1, 'N'), code_of(3, 'N')}) {
+          out += " " + std::to_string(pb.get(code));
+        }
+        pb.close();
+        return out;
+      });
+      EXPECT_EQ(answer(owner), "open 0, gets 0 0 0 0") << c.name;
+    } else {
+      ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+      const auto left = snapshot(dir);
+      const std::string shm = file_bytes(path + "-shm");
+      if (c.then == Then::kOpenedUnderTheNewName) {
+        Child opened(kOwner, [&] { return open_status(moved); });
+        EXPECT_EQ(answer(opened), side_file()) << c.name;
+      } else {
+        EXPECT_EQ(create(path), BST_FILE_EXISTS) << c.name;
+      }
+      EXPECT_TRUE(snapshot(dir) == left && file_bytes(path + "-shm") == shm)
+          << c.name << ": a file was changed, made or removed";
+      ASSERT_EQ(rename(moved.c_str(), path.c_str()), 0);
+      Child owner(kOwner, [&] { return opened_with(path); });
+      EXPECT_EQ(answer(owner), "open 0") << c.name;
+    }
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
 TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
   // A writer has the file open when it is mounted over another path. An open there in another
   // process is refused; it waits first, within the busy wait, for a connection at that name
@@ -1849,8 +2016,9 @@ TEST(SideFiles, ARefusalUnderAnotherNameIs119HoweverLongATryTakes) {
 // A reader on leftover logs
 
 TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
-  // A reader closed last after the owner's writer, so that the owner's log and shared memory
-  // stay beside the file with the logged records, which the file alone lacks. A reader then
+  // The owner's writer was killed while a reader had the file open, and the reader closed it
+  // last, so that the owner's log and shared memory stay beside the file with the logged
+  // records, which the file alone lacks. A reader then
   // opens the file and keeps it open: it reads the log with no lock on the shared memory
   // (nobody else has it) and a shared lock on the file. Every other open at the file's name
   // goes in meanwhile, the writers with every record: the owner's, a member's of the file's
@@ -1909,6 +2077,128 @@ TEST(SideFiles, AReaderOnLeftoverLogsShutsOutNoOpenButOneUnderAnotherName) {
     EXPECT_EQ(answer(reading), "open 0, get 0, close 0") << c.name;
     mounted.reset();
     EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A writer's close while a viewer has the file open
+
+TEST(SideFiles, AWritersCloseWhileAViewerHasTheFileOpenLeavesEveryWriteInTheFile) {
+  // A writer was killed with the logged records, acknowledged, in its log alone. A user who
+  // may only read the file opens it and keeps it open. The owner opens the file and closes
+  // it, inserting a record in between or not. Its close copies the log into the file and
+  // starts the log over, empty, while the viewer still has them open: the file itself then
+  // holds every acknowledged write. A copy of the file alone has them all; and so has the
+  // file once its log and shared memory have been removed, the viewer still on them, and the
+  // viewer has closed.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* name;
+    bool inserts;
+  } cases[] = {{"opened and closed", false}, {"a record inserted", true}};
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_viewer.");
+    const std::string path = owners_file(tmp);
+    ASSERT_NO_FATAL_FAILURE(leave_logs(path, kOwner, false)) << c.name;
+    std::vector<std::string> inserted;
+    if (c.inserts) inserted.push_back(code_of(1, 'N'));
+    Handshake hs;
+    Child viewing(kReader, viewer(path, hs));
+    hs.wait_ready();
+    Child owner(kOwner, [&] {
+      PosBlock pb;
+      std::string out = "open " + std::to_string(pb.open(path));
+      for (const std::string& code : inserted) {
+        out += ", insert " + std::to_string(pb.insert(record(code, "NEW")));
+      }
+      return out + ", close " + std::to_string(pb.close());
+    });
+    EXPECT_EQ(answer(owner), std::string("open 0") + (c.inserts ? ", insert 0" : "") + ", close 0")
+        << c.name;
+    std::error_code ec;
+    const uintmax_t logged = fs::file_size(path + "-wal", ec);
+    EXPECT_TRUE(!ec && logged == 0)
+        << c.name << ": the log holds " << (ec ? ec.message() : std::to_string(logged) + " bytes");
+    EXPECT_EQ(alone_opened_with(path, inserted), "open 0") << c.name << ": the file alone";
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    hs.let_go();
+    EXPECT_EQ(answer(viewing), "open 0, get 0, close 0") << c.name;
+    Child opened(kOwner, [&] { return opened_holding(path, inserted); });
+    EXPECT_EQ(answer(opened), "open 0") << c.name << ": the file without its logs";
+    EXPECT_EQ(integrity(path), "ok") << c.name;
+  }
+}
+
+TEST(SideFiles, AFileRenamedWhileAWriterAndAViewerHaveItOpenOpensForWritersOnceBothClose) {
+  // The owner's writer has the file open, the logged records in its log alone, and a user
+  // who may only read the file has it open too, when the file is renamed in its directory
+  // (mv F G). The writer closes, then the viewer, or the other way round. Once no program has
+  // the file open, its writers, the owner and a member of its group, open it under its new
+  // name with every record: the writer's close copied its log into the file and emptied it,
+  // so that what is left at the old name holds no last writes, and a create there makes a
+  // new, empty file.
+  if (std::string why = needs_root(); !why.empty()) GTEST_SKIP() << why;
+  const User member{60104, {60104, kOwner.groups[0]}};
+  struct Case {
+    const char* name;
+    bool viewer_last;
+    bool create_at_old;
+  } cases[] = {
+      {"the writer closes, then the viewer", true, false},
+      {"the viewer closes, then the writer", false, false},
+      {"the writer closes, then the viewer; a create at the old name", true, true},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp("recmgr_renamed_open.");
+    const std::string path = owners_file(tmp);
+    const std::string dir = fs::path(path).parent_path(), renamed = dir + "/ZZ-ADR";
+    // The group may write the file and make its log beside it.
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0775), 0);
+    Handshake written;
+    Child writer(kOwner, [&] {
+      PosBlock pb;
+      const std::string out = write_logged(pb, path);
+      written.child_ready();
+      written.child_wait();
+      return out + ", close " + std::to_string(pb.close());
+    });
+    written.wait_ready();
+    Handshake viewed;
+    Child viewing(kReader, viewer(path, viewed, &written));
+    viewed.wait_ready();
+    ASSERT_EQ(rename(path.c_str(), renamed.c_str()), 0);
+    std::vector<std::string> closes;
+    for (bool writer_first : {c.viewer_last, !c.viewer_last}) {
+      if (writer_first) {
+        written.let_go();
+        closes.push_back(answer(writer));
+      } else {
+        viewed.let_go();
+        closes.push_back(answer(viewing));
+      }
+    }
+    const std::string writer_closed = "open 0, inserts 0, close 0";
+    const std::string viewer_closed = "open 0, get 0, close 0";
+    const std::vector<std::string> in_order =
+        c.viewer_last ? std::vector<std::string>{writer_closed, viewer_closed}
+                      : std::vector<std::string>{viewer_closed, writer_closed};
+    EXPECT_EQ(closes, in_order) << c.name;
+    if (c.create_at_old) {
+      EXPECT_EQ(create(path), BST_OK) << c.name;
+      PosBlock pb;
+      std::string data(240, ' ');
+      std::string out = "open " + std::to_string(pb.open(path));
+      out += ", first " + std::to_string(pb.call(BTR_GET_FIRST, data, std::string(6, ' ')));
+      pb.close();
+      EXPECT_EQ(out, "open 0, first " + std::to_string(BST_END_OF_FILE)) << c.name;
+    }
+    for (const User* opener : {&kOwner, &member}) {
+      Child opened(*opener, [&] { return opened_with(renamed); });
+      EXPECT_EQ(answer(opened), "open 0") << c.name << ", opened by " << opener->uid;
+    }
+    EXPECT_EQ(integrity(renamed), "ok") << c.name;
   }
 }
 
