@@ -604,6 +604,10 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
   const bool reader = !may_write(full);
   if (status == BST_OK) status = check_side_files(full, id, !reader);
   if (status != BST_OK) return status;
+  // A writer's file is marked before its first log is made, so that every log made for it
+  // carries the mark and a number (a file put back by a tool that keeps no extended
+  // attributes has lost its mark).
+  if (!reader) mark_file(full, id);
   const SideFileGuard guard(full, reader ? GuardUse::kRead : GuardUse::kWrite, id);
   auto h = std::make_unique<Handle>();
   h->os_path = os;
@@ -628,7 +632,7 @@ int16_t op_open(char* block, char* key_buf, int16_t key_len, int16_t key_no) {
     sqlite3_db_config(h->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     status = set_up_writes(*h);
     if (status != BST_OK) return status;
-    mark_file(full, h->id);
+    note_log_taken(full, h->id);
   }
 
   size_t slot = 0;
@@ -664,29 +668,30 @@ int16_t op_close(char* block) {
   if (status == BST_OK) status = h->lost;
   // (Without a connection since a fork, its inserts were synced then.)
   if (status == BST_OK && h->load && h->db) status = sync_load(*h);
-  // Then the log is copied into the file as far as other connections let it, here, where a
-  // failed sync of the copy is seen: the close's own copy, when the handle's is the file's
-  // last connection, then finds nothing left to copy or sync.
-  if (status == BST_OK && h->load && h->db && !h->reader &&
-      (sqlite3_wal_checkpoint_v2(h->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) &
-       0xFF) == SQLITE_IOERR) {
-    status = BST_IO_ERROR;
+  // A file moved or removed while open: SQLite's close copies nothing into it and keeps the
+  // log at the name the file had.
+  int moved = 0;
+  if (h->db) sqlite3_file_control(h->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+  // A writer copies the log into the file, wherever it is now, and starts it over, here, where
+  // a failed sync of the copy is seen, also while other connections keep SQLite's close from
+  // doing so: the file alone then holds every write, and the log none, so that nobody's last
+  // writes stay in it (the close's own copy, when the handle's is the file's last connection,
+  // finds nothing left to copy or sync).
+  const std::string full = h->full_path;
+  bool all_in_file = !log_holds_writes(full);
+  if (h->db && !h->reader && !all_in_file) {
+    int in_log = -1, copied = -1;
+    const int rc = copy_log(h->db, &in_log, &copied);
+    if ((rc & 0xFF) == SQLITE_IOERR && h->load && status == BST_OK) status = BST_IO_ERROR;
+    all_in_file = in_log >= 0 && copied == in_log;
   }
   if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
-  // A file moved or removed while open: SQLite's close copies nothing into it and keeps the
-  // log at the name the file had. The handle copies its log into the file, wherever it is
-  // now, and once the file's connections here are closed, takes that log away from the name
-  // where it belongs to no file any more (a file put there would be refused for it).
-  int moved = 0, in_log = -1, copied = -1;
-  if (h->db && !h->reader &&
-      sqlite3_file_control(h->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved &&
-      sqlite3_wal_checkpoint_v2(h->db, "main", SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied) !=
-          SQLITE_OK) {
-    copied = -1;
-  }
-  const std::string full = h->full_path;
+  // Once the file's connections here are closed, the log left at the name the file had, every
+  // write of it in the file (a reader copies nothing: it waits for a writer to have emptied
+  // it), is taken away from the name where it belongs to no file any more (a file put there
+  // would be refused for it).
   g_handles[h->slot].reset();
-  if (moved && copied == in_log) drop_moved_logs(full);
+  if (moved && all_in_file) drop_moved_logs(full);
   std::memset(block, ' ', RECMGR_POS_BLOCK_LEN);
   return status;
 }

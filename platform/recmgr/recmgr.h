@@ -26,6 +26,11 @@
 //   1  BTR_CLOSE       nothing is read; the position block becomes 128 blanks. The close
 //                      of a load-mode handle first makes its writes durable, and returns
 //                      BST_IO_ERROR when that fails (the handle is closed all the same).
+//                      The close of a handle that may write the file copies the file's
+//                      log into it and starts the log over, empty, also while other
+//                      processes have the file open: the file alone then holds every
+//                      write committed before the close (it waits a moment for readers
+//                      still in the log, and past that copies what they leave it).
 //   2  BTR_INSERT      data = the new record, data length = the record length exactly;
 //                      the key buffer's content is ignored (keys come from the record).
 //                      The new record becomes the current record, on the key number given.
@@ -131,22 +136,23 @@
 //     20). BST_IO_ERROR on an insert, update or delete: the write is in doubt, it may have
 //     been done (look the record up). BST_FILE_EXISTS: a create takes away the journal, log
 //     and shared memory that a file once at the path left beside it (so that the new file
-//     never takes them), unless a process still has that file open or one of them is not
+//     never takes them), unless a process still has that file open, the log holds the last
+//     writes of a file moved to another name in the same directory, or one of them is not
 //     this process's to remove: then 113, nothing made and nothing taken away.
 //     BST_SIDE_FILE: refused before it is read or written, every file left as it was: a
 //     rollback journal NAME-journal of any kind, or a log NAME-wal or shared memory NAME-shm
 //     that is not a regular file (a FIFO, a device, a symbolic link), has another name (a
 //     hard link), belongs to another record file (born before this one, or marked for
 //     another: a create marks its file with an extended attribute of its own, which the logs
-//     made for that file carry too), is a log older than the file's last writes (the file
-//     was written through a later log, elsewhere perhaps), belongs to a user who may not
-//     write the record file, or may be written by users who may not; a record file with more
-//     than one name (a hard link: each name would get a log of its own), or one that a
+//     made for that file carry too), is a log older than the file's last writes that holds
+//     writes (the file was written through a later log, elsewhere perhaps), belongs to a user who
+//     may not write the record file, or may be written by users who may not; a record file with
+//     more than one name (a hard link: each name would get a log of its own), or one that a
 //     connection holds under another name (moved while open, a bind mount), however long the
 //     open waited for that connection; for a process that may write the file,
-//     a log made for it that lies in its directory under another name (the file was renamed
-//     without it: its last writes are there); also a later call of a process that may
-//     not write the file, when one appears while it reads the file alone (a handle refused
+//     a log made for it that lies in its directory under another name and holds writes (the
+//     file was renamed without it: its last writes are there); also a later call of a process that
+//     may not write the file, when one appears while it reads the file alone (a handle refused
 //     connects again, under the same checks, at its next call). Such a process reads through
 //     a connection that takes no lock, and a call on it counts only if no file came to lie
 //     beside the record file and the system reports no write or other change of it from the

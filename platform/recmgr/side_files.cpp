@@ -60,6 +60,12 @@ constexpr size_t kOldSideMarkLen = 36;
 constexpr size_t kSideMarkLen = 64;
 constexpr size_t kMadeForAt = 16, kOwnAt = 40;
 
+// A log no longer than its header holds no writes: every write it took is in its file (a
+// writer's close copies it there and empties it). It is nobody's last writes, so neither its
+// age nor where it lies refuses an open or a create.
+constexpr off_t kLogHeaderBytes = 32;
+bool holds_writes(const struct stat& log) { return log.st_size > kLogHeaderBytes; }
+
 // The SQLite path and the identity of the file whose side files are guarded on this
 // thread (the innermost guard's own copies; none when null), how its connection uses it,
 // whether it waits for a side file being made, and what the guarded opens met. None of
@@ -310,18 +316,20 @@ bool apart(const Origin& side, const Origin& file) {
 // at the name before, or that a file moved or copied to the name left behind); it is a log
 // older than the file's last writes (its number is below that of the last log made for the
 // file: the file was written without it, elsewhere perhaps, and copying it in would put older
-// pages over newer ones); its owner may not write the record file; users who may not write
-// the record file may write it; or this process, a writer of the file (WRITER), may not write
-// it. FILE_MARK is the record file's origin, read before SIDE: a log's number is never below the
-// last that its file's mark named before, while it is the file's newest, so a log removed and
-// another made between the two reads never passes for an older one.
+// pages over newer ones), unless it holds no writes; its owner may not write the record file; users
+// who may not write the record file may write it; or this process, a writer of the file (WRITER),
+// may not write it. FILE_MARK is the record file's origin, read before SIDE: a log's number is
+// never below the last that its file's mark named before, while it is the file's newest, so a log
+// removed and another made between the two reads never passes for an older one.
 enum class Refusal { kNone, kShape, kForeign, kStale, kOwner, kWider, kUnwritable };
 
 Refusal refusal(const std::string& full, const struct stat& st, const Origin& side,
                 const Origin& file_mark, bool writer, const std::string& path) {
   if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return Refusal::kShape;
   if (apart(side, file_mark)) return Refusal::kForeign;
-  if (side.number != 0 && side.number < file_mark.last_log()) return Refusal::kStale;
+  if (side.number != 0 && side.number < file_mark.last_log() && holds_writes(st)) {
+    return Refusal::kStale;
+  }
   struct stat file;
   if (stat(full.c_str(), &file) != 0 || !may_write(st.st_uid, file, full)) return Refusal::kOwner;
   if (!writers_within(st, file)) return Refusal::kWider;
@@ -368,31 +376,32 @@ void raise_last_log(const std::string& full, const FileId& file, uint64_t number
   (void)lsetxattr(full.c_str(), kMarkName, mark, sizeof mark, XATTR_REPLACE);
 }
 
-// Gives the log (LOG) or shared memory open on FD, which this process is making, the mark of
-// the record file at FULL whose identity is FILE, where it has one, and a log its number too.
+// Gives the log (LOG) or shared memory open on FD, which carries no mark yet, the mark of the
+// record file at FULL whose identity is FILE, where it has one, and a log its number too.
 // Returns that number (0 for none): the file's mark is to name it once the log has its name.
+// Where another writer marked it meanwhile, its mark stays and 0 is returned.
 uint64_t give_file_mark(int fd, const std::string& full, const FileId& file, bool log) {
   const Origin origin = file_origin(full, file);
   if (!origin.marked()) return 0;
   unsigned char mark[kSideMarkLen];
   side_mark(origin, file_id(fd), mark);
-  (void)fsetxattr(fd, kMarkName, mark, sizeof mark, 0);
-  if (!log) return 0;
+  if (fsetxattr(fd, kMarkName, mark, sizeof mark, XATTR_CREATE) != 0 || !log) return 0;
   unsigned char number[8];
   put_le(number, origin.last_log() + 1, 8);
-  return fsetxattr(fd, kLogNumberName, number, sizeof number, 0) == 0 ? origin.last_log() + 1 : 0;
+  return fsetxattr(fd, kLogNumberName, number, sizeof number, XATTR_CREATE) == 0
+             ? origin.last_log() + 1
+             : 0;
 }
 
-// A log or shared memory this process has just made (empty, its own, without a mark, opened
-// to be made) gets the record file's mark, and its group when this process is a member of
-// it, as one made in a set-group-ID directory does: SQLite gives it the record file's
-// permissions, so that the group that may write it is then the one that may write the record
-// file, and the file's other writers may use it. ST is updated. (Only where the file system
-// cannot make the file whole before it is named: see make_whole.)
-void give_file_own(int fd, const std::string& full, struct stat& st, bool log) {
+// A log or shared memory this process has just made (empty, its own, opened to be made) gets
+// the record file's group when this process is a member of it, as one made in a set-group-ID
+// directory does: SQLite gives it the record file's permissions, so that the group that may
+// write it is then the one that may write the record file, and the file's other writers may
+// use it. ST is updated. (Only where the file system cannot make the file whole before it is
+// named: see make_whole.)
+void give_file_group(int fd, const std::string& full, struct stat& st) {
   struct stat file;
   if (st.st_size != 0 || st.st_uid != geteuid() || stat(full.c_str(), &file) != 0) return;
-  raise_last_log(full, *t_file, give_file_mark(fd, full, *t_file, log));
   // (Refused to a process that is not a member: the file keeps the group it has.)
   if (st.st_gid != file.st_gid && fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0) {
     st.st_gid = file.st_gid;
@@ -572,8 +581,14 @@ int guarded_open(const char* path, int flags, int mode) {
     // (Judged by where it came from before this process gave it anything.)
     const Origin file_mark = file_origin(base, *t_file);
     const Origin origin = origin_of(fd, nullptr);
-    if ((flags & O_CREAT) && !origin.marked()) give_file_own(fd, base, st, side == kLog);
+    if ((flags & O_CREAT) && !origin.marked()) give_file_group(fd, base, st);
     why = refusal(base, st, origin, file_mark, writer, path);
+    // One taken without a mark (just made here, or put back with its file by a tool that
+    // keeps no extended attributes) becomes the file's own from now on: marked for it, and a
+    // log numbered, as if this process had made it.
+    if (why == Refusal::kNone && t_use != GuardUse::kRead && !origin.marked()) {
+      raise_last_log(base, *t_file, give_file_mark(fd, base, *t_file, side == kLog));
+    }
   }
   if (why != Refusal::kNone) {
     let_go(fd);
@@ -645,7 +660,8 @@ bool made_for_one_in(const std::string& dir, const std::string& path) {
 
 // True iff a log still the very file it was made as, made for the record file whose SQLite
 // path is FULL and whose identity is FILE, lies in the file's directory under another name
-// than the file's own: the file was renamed or moved without it, and its last writes are there.
+// than the file's own, holding writes: the file was renamed or moved without it, and its last
+// writes are there.
 bool own_log_elsewhere(const std::string& full, const FileId& file) {
   const std::string dir = directory_of(full), own = full + kLog;
   std::vector<std::string> logs;
@@ -661,7 +677,11 @@ bool own_log_elsewhere(const std::string& full, const FileId& file) {
   for (const std::string& log : logs) {
     // (Its mark first, read without opening it: most are another file's.)
     const Origin marked = origin_of(-1, log.c_str());
-    if (marked.mark_len != kSideMarkLen || !made_for(marked, file)) continue;
+    struct stat st;
+    if (marked.mark_len != kSideMarkLen || !made_for(marked, file) ||
+        lstat(log.c_str(), &st) != 0 || !holds_writes(st)) {
+      continue;
+    }
     const Origin side = origin_at(log);
     if (original(side) && made_for(side, file)) return true;
   }
@@ -705,19 +725,11 @@ void mark_new_file(int fd) {
 
 void mark_file(const std::string& full, const FileId& file) {
   unsigned char id[kSideMarkLen];
-  const Origin log = origin_at(full + kLog);
-  const bool own_log = original(log) && made_for(log, file);
-  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0) {
-    // The log the writer took names the file's last writes, also where the writer that made
-    // it ended before the file's mark said so.
-    if (own_log) raise_last_log(full, file, log.number);
-    return;
-  }
-  if (errno != ENODATA) return;
+  if (lgetxattr(full.c_str(), kMarkName, id, sizeof id) >= 0 || errno != ENODATA) return;
   // A file that lost its mark takes it back from a log or shared memory made for it, still
   // the very file it was made as, and the number of that log; another gets a new one.
   size_t len = kIdLen;
-  if (own_log) {
+  if (const Origin log = origin_at(full + kLog); original(log) && made_for(log, file)) {
     std::memcpy(id, log.mark, kIdLen);
     put_le(id + kIdLen, log.number, 8);
     len = kFileMarkLen;
@@ -728,6 +740,12 @@ void mark_file(const std::string& full, const FileId& file) {
   }
   // (Two writers doing so at once: one mark is made, the other refused.)
   (void)lsetxattr(full.c_str(), kMarkName, id, len, XATTR_CREATE);
+}
+
+void note_log_taken(const std::string& full, const FileId& file) {
+  if (const Origin log = origin_at(full + kLog); original(log) && made_for(log, file)) {
+    raise_last_log(full, file, log.number);
+  }
 }
 
 int16_t clear_leftovers(const std::string& full) {
@@ -750,7 +768,11 @@ int16_t clear_leftovers(const std::string& full) {
     }
   }
   if (!any) return BST_OK;
-  if (in_use(names[2]) || made_for_one_in(dir, names[1]) || made_for_one_in(dir, names[2])) {
+  // (A log that holds no writes is no file's last writes.)
+  struct stat log;
+  const bool last_writes = lstat(names[1].c_str(), &log) == 0 && holds_writes(log);
+  if (in_use(names[2]) ||
+      (last_writes && (made_for_one_in(dir, names[1]) || made_for_one_in(dir, names[2])))) {
     return BST_FILE_EXISTS;
   }
   for (const std::string& name : names) {
@@ -768,6 +790,11 @@ void drop_moved_logs(const std::string& full) {
   if (in_use(shm)) return;
   if (own_log) unlink(log.c_str());
   if (own_shm) unlink(shm.c_str());
+}
+
+bool log_holds_writes(const std::string& full) {
+  struct stat st;
+  return lstat((full + kLog).c_str(), &st) == 0 && holds_writes(st);
 }
 
 int16_t check_side_files(const std::string& full, const FileId& file, bool writer) {

@@ -42,9 +42,10 @@
 // too, one above the last made for its file, and the file's mark names that last one: a log
 // whose number is below it is older than the file's last writes (the file was moved away
 // without it and written elsewhere, say), and copying it in would put older pages over newer
-// ones, so it is refused; and a writer is refused while a log made for its file, still the
-// very file it was made as, lies in the file's directory under another name (the file was
-// renamed without it: a write now would make that log older than the file). A copy of a log
+// ones, so it is refused while it holds writes; and a writer is refused while a log made for
+// its file, still the very file it was made as, lies in the file's directory under another
+// name holding writes (the file was renamed without it: a write now would make that log
+// older than the file). A copy of a log
 // (which keeps the mark), or one without a mark, is judged by birth times: a record
 // file's own are always made after it, so one born before it is another's; and one marked
 // for another file is another's. The record file itself is refused while a connection
@@ -55,9 +56,11 @@
 // only once a connection that may write it has), and this process's own connections are
 // known from its table of descriptors (see file_locks.h). A create takes away what a file once at
 // its name left there when no process has that file open, and refuses (113) while one has, or while
-// what is left there was made for a file that still lies in the directory under another name (moved
-// away: its last writes are in that log); a writer whose file was moved or removed while open takes
-// its log away at its close.
+// what is left there was made for a file that still lies in the directory under another name and
+// holds writes (moved away: its last writes are in that log); a writer whose file was moved or
+// removed while open takes its log away at its close, and so does a reader, the last to close, once
+// that log holds no writes. A log holds none once a writer's close has copied it into its file and
+// started it over (see BTR_CLOSE in recmgr.h): neither its age nor where it lies refuses anything.
 #pragma once
 
 #include <cstdint>
@@ -96,10 +99,17 @@ int16_t check_side_files(const std::string& full, const FileId& file, bool write
 // keeps no extended attributes.
 void mark_new_file(int fd);
 // Gives the record file whose SQLite path is FULL and whose identity is FILE a mark when it
-// has none (a file made before marks, or one that lost its mark): the mark of the log or
-// shared memory beside it that was made for it, if one is, else a new one; so that the logs
-// and shared memory made for it from now on carry it.
+// has none (a file made before marks, or one that lost its mark: copied or put back by a tool
+// that keeps no extended attributes): the mark of the log or shared memory beside it that was
+// made for it, if one is, else a new one; so that the logs and shared memory made for it from
+// its next connection on, the first one too, carry it. A writer's open marks its file before it
+// connects; a log or shared memory without a mark that a writer takes (put back with the file)
+// is marked then as the file's own, a log numbered.
 void mark_file(const std::string& full, const FileId& file);
+// After a writer's connection to that file is made: the file's mark names the log the
+// connection took as the file's last, also where the writer that made it ended before the
+// mark said so.
+void note_log_taken(const std::string& full, const FileId& file);
 
 // Before a create at the SQLite path FULL, where no file is: the journal, log and shared
 // memory that a file once at that name left beside it are taken away (BST_OK), when no
@@ -115,6 +125,10 @@ int16_t clear_leftovers(const std::string& full);
 // still the ones this process opened and no process has them open, so that no file put at
 // the name later meets them.
 void drop_moved_logs(const std::string& full);
+
+// True iff the log of the record file whose SQLite path is FULL is there and holds writes (is
+// longer than its header).
+bool log_holds_writes(const std::string& full);
 
 // What the connection a guard stands under does with the file.
 enum class GuardUse {

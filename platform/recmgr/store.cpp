@@ -291,6 +291,25 @@ int after_commit(void* failed, sqlite3* db, const char* name, int pages) {
   return SQLITE_OK;  // the commit is done whatever the copy gave
 }
 
+}  // namespace
+
+int copy_log(sqlite3* db, int* in_log, int* copied) {
+  sqlite3_busy_handler(db, on_busy, &g_log_wait_ms);
+  int rc, frames = -1, done = -1;
+  // (Another connection's copy under way holds the copy's own lock, which no busy handler
+  // waits for: the copy could not run at all.)
+  for (Wait wait(g_log_wait_ms);;) {
+    rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &frames, &done);
+    if (rc != SQLITE_BUSY || frames != -1 || !wait.again()) break;
+  }
+  sqlite3_busy_handler(db, on_busy, &g_busy_wait_ms);
+  if (in_log) *in_log = frames;
+  if (copied) *copied = done;
+  return rc;
+}
+
+namespace {
+
 int16_t status_of_errno(int e) {
   switch (e) {
     case EEXIST: return BST_FILE_EXISTS;
