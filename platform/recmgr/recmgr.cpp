@@ -679,11 +679,9 @@ int16_t op_close(char* block) {
   // finds nothing left to copy or sync).
   const std::string full = h->full_path;
   bool all_in_file = !log_holds_writes(full);
-  if (h->db && !h->reader && !all_in_file) {
-    int in_log = -1, copied = -1;
-    const int rc = copy_log(h->db, &in_log, &copied);
-    if ((rc & 0xFF) == SQLITE_IOERR && h->load && status == BST_OK) status = BST_IO_ERROR;
-    all_in_file = in_log >= 0 && copied == in_log;
+  if (h->db && !h->reader && !all_in_file &&
+      (copy_log(h->db, &all_in_file) & 0xFF) == SQLITE_IOERR && h->load && status == BST_OK) {
+    status = BST_IO_ERROR;
   }
   if (status == BST_OK && h->sync_failed) status = BST_IO_ERROR;
   // Once the file's connections here are closed, the log left at the name the file had, every

@@ -293,7 +293,7 @@ int after_commit(void* failed, sqlite3* db, const char* name, int pages) {
 
 }  // namespace
 
-int copy_log(sqlite3* db, int* in_log, int* copied) {
+int copy_log(sqlite3* db, bool* whole) {
   sqlite3_busy_handler(db, on_busy, &g_log_wait_ms);
   int rc, frames = -1, done = -1;
   // (Another connection's copy under way holds the copy's own lock, which no busy handler
@@ -303,8 +303,7 @@ int copy_log(sqlite3* db, int* in_log, int* copied) {
     if (rc != SQLITE_BUSY || frames != -1 || !wait.again()) break;
   }
   sqlite3_busy_handler(db, on_busy, &g_busy_wait_ms);
-  if (in_log) *in_log = frames;
-  if (copied) *copied = done;
+  *whole = frames >= 0 && done == frames;
   return rc;
 }
 

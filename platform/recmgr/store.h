@@ -80,11 +80,10 @@ void note_failed_copies(sqlite3* db, bool* failed);
 
 // Copies the log of writer DB into its file and starts it over, empty (the close of a writer):
 // waits a moment, as a commit that starts the log over does, for another writer's transaction
-// and for readers still in the log, and past that copies as much as they leave it. IN_LOG and
-// COPIED, when given, are set as sqlite3_wal_checkpoint_v2 sets them (both 0 once the log is
-// empty). Returns SQLite's result (SQLITE_BUSY when the log could not be copied whole and
-// started over).
-int copy_log(sqlite3* db, int* in_log, int* copied);
+// and for readers still in the log, and past that copies as much as they leave it. *WHOLE
+// tells whether every write of the log is in the file now. Returns SQLite's result
+// (SQLITE_BUSY when the log could not be copied whole and started over).
+int copy_log(sqlite3* db, bool* whole);
 
 // The URI of the file at OS path, with the query QUERY when it is not empty. An absolute
 // path follows an empty authority ("file://" + path), so that one starting with "//" is a
