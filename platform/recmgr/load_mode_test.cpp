@@ -5,9 +5,9 @@
 // (and, where it matters as much, around a normal-mode handle): children forked in the
 // middle of a group, their own writes, an exit() from a signal handler in the middle of a
 // call or a fork, a thread cancelled in the middle of a call, and a thread whose
-// cancellation is asynchronous cancelled at any moment; and the count of committed inserts
-// that the position block carries. What a power cut leaves of a load is tested in
-// power_loss_test.cpp.
+// cancellation is asynchronous cancelled at any moment and at each instruction of a call's
+// entry and return; and the count of committed inserts that the position block carries.
+// What a power cut leaves of a load is tested in power_loss_test.cpp.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -627,6 +630,64 @@ std::string line_within(int fd, std::string& pending, std::chrono::seconds limit
   return line;
 }
 
+// Watches process PID, which runs rounds and writes a line for each on FD (see
+// cancelled_rounds), MOST of them at most: ON_LINE takes each one's number and line. Fails
+// the test where a round hangs, or where the process ends before exit(0); returns whether
+// it ended so.
+bool watch_rounds(pid_t pid, int fd, int most,
+                  const std::function<void(int, const std::string&)>& on_line) {
+  std::string pending;
+  int round = 0;
+  bool hung = false;
+  for (; round < most; ++round) {
+    // (A round takes milliseconds: 20 seconds without its line is a call that hangs.)
+    const std::string line = line_within(fd, pending, std::chrono::seconds(20));
+    hung = line == "(no answer)";
+    if (hung || line == "(ended)") break;
+    on_line(round, line);
+  }
+  ::close(fd);
+  if (hung) {
+    kill(pid, SIGKILL);
+    ADD_FAILURE() << "round " << round << " hung: the thread's end, the next call or the close";
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  if (hung) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the process ended in round " << round
+                  << (WIFSIGNALED(status) ? " by signal " : " with ")
+                  << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    return false;
+  }
+  return true;
+}
+
+// Runs ROUNDS (a function of a path and a descriptor that never returns) in a process of its
+// own on the record file at PATH, watched by watch_rounds(); returns what that returned.
+bool rounds_in_a_process(const std::string& path, int most,
+                         const std::function<void(const std::string&, int)>& rounds,
+                         const std::function<void(int, const std::string&)>& on_line) {
+  int lines[2];
+  if (pipe(lines) != 0) {
+    ADD_FAILURE() << "pipe";
+    return false;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork";
+    return false;
+  }
+  if (pid == 0) {
+    ::close(lines[0]);
+    rounds(path, lines[1]);
+    _exit(3);
+  }
+  ::close(lines[1]);
+  return watch_rounds(pid, lines[0], most, on_line);
+}
+
 // The call an asynchronous thread's cancelled rounds make: each kind is a test of its own.
 struct CancelledCall {
   const char* name;
@@ -651,51 +712,24 @@ TEST_P(LoadModeCancel,
   ASSERT_EQ(seed.open(path_), BST_OK);
   ASSERT_EQ(seed.insert(record(code_of(0))), BST_OK);
   ASSERT_EQ(seed.close(), BST_OK);
-  int lines[2];
-  ASSERT_EQ(pipe(lines), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(lines[0]);
-    cancelled_rounds(path_, c.op, kRounds, lines[1]);
-  }
-  ::close(lines[1]);
   std::vector<std::string> want{code_of(0)};
-  std::string pending;
-  int round = 0;
-  bool hung = false;
-  for (; round < kRounds; ++round) {
-    // (A round takes milliseconds: 20 seconds without its line is a call that hangs.)
-    const std::string line = line_within(lines[0], pending, std::chrono::seconds(20));
-    hung = line == "(no answer)";
-    if (hung || line == "(ended)") break;
-    const int done = std::atoi(line.c_str());
-    if (c.op == BTR_INSERT) {
-      for (int i = 0; i < done; ++i) {
-        want.push_back(code_of(AsyncCaller::kMostCalls * (round + 1) + i));
-      }
-    }
-    if (line == std::to_string(done)) {
-      want.push_back(code_of(round, 'N'));
-    } else {
-      ADD_FAILURE() << "round " << round << ": " << line;
-    }
-  }
-  ::close(lines[0]);
-  if (hung) {
-    kill(pid, SIGKILL);
-    ADD_FAILURE() << "round " << round << " hung: the thread's end, the next call or the close";
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  if (hung) return;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << "the process ended in round " << round
-                  << (WIFSIGNALED(status) ? " by signal " : " with ")
-                  << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-    return;
-  }
+  const bool ended = rounds_in_a_process(
+      path_, kRounds,
+      [&](const std::string& path, int fd) { cancelled_rounds(path, c.op, kRounds, fd); },
+      [&](int round, const std::string& line) {
+        const int done = std::atoi(line.c_str());
+        if (c.op == BTR_INSERT) {
+          for (int i = 0; i < done; ++i) {
+            want.push_back(code_of(AsyncCaller::kMostCalls * (round + 1) + i));
+          }
+        }
+        if (line == std::to_string(done)) {
+          want.push_back(code_of(round, 'N'));
+        } else {
+          ADD_FAILURE() << "round " << round << ": " << line;
+        }
+      });
+  if (!ended) return;
   EXPECT_EQ(integrity(path_), "ok");
   // (A round's thread may have inserted one record more than it saw return.)
   std::vector<std::string> got = codes();
@@ -709,5 +743,157 @@ INSTANTIATE_TEST_SUITE_P(EachCall, LoadModeCancel,
                          ::testing::Values(CancelledCall{"inserts", BTR_INSERT},
                                            CancelledCall{"gets", BTR_GET_EQUAL}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__x86_64__)
+// A thread stepped one instruction at a time by the processor's trap flag (set by
+// SteppedCall::run): each step traps to on_step(), which counts the steps at which the
+// thread's cancellation is enabled and asynchronous, those at which a cancel signal would
+// act at once, and at the one numbered g_cancel_at cancels the thread from there, so that
+// the cancel acts at that very instruction as such a signal arriving then would. Once the
+// thread is no longer T_STEPPED, the next trap clears the flag.
+extern "C" __attribute__((weak)) void __asan_handle_no_return();
+std::atomic<int> g_async_steps{0};
+std::atomic<int> g_cancel_at{0};
+thread_local bool t_stepped = false;
+constexpr greg_t kTrapFlag = 0x100;
+
+void on_step(int, siginfo_t*, void* context) {
+  if (!t_stepped) {
+    static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EFL] &= ~kTrapFlag;
+    return;
+  }
+  int type = 0, state = 0;
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+  if (type == PTHREAD_CANCEL_ASYNCHRONOUS && state == PTHREAD_CANCEL_ENABLE &&
+      g_async_steps.fetch_add(1) + 1 == g_cancel_at) {
+    // (The address sanitizer is told that the frames above go without their ends, which
+    // would have cleared its marks around their variables.)
+    if (__asan_handle_no_return) __asan_handle_no_return();
+    pthread_cancel(pthread_self());
+  }
+  pthread_setcancelstate(state, nullptr);
+  pthread_setcanceltype(type, nullptr);  // the cancel just made acts here
+}
+
+// A thread whose cancellation is asynchronous, stepped through one call through a handle: one
+// that the manager refuses under its lock without going further (an unknown operation), so
+// that its every instruction can be stepped each round; its entry and return are every
+// call's. Like AsyncCaller, it keeps nothing that an unwind would have to destroy.
+struct SteppedCall {
+  static constexpr int16_t kOp = 7;  // no operation
+  PosBlock* pb;
+  char data[240] = {};
+  std::atomic<int> status{-1};  // the call's, once it returned
+
+  static void* run(void* self) {
+    SteppedCall& c = *static_cast<SteppedCall*>(self);
+    char key[6] = {'0', '0', '0', '0', '0', '0'};
+    uint32_t len = sizeof c.data;
+    int type = 0;
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &type);
+    t_stepped = true;
+    // The flag is set through the stack, below the part under the stack pointer that the
+    // compiler may use; the first step ends after the instruction that follows.
+    asm volatile("sub $128, %%rsp\n\tpushfq\n\torq %0, (%%rsp)\n\tpopfq\n\tadd $128, %%rsp"
+                 :
+                 : "i"(kTrapFlag)
+                 : "memory", "cc");
+    const int16_t s = RECCALL(kOp, c.pb->block, c.data, &len, key, 6, 0);
+    t_stepped = false;
+    c.status = s;
+    return nullptr;
+  }
+};
+
+void* pausing(void*) {
+  for (;;) pause();
+}
+
+// Rounds on the record file at PATH, in a process of the test's own, each a line on FD: an
+// open, a SteppedCall cancelled at its asynchronous step numbered ROUND+1, the handle's next
+// call from this thread (an insert of N<round>) and its close; the last round is the first
+// whose call meets fewer such steps, and returns. The line is 1 when the thread saw the call
+// return, 0 when it did not, followed by what went wrong (", ...").
+[[noreturn]] void stepped_rounds(const std::string& path, int fd) {
+  // The C library makes ready for cancels at a process's first (the cancel signal's handler,
+  // the unwinder it loads): here, rather than in a trap.
+  pthread_t first;
+  if (pthread_create(&first, nullptr, pausing, nullptr) != 0) _exit(3);
+  pthread_cancel(first);
+  pthread_join(first, nullptr);
+  struct sigaction sa {};
+  sa.sa_sigaction = on_step;
+  sa.sa_flags = SA_SIGINFO;
+  if (sigaction(SIGTRAP, &sa, nullptr) != 0) _exit(3);
+  for (int round = 0;; ++round) {
+    PosBlock pb;
+    std::string line;
+    bool last = false;
+    if (const int16_t s = pb.open(path); s != BST_OK) {
+      line = "open " + std::to_string(s);
+    } else {
+      SteppedCall caller{&pb};
+      g_async_steps = 0;
+      g_cancel_at = round + 1;
+      pthread_t thread;
+      void* result = nullptr;
+      if (pthread_create(&thread, nullptr, SteppedCall::run, &caller) != 0) _exit(3);
+      pthread_join(thread, &result);
+      last = g_async_steps < g_cancel_at;
+      line = caller.status >= 0 ? "1" : "0";
+      if (caller.status >= 0 && caller.status != BST_BAD_OPERATION) {
+        line += ", the call gave " + std::to_string(caller.status);
+      }
+      if (last == (result == PTHREAD_CANCELED)) {
+        line += last ? ", the thread ended uncancelled" : ", the cancel did not end the thread";
+      }
+      const int16_t next = pb.insert(record(code_of(round, 'N')));
+      const int16_t closed = pb.close();
+      if (next != BST_OK || closed != BST_OK) {
+        line += ", then insert " + std::to_string(next) + " close " + std::to_string(closed);
+      }
+    }
+    line += "\n";
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+    if (last) _exit(0);
+  }
+}
+#endif
+
+TEST_F(LoadMode, AnAsynchronousCancelAtEachInstructionOfACallsEntryAndReturnEndsOnlyTheThread) {
+  // A thread whose cancellation is asynchronous is stepped through a call, one instruction
+  // at a time, and cancelled at each instruction where its cancellation would act, round
+  // after round, one later each round: those of its own and of RECCALL's entry until the
+  // cancellation is held back, and those from where RECCALL lets it go again to the thread's
+  // own code after the call. At each, the thread ends there and the process goes on; the
+  // handle's next call, from the process's main thread, and its close return 0; the file is
+  // whole. The rounds run in a process of their own, watched from here.
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "steps by the x86-64 trap flag";
+#else
+  PosBlock seed;
+  ASSERT_EQ(seed.open(path_), BST_OK);
+  ASSERT_EQ(seed.insert(record(code_of(0))), BST_OK);
+  ASSERT_EQ(seed.close(), BST_OK);
+  std::vector<std::string> want{code_of(0)};
+  int rounds = 0;
+  const bool ended = rounds_in_a_process(path_, std::numeric_limits<int>::max(), stepped_rounds,
+                                         [&](int round, const std::string& line) {
+                                           rounds = round + 1;
+                                           if (line == "0" || line == "1") {
+                                             want.push_back(code_of(round, 'N'));
+                                           } else {
+                                             ADD_FAILURE() << "round " << round << ": " << line;
+                                           }
+                                         });
+  if (!ended) return;
+  // The entry's instructions alone are more than this: fewer steps is stepping that failed.
+  EXPECT_GT(rounds, 20);
+  EXPECT_EQ(integrity(path_), "ok");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(codes(), want);
+#endif
+}
 
 }  // namespace

@@ -155,6 +155,12 @@ struct Handle : Currency {
 // C library acts on that signal when it arrives, whatever the cancellation's state, where the
 // type is asynchronous, as it is during each of SQLite's system calls that are cancellation
 // points, so that one still on its way would cut the call there.
+// Before its cancellation is deferred, and again once it is asynchronous again, such a
+// thread may be ended at any instruction, its frames unwound from there. The unwinder ends
+// the process instead at an instruction of a frame whose table of cleanups (a try block, an
+// object with a destructor, a noexcept function) has no entry for it, as it has none for the
+// instructions between calls. RECCALL, with enter_call() and leave_call() in it, therefore
+// holds nothing that needs cleaning up, and carries no such table.
 std::mutex g_lock;
 thread_local bool t_in_call = false;
 thread_local int t_cancel_type = PTHREAD_CANCEL_DEFERRED;  // the thread's, before its call
@@ -1052,6 +1058,30 @@ int16_t dispatch(int16_t op, char* block, char* data_buf, uint32_t* data_len, ch
   return status;
 }
 
+// A call's own work, entered once RECCALL has held the thread's cancellation back: under
+// the lock, its failures made statuses. Never inlined into RECCALL (see there).
+__attribute__((noinline)) int16_t held_call(int16_t op, char* pos_block, char* data_buf,
+                                            uint32_t* data_len, char* key_buf, int16_t key_len,
+                                            int16_t key_no) {
+  try {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
+  } catch (abi::__forced_unwind&) {
+    // The thread's end (pthread_exit()) passes on; what the thread marked goes with it.
+    throw;
+  } catch (const std::bad_alloc&) {
+    return BST_OUT_OF_MEMORY;
+  } catch (const std::exception& e) {
+    // Any other failure is reported as one of the file system's, its cause left where a
+    // developer finds it.
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure: %s\n", op, e.what());
+    return BST_IO_ERROR;
+  } catch (...) {
+    std::fprintf(stderr, "RECCALL operation %d: unexpected failure (not a std::exception)\n", op);
+    return BST_IO_ERROR;
+  }
+}
+
 }  // namespace
 }  // namespace recmgr
 
@@ -1061,25 +1091,13 @@ extern "C" __attribute__((visibility("default"))) int16_t RECCALL(int16_t op, ch
                                                                   int16_t key_len, int16_t key_no) {
   // A cancellation that came before or during an earlier call acts here, before the call
   // has done anything: a thread whose loop only calls RECCALL ends at its next call.
+  // Nothing here needs an unwind's cleaning (no object with a destructor, no try block: the
+  // call's lock and catches are held_call's), so that this frame carries no table of
+  // cleanups: an asynchronous cancel may end the thread at any of its instructions before
+  // enter_call() holds the cancellation back, or after leave_call() lets it go.
   recmgr::enter_call(true);
-  int16_t status;
-  try {
-    std::lock_guard<std::mutex> lock(recmgr::g_lock);
-    status = recmgr::dispatch(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
-  } catch (abi::__forced_unwind&) {
-    // The thread's end (pthread_exit()) passes on; what the thread marked goes with it.
-    throw;
-  } catch (const std::bad_alloc&) {
-    status = BST_OUT_OF_MEMORY;
-  } catch (const std::exception& e) {
-    // Any other failure is reported as one of the file system's, its cause left where a
-    // developer finds it.
-    std::fprintf(stderr, "RECCALL operation %d: unexpected failure: %s\n", op, e.what());
-    status = BST_IO_ERROR;
-  } catch (...) {
-    std::fprintf(stderr, "RECCALL operation %d: unexpected failure (not a std::exception)\n", op);
-    status = BST_IO_ERROR;
-  }
+  const int16_t status =
+      recmgr::held_call(op, pos_block, data_buf, data_len, key_buf, key_len, key_no);
   recmgr::leave_call();
   return status;
 }
