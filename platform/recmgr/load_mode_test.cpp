@@ -569,6 +569,16 @@ struct AsyncCaller {
   }
 };
 
+// The end of a cancelled round, once the cancelled thread has ended: the handle's next call
+// (an insert of N<ROUND>) and its close, which must both give 0; "" when they did, else what
+// they gave.
+std::string next_and_close(PosBlock& pb, int round) {
+  const int16_t next = pb.insert(record(code_of(round, 'N')));
+  const int16_t closed = pb.close();
+  if (next == BST_OK && closed == BST_OK) return "";
+  return ", then insert " + std::to_string(next) + " close " + std::to_string(closed);
+}
+
 // ROUNDS rounds on the record file at PATH, in a process of the test's own, each a line on
 // FD: an open, an AsyncCaller of OP cancelled after its first few calls, the handle's next
 // call from this thread (an insert of N<round>) and its close. The line is the caller's
@@ -594,11 +604,7 @@ struct AsyncCaller {
       line = std::to_string(caller.done);
       if (caller.failed != BST_OK) line += ", a call gave " + std::to_string(caller.failed);
       if (caller.left_deferred) line += ", a call left it deferred";
-      const int16_t next = pb.insert(record(code_of(round, 'N')));
-      const int16_t closed = pb.close();
-      if (next != BST_OK || closed != BST_OK) {
-        line += ", then insert " + std::to_string(next) + " close " + std::to_string(closed);
-      }
+      line += next_and_close(pb, round);
     }
     line += "\n";
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
@@ -848,11 +854,7 @@ void* pausing(void*) {
       if (last == (result == PTHREAD_CANCELED)) {
         line += last ? ", the thread ended uncancelled" : ", the cancel did not end the thread";
       }
-      const int16_t next = pb.insert(record(code_of(round, 'N')));
-      const int16_t closed = pb.close();
-      if (next != BST_OK || closed != BST_OK) {
-        line += ", then insert " + std::to_string(next) + " close " + std::to_string(closed);
-      }
+      line += next_and_close(pb, round);
     }
     line += "\n";
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
